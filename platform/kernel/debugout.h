@@ -1,0 +1,12 @@
+// debugout.h - the debugger output channel.
+//
+// Bytes go to a process-wide sink that tests can read (test_hooks.h) and, unless KV_DEBUG_OUTPUT
+// is "0", to stderr as well. The wide form is converted to UTF-8. Nothing is added or removed.
+//
+// Thread safety: any thread; each call is delivered whole.
+#pragma once
+
+#include "platform/kernel/types.h"
+
+void OutputDebugStringA(LPCSTR text);
+void OutputDebugStringW(LPCWSTR text);

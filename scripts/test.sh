@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The whole check: installs what is missing, keeps the platform boundary, then configures,
+# builds and runs every test in the release and asan presets, and each fuzz target briefly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/check-boundary.sh
+for preset in release asan; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
+if [[ -f fuzz/CMakeLists.txt ]]; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  scripts/run-fuzzers.sh build/fuzz "${KV_FUZZ_SECONDS:-30}"
+fi
