@@ -13,8 +13,11 @@ inline constexpr DWORD LANG_ENGLISH_US = 0x409;
 
 // Writes the text of `messageId` (ending in CR LF, as the system's texts do) into `buffer`.
 // FROM_SYSTEM reads the Win32 table; FROM_HMODULE reads the table of `source` (the module handle
-// of "ntdll.dll" holds the NT status texts). Only FORMAT_MESSAGE_IGNORE_INSERTS is supported.
-// Returns the characters written without the NUL, or 0 with ERROR_MR_MID_NOT_FOUND (no text)
-// or ERROR_INSUFFICIENT_BUFFER.
+// of "ntdll.dll" holds the NT status texts; other modules have none). Exactly one of the two is
+// given, with FORMAT_MESSAGE_IGNORE_INSERTS or not: texts are copied as they are, inserts
+// included. Every text is English, whatever `languageId` asks for. Windows Sockets codes are not
+// in the system table. Returns the characters written without the NUL, or 0 with
+// ERROR_MR_MID_NOT_FOUND (no text), ERROR_INSUFFICIENT_BUFFER or ERROR_INVALID_PARAMETER
+// (other flags).
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
                      DWORD size, va_list* args);

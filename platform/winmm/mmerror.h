@@ -1,4 +1,6 @@
 // mmerror.h - multimedia result codes and their English texts.
+//
+// Thread safety: reentrant.
 #pragma once
 
 #include "platform/kernel/types.h"
@@ -23,7 +25,8 @@ inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
 inline constexpr MMRESULT WAVERR_SYNC = 35;
 inline constexpr UINT MAXERRORLENGTH = 256;
 
-// Write the English text of `code` into `text` (cut to size - 1, terminated). Unknown codes give
+// Write the English text of `code` into `text` (cut to size - 1, terminated; nothing for size 0).
+// Codes 1-11 and 32-35 have texts, the same for input and output. Unknown codes give
 // MMSYSERR_BADERRNUM and leave an empty text.
 MMRESULT waveInGetErrorTextA(MMRESULT code, LPSTR text, UINT size);
 MMRESULT waveOutGetErrorTextA(MMRESULT code, LPSTR text, UINT size);
