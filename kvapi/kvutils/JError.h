@@ -34,11 +34,6 @@ class JSysError : public JError {
 
   uint32_t code;
   char function[256];
-
- protected:
-  // For JNtDllError: builds without the THROW line.
-  struct Quiet {};
-  JSysError(Quiet, uint32_t code, const char* function, const char* file, int line);
 };
 
 class JTextError : public JError {
@@ -60,7 +55,8 @@ class JTimeoutError : public JError {
   void describe(char* buffer, int size) const override;
 };
 
-// A failed native system service: `code` holds the NT status value.
+// A failed native system service: `code` holds the NT status value. Its THROW line carries the
+// text JSysError gives for the code, as the line is written while the object is still a JSysError.
 class JNtDllError : public JSysError {
  public:
   JNtDllError(uint32_t status, const char* service, const char* file, int line);
@@ -75,5 +71,7 @@ inline constexpr uint32_t kWaveOutErrorMark = 0xC0000000u;
 void describeError(const JError* error, char* buffer, int size);
 // The English sentence for a code carrying the socket-error mark; "Unknown socket error" otherwise.
 const char* getWinsockErrorText(uint32_t code);
-// -1 unknown, 32 Win32s, 95/98 for the 9x platform, 4 or 5 for NT.
+// -1 unknown, 32 Win32s, 95/98 for the 9x platform, 4 or 5 for NT, from the system's version record.
 int getOSVersion();
+// The same decision from the record's platform id (0 Win32s, 1 9x, 2 NT) and version numbers.
+int getOSVersion(uint32_t platformId, uint32_t major, uint32_t minor);
