@@ -1,7 +1,6 @@
 // JLogConfiguration.cpp - reading the configured log outputs.
 #include "kvapi/kvutils/JLogConfiguration.h"
 
-#include <cstring>
 #include <string>
 
 #include "kvapi/kvutils/JDebugOutput.h"
@@ -46,7 +45,7 @@ constexpr OutputKind kOutputKinds[] = {
     {{"SysLog", "SYSLOG"}, nullptr, false, false},
     {{"File", "FILE"}, nullptr, true, false},
     {{"Console", "CONSOLE"}, makeOutput<JDebugOutput>, false, true},
-    {{"Telnet", "TELNET"}, nullptr, false, false},
+    {{"Telnet", "TELNET"}, nullptr, false, false},  // there is no telnet output
     {{"InProcess", "INPROCESS"}, makeOutput<JInProcessForwardOutput>, false, false},
 };
 
@@ -64,8 +63,11 @@ bool addOutput(JLog& log, const JSystemRegistryKey& logKey, const char* name) {
   if (!key.getString("Type", type)) key.getString("LogType", type);
   const OutputKind* kind = kindNamed(type);
   if (!kind) return false;
-  bool allowMultiple = false;
-  if (kind->needsAllowMultiple && !(key.getBool("AllowMultiple", &allowMultiple) && allowMultiple)) return false;
+  if (kind->needsAllowMultiple) {
+    bool allowMultiple = false;
+    key.getBool("AllowMultiple", &allowMultiple);
+    if (!allowMultiple) return false;
+  }
   if (!kind->make) return false;
   log.addOutput(kind->make(key));
   return kind->console;

@@ -7,6 +7,7 @@
 //   "File"/"FILE"            a rotating log file, only when the boolean "AllowMultiple" is true
 //   "SysLog"/"SYSLOG"        a syslog sender
 //   "Telnet"/"TELNET", any other text, no type: nothing.
+// The File and SysLog kinds create nothing until their output classes exist (JLogConfiguration.cpp).
 // The configuration is only read; nothing is written to the registry.
 #pragma once
 
