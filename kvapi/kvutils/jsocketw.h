@@ -1,0 +1,12 @@
+// jsocketw.h - the socket base, stream and datagram sockets, the line reader: gathers the unit's
+// headers for callers.
+#pragma once
+
+#include "kvapi/kvutils/JDatagramSocket.h"
+#include "kvapi/kvutils/JLineIO.h"
+#include "kvapi/kvutils/JSockAddr.h"
+#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/JSocketSet.h"
+#include "kvapi/kvutils/JStreamSocket.h"
+#include "kvapi/kvutils/LocalHostName.h"
+#include "kvapi/kvutils/WinsockStartup.h"
