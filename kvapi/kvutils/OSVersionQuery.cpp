@@ -1,7 +1,12 @@
-// OSVersionQuery.cpp - the version record of the system the libraries target.
+// OSVersionQuery.cpp - the version record from the platform's version query.
 #include "kvapi/kvutils/OSVersionQuery.h"
 
+#include "platform/kernel/version.h"
+
 bool queryOSVersion(OSVersionRecord* record) {
-  *record = {kPlatformNT, 5, 1};
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (GetVersionExA(&info) == FALSE) return false;
+  *record = {info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion};
   return true;
 }

@@ -1,7 +1,6 @@
 // OSVersionQuery.h - the system's version record behind getOSVersion.
 //
-// The platform layer answers no version query yet; until it offers GetVersionExA this seam
-// answers the version the system targets, NT 5.1.
+// The record comes from the platform's version query (GetVersionExA).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,67 @@
+// JRPCError.cpp - the RPC errors' texts.
+#include "kvapi/kvutils/JRPCError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Copies `text` into `buffer`, cut to size - 1 characters and terminated; size 0 writes nothing.
+void copyCut(char* buffer, int size, const std::string& text) {
+  if (size <= 0) return;
+  const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+}
+
+constexpr const char* kProtocolMessages[] = {
+    "function name syntax error",            // -2
+    "missing function name",                 // -3
+    "unknown function",                      // -4
+    "parameter name syntax error",           // -5
+    "missing parameter name",                // -6
+    "unterminated quoted string",            // -7
+    "unexpected character in binary block",  // -8
+    "unterminated binary block",             // -9
+    "cannot determine parameter type",       // -10
+};
+
+}  // namespace
+
+JRPCError::JRPCError(uint32_t kind, const char* file, int line) : JError(file, line), kind(kind) {}
+
+JRPCMissingParameterError::JRPCMissingParameterError(std::string_view name, const char* file, int line)
+    : JRPCError(kMissingParameter, file, line), name(name) {}
+
+void JRPCMissingParameterError::describe(char* buffer, int size) const {
+  copyCut(buffer, size, "RPCMissingParameter: '" + name + "'");
+}
+
+JRPCTypeMismatchError::JRPCTypeMismatchError(std::string_view name, int32_t wanted, int32_t actual, const char* file,
+                                             int line)
+    : JRPCError(kTypeMismatch, file, line), name(name), wanted(wanted), actual(actual) {}
+
+void JRPCTypeMismatchError::describe(char* buffer, int size) const {
+  copyCut(buffer, size,
+          "TypeMismatch for parameter '" + name + "' : wanted '" + std::to_string(wanted) + "', actual '" +
+              std::to_string(actual) + "'");
+}
+
+const char* protocolErrorMessage(int32_t code) {
+  if (code > kRPCFunctionNameSyntax || code < kRPCUnknownParameterType) return nullptr;
+  return kProtocolMessages[kRPCFunctionNameSyntax - code];
+}
+
+JRPCProtocolError::JRPCProtocolError(int32_t code, const char* text, const char* message, const char* file, int line)
+    : JRPCError(kProtocol, file, line),
+      code(code),
+      text(text ? text : "???"),
+      message(message ? message : "Unknown error") {}
+
+void JRPCProtocolError::describe(char* buffer, int size) const {
+  copyCut(buffer, size, "ProtocolError: " + message + " '" + text + "'");
+}
+
+JRPCConnectionLostError::JRPCConnectionLostError(const char* file, int line) : JRPCError(kConnectionLost, file, line) {}
+
+void JRPCConnectionLostError::describe(char* buffer, int size) const { copyCut(buffer, size, "Connection Lost"); }
