@@ -84,3 +84,24 @@ function(kv_isa_flags sources)
     endif()
   endforeach()
 endfunction()
+
+# kv_trace_allocations(<shared library target>)
+# Routes the library's own malloc, calloc, realloc, free and every operator new and delete through
+# a leak tracer of its own (kvapi/kvutils/LeakTracer.h): compiles the routing file into it and
+# links it with --wrap for each name that file wraps. The rest of the process is untouched. Works
+# under AddressSanitizer: the wrapped names still reach the sanitizer's heap.
+function(kv_trace_allocations target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "SHARED_LIBRARY")
+    message(FATAL_ERROR "kv_trace_allocations: ${target} is not a shared library")
+  endif()
+  set(routing ${PROJECT_SOURCE_DIR}/kvapi/kvutils/leaktrace/HeapRouting.cpp)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${routing})
+  file(STRINGS ${routing} definitions REGEX "__wrap_[A-Za-z0-9_]+\\(")
+  string(REGEX MATCHALL "__wrap_[A-Za-z0-9_]+" wrapped "${definitions}")
+  list(TRANSFORM wrapped REPLACE "^__wrap_" "--wrap=")
+  list(JOIN wrapped "," options)
+  target_sources(${target} PRIVATE ${routing})
+  target_link_libraries(${target} PRIVATE kvutils)
+  target_link_options(${target} PRIVATE "LINKER:${options}")
+endfunction()
