@@ -7,6 +7,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JInProcessForwardOutput.h"
 #include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/JSysLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/LevelNames.h"
 
@@ -42,7 +43,7 @@ struct OutputKind {
 // The rotating log file (JRotatingLogFile) and the syslog sender (JSysLog) take their places in
 // the File and SysLog rows once those outputs exist; until then those kinds create nothing.
 constexpr OutputKind kOutputKinds[] = {
-    {{"SysLog", "SYSLOG"}, nullptr, false, false},
+    {{"SysLog", "SYSLOG"}, makeOutput<JSysLog>, false, false},
     {{"File", "FILE"}, nullptr, true, false},
     {{"Console", "CONSOLE"}, makeOutput<JDebugOutput>, false, true},
     {{"Telnet", "TELNET"}, nullptr, false, false},  // there is no telnet output
