@@ -1,0 +1,57 @@
+// BuiltInClasses.cpp - the table of built-in classes and their class objects.
+#include "platform/com/BuiltInClasses.h"
+
+#include "platform/com/MemoryStream.h"
+#include "platform/com/stream.h"
+
+namespace kvcom {
+
+namespace {
+
+using CreateFunction = HRESULT (*)(REFIID iid, void** object);
+
+class BuiltInFactory final : public IClassFactory {
+ public:
+  constexpr explicit BuiltInFactory(CreateFunction create) : create(create) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    return outer != nullptr ? CLASS_E_NOAGGREGATION : create(iid, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  const CreateFunction create;
+};
+
+constinit BuiltInFactory memoryStreamFactory(createMemoryStream);
+
+const struct {
+  CLSID clsid;
+  IClassFactory* factory;
+} kBuiltInClasses[] = {
+    {CLSID_KvMemoryStream, &memoryStreamFactory},
+};
+
+}  // namespace
+
+IClassFactory* builtInClassFactory(REFCLSID clsid) {
+  for (const auto& entry : kBuiltInClasses)
+    if (entry.clsid == clsid) return entry.factory;
+  return nullptr;
+}
+
+}  // namespace kvcom
