@@ -7,6 +7,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JInProcessForwardOutput.h"
 #include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/JRotatingLogFile.h"
 #include "kvapi/kvutils/JSysLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/LevelNames.h"
@@ -40,11 +41,9 @@ struct OutputKind {
   bool console;
 };
 
-// The rotating log file (JRotatingLogFile) and the syslog sender (JSysLog) take their places in
-// the File and SysLog rows once those outputs exist; until then those kinds create nothing.
 constexpr OutputKind kOutputKinds[] = {
     {{"SysLog", "SYSLOG"}, makeOutput<JSysLog>, false, false},
-    {{"File", "FILE"}, nullptr, true, false},
+    {{"File", "FILE"}, makeOutput<JRotatingLogFile>, true, false},
     {{"Console", "CONSOLE"}, makeOutput<JDebugOutput>, false, true},
     {{"Telnet", "TELNET"}, nullptr, false, false},  // there is no telnet output
     {{"InProcess", "INPROCESS"}, makeOutput<JInProcessForwardOutput>, false, false},

@@ -4,10 +4,10 @@
 // "LogType" without it) selects the kind, in exactly these spellings:
 //   "Console"/"CONSOLE"      the debugger output (JDebugOutput)
 //   "InProcess"/"INPROCESS"  the in-process forwarder (JInProcessForwardOutput)
-//   "File"/"FILE"            a rotating log file, only when the boolean "AllowMultiple" is true
-//   "SysLog"/"SYSLOG"        a syslog sender
+//   "File"/"FILE"            a rotating log file (JRotatingLogFile), only when the boolean
+//                            "AllowMultiple" is true
+//   "SysLog"/"SYSLOG"        a syslog sender (JSysLog)
 //   "Telnet"/"TELNET", any other text, no type: nothing.
-// The File and SysLog kinds create nothing until their output classes exist (JLogConfiguration.cpp).
 // The configuration is only read; nothing is written to the registry.
 #pragma once
 
