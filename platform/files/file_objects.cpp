@@ -11,9 +11,10 @@ namespace {
 std::atomic<int> gBlockedCalls{0};
 
 // What the handle table holds: destroyed when the last handle to the open file is closed.
-class FileHandleObject final : public FilesObject {
+class FileHandleObject final : public kvkernel::KernelObject {
  public:
-  explicit FileHandleObject(std::shared_ptr<OpenFile> file) : FilesObject(FilesKind::File), file(std::move(file)) {}
+  explicit FileHandleObject(std::shared_ptr<OpenFile> file)
+      : KernelObject(kvkernel::ObjectKind::File), file(std::move(file)) {}
   ~FileHandleObject() override { file->handlesClosed(); }
   const std::shared_ptr<OpenFile> file;
 };
@@ -68,7 +69,7 @@ HANDLE openFileHandle(std::shared_ptr<OpenFile> file) {
 }
 
 std::shared_ptr<OpenFile> useFile(HANDLE h) {
-  const auto object = filesObjectOf<FileHandleObject>(h, FilesKind::File);
+  const auto object = kvkernel::objectOf<FileHandleObject>(h, kvkernel::ObjectKind::File);
   return object != nullptr ? object->file : nullptr;
 }
 

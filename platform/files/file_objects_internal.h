@@ -1,7 +1,6 @@
-// file_objects_internal.h - the kernel objects of the file layer (open files, searches, file
-// mappings) and the open file that calls work on.
+// file_objects_internal.h - the open file that calls work on, and its handles.
 //
-// The file layer owns kvkernel::ObjectKind::File: every object of that kind is a FilesObject.
+// The file layer owns the kvkernel::ObjectKind values File, Find and FileMapping.
 //
 // An open file is shared by its handle object and by every call in flight on it, so that its
 // descriptor stays open (and is never reused) while a call runs. When the last handle to it is
@@ -22,26 +21,6 @@
 #include "platform/kernel/handles_internal.h"
 
 namespace kvfiles {
-
-enum class FilesKind : uint8_t { File, Find, Mapping };
-
-class FilesObject : public kvkernel::KernelObject {
- public:
-  explicit FilesObject(FilesKind kind) : KernelObject(kvkernel::ObjectKind::File), filesKind(kind) {}
-  const FilesKind filesKind;
-};
-
-// The object of `h` when it is a FilesObject of `kind`, or null with ERROR_INVALID_HANDLE.
-template <class T>
-std::shared_ptr<T> filesObjectOf(HANDLE h, FilesKind kind) {
-  auto object = kvkernel::objectOf<FilesObject>(h, kvkernel::ObjectKind::File);
-  if (object == nullptr) return nullptr;
-  if (object->filesKind != kind) {
-    kvkernel::setInvalidHandleError();
-    return nullptr;
-  }
-  return std::static_pointer_cast<T>(std::move(object));
-}
 
 struct OpenMode {
   bool read = false;

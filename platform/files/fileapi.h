@@ -65,9 +65,6 @@ inline constexpr DWORD FILE_END = 2;
 inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 
-// The longest path the fixed-size records hold, terminator included.
-inline constexpr DWORD MAX_PATH = 260;
-
 // The transfer unit of FILE_FLAG_NO_BUFFERING handles.
 inline constexpr DWORD kSectorSize = 512;
 
@@ -144,7 +141,3 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 
 // Writes the file's data and metadata to the device (fsync).
 BOOL FlushFileBuffers(HANDLE file);
-
-// Succeeds for any open kernel handle, with *flags (may be null) 0: the layer keeps neither the
-// inherit nor the protect-from-close flag. ERROR_INVALID_HANDLE otherwise.
-BOOL GetHandleInformation(HANDLE object, LPDWORD flags);

@@ -212,9 +212,3 @@ BOOL FlushFileBuffers(HANDLE file) {
   const int rc = kvfiles::native::syncFile(open->fd);
   return rc == 0 ? TRUE : failErrno(rc);
 }
-
-BOOL GetHandleInformation(HANDLE object, LPDWORD flags) {
-  if (kvkernel::objectOf(object) == nullptr) return FALSE;
-  if (flags != nullptr) *flags = 0;
-  return TRUE;
-}

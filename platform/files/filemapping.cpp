@@ -2,7 +2,6 @@
 #include "platform/files/filemapping.h"
 
 #include "platform/files/file_objects_internal.h"
-#include "platform/files/fileerror.h"
 #include "platform/files/native_files.h"
 #include "platform/files/native_memory.h"
 #include "platform/files/region_table.h"
@@ -12,10 +11,10 @@
 namespace kvfiles {
 namespace {
 
-class MappingObject final : public FilesObject {
+class MappingObject final : public kvkernel::KernelObject {
  public:
   MappingObject(std::shared_ptr<OpenFile> file, bool writable, uint64_t size)
-      : FilesObject(FilesKind::Mapping), file(std::move(file)), writable(writable), size(size) {}
+      : KernelObject(kvkernel::ObjectKind::FileMapping), file(std::move(file)), writable(writable), size(size) {}
   const std::shared_ptr<OpenFile> file;  // keeps the descriptor open for later views
   const bool writable;
   const uint64_t size;
@@ -72,7 +71,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
 
 LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
   using kvfiles::failWith;
-  const auto section = kvfiles::filesObjectOf<kvfiles::MappingObject>(mapping, kvfiles::FilesKind::Mapping);
+  const auto section = kvkernel::objectOf<kvfiles::MappingObject>(mapping, kvkernel::ObjectKind::FileMapping);
   if (section == nullptr) return nullptr;
   if (desiredAccess == 0 || (desiredAccess & ~(FILE_MAP_READ | FILE_MAP_WRITE)) != 0)
     return failWith<LPVOID>(ERROR_INVALID_PARAMETER, nullptr);

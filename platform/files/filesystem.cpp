@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "platform/files/ansi_text.h"
-#include "platform/files/fileerror.h"
 #include "platform/files/native_files.h"
 #include "platform/files/native_names.h"
 #include "platform/files/node_records.h"
@@ -12,6 +11,7 @@
 #include "platform/files/path_mapping.h"
 #include "platform/files/share_table.h"
 #include "platform/kernel/lasterror.h"
+#include "platform/kernel/winerror.h"
 
 namespace kvfiles {
 namespace {

@@ -6,21 +6,22 @@
 #include <mutex>
 
 #include "platform/files/directory_scan.h"
-#include "platform/files/file_objects_internal.h"
 #include "platform/files/name_text.h"
+#include "platform/files/native_files.h"
 #include "platform/files/node_records.h"
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/handles_internal.h"
 #include "platform/kernel/lasterror.h"
 
 namespace kvfiles {
 namespace {
 
-class FindObject final : public FilesObject {
+class FindObject final : public kvkernel::KernelObject {
  public:
   FindObject(std::string directory, DirectoryScan scan)
-      : FilesObject(FilesKind::Find), directory(std::move(directory)), scan(std::move(scan)) {}
+      : KernelObject(kvkernel::ObjectKind::Find), directory(std::move(directory)), scan(std::move(scan)) {}
   const std::string directory;
   std::mutex lock;
   DirectoryScan scan;
@@ -84,11 +85,11 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* data) {
 }
 
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data) {
-  const auto find = kvfiles::filesObjectOf<kvfiles::FindObject>(search, kvfiles::FilesKind::Find);
+  const auto find = kvkernel::objectOf<kvfiles::FindObject>(search, kvkernel::ObjectKind::Find);
   return find != nullptr && kvfiles::advance(*find, data, ERROR_NO_MORE_FILES) ? TRUE : FALSE;
 }
 
 BOOL FindClose(HANDLE search) {
-  if (kvfiles::filesObjectOf<kvfiles::FindObject>(search, kvfiles::FilesKind::Find) == nullptr) return FALSE;
+  if (kvkernel::objectOf<kvfiles::FindObject>(search, kvkernel::ObjectKind::Find) == nullptr) return FALSE;
   return CloseHandle(search);
 }

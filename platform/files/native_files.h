@@ -50,7 +50,6 @@ int infoAt(const std::string& path, NodeInfo* info);
 
 // Return the byte count.
 int64_t readSome(int fd, void* buffer, size_t size);
-// A file-size limit reached is reported as -ENOSPC: for the caller the volume is full.
 int64_t writeSome(int fd, const void* buffer, size_t size);
 // The same for a pipe or FIFO: a write that finds no reader fails with -EPIPE and raises no
 // SIGPIPE.

@@ -76,8 +76,7 @@ int64_t readSome(int fd, void* buffer, size_t size) {
 }
 
 int64_t writeSome(int fd, const void* buffer, size_t size) {
-  const int64_t rc = retried([&] { return ::write(fd, buffer, size); });
-  return rc == -EFBIG ? -ENOSPC : rc;
+  return retried([&] { return ::write(fd, buffer, size); });
 }
 
 int64_t writeStream(int fd, const void* buffer, size_t size) {

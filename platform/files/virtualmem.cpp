@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "platform/files/fileerror.h"
 #include "platform/files/native_memory.h"
 #include "platform/files/region_table.h"
 #include "platform/kernel/lasterror.h"

@@ -7,8 +7,6 @@
 // Thread safety: any thread.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/kernel/types.h"
 
 inline constexpr DWORD kPageSize = 4096;
@@ -22,8 +20,6 @@ inline constexpr DWORD PAGE_READONLY = 0x02;
 inline constexpr DWORD PAGE_READWRITE = 0x04;
 
 inline constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
-
-using DWORD_PTR = uintptr_t;
 
 struct SYSTEM_INFO {
   WORD wProcessorArchitecture;

@@ -31,6 +31,7 @@ constexpr Row kWin32Rows[] = {
     {EPIPE, ERROR_BROKEN_PIPE},
     {ENOSPC, ERROR_DISK_FULL},
     {EDQUOT, ERROR_DISK_FULL},
+    {EFBIG, ERROR_DISK_FULL},  // a file-size limit: for the caller the volume is full
     {ENOSYS, ERROR_CALL_NOT_IMPLEMENTED},
     {EILSEQ, ERROR_INVALID_NAME},
     {ENAMETOOLONG, ERROR_INVALID_NAME},

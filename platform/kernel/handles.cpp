@@ -16,6 +16,8 @@ constexpr HANDLE kCurrentThread = 0xFFFFFFFEu;
 constexpr HANDLE kKeyStep = 4;
 constexpr HANDLE kLastKey = 0xFFFFFFF0u;  // keys stay below the pseudo handles
 constexpr size_t kMaxHandles = size_t{1} << 24;
+// HKEY_CLASSES_ROOT to HKEY_DYN_DATA: registry calls take these values as roots, not handles.
+constexpr KeyTable<ObjectRef>::Range kRegistryRoots{0x80000000u, 0x80000006u};
 
 bool isPseudoHandle(HANDLE h) { return h == kCurrentProcess || h == kCurrentThread; }
 
@@ -45,7 +47,7 @@ class HandleTable {
 
  private:
   std::mutex mutex;
-  KeyTable<ObjectRef> objects{kKeyStep, kKeyStep, kLastKey, kMaxHandles};
+  KeyTable<ObjectRef> objects{kKeyStep, kKeyStep, kLastKey, kMaxHandles, kRegistryRoots};
 };
 
 HandleTable& handleTable() {
@@ -96,6 +98,12 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
   if (target == nullptr) return TRUE;
   *target = kvkernel::openHandle(std::move(object));
   return *target != 0 ? TRUE : FALSE;
+}
+
+BOOL GetHandleInformation(HANDLE object, LPDWORD flags) {
+  if (kvkernel::objectOf(object) == nullptr) return FALSE;
+  if (flags != nullptr) *flags = 0;
+  return TRUE;
 }
 
 size_t kvtest::openHandleCount() { return kvkernel::handleTable().size(); }

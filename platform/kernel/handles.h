@@ -1,4 +1,4 @@
-// handles.h - closing and duplicating kernel handles.
+// handles.h - closing, duplicating and querying kernel handles.
 //
 // A handle is a 32-bit key into the process-wide handle table. Closed keys are not reused until
 // the key space wraps, so a stale handle fails with ERROR_INVALID_HANDLE.
@@ -26,3 +26,7 @@ HANDLE GetCurrentThread();
 // Returns FALSE with ERROR_INVALID_HANDLE for an unknown source or a foreign process handle.
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
                      DWORD desiredAccess, BOOL inheritHandle, DWORD options);
+
+// Succeeds for any open kernel handle, with *flags (may be null) 0: the layer keeps neither the
+// inherit nor the protect-from-close flag. ERROR_INVALID_HANDLE otherwise.
+BOOL GetHandleInformation(HANDLE object, LPDWORD flags);

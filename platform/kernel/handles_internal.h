@@ -29,7 +29,10 @@ enum class ObjectKind : uint8_t {
   WaitableTimer,
   Thread,
   Process,
+  Token,
   File,
+  Find,
+  FileMapping,
   Pipe,
   Socket,
   RegistryKey,
@@ -69,8 +72,9 @@ using ObjectRef = std::shared_ptr<KernelObject>;
 
 // Sets ERROR_INVALID_HANDLE as the thread's last error.
 void setInvalidHandleError();
-// A new handle to `object`: a 32-bit key, never 0 and never a pseudo handle. Returns 0 with
-// ERROR_NOT_ENOUGH_MEMORY when the table is full.
+// A new handle to `object`: a 32-bit key, never 0, never a pseudo handle and never a predefined
+// registry root (0x80000000 to 0x80000006). Returns 0 with ERROR_NOT_ENOUGH_MEMORY when the
+// table is full.
 HANDLE openHandle(ObjectRef object);
 // The object of `h` (the pseudo handle of the current thread included), or null with
 // ERROR_INVALID_HANDLE.

@@ -2,7 +2,8 @@
 // module handles, and the keys other platform areas hand out in place of pointers).
 //
 // Keys are handed out in increasing steps from `first` and reused only after the key range
-// wrapped, so a closed key stays invalid for a long time instead of naming the next value.
+// wrapped, so a closed key stays invalid for a long time instead of naming the next value. A
+// table may set aside a range of keys that are values of another kind (the registry roots).
 //
 // Thread safety: none; each table's owner guards it with its own lock.
 #pragma once
@@ -18,14 +19,21 @@ namespace kvkernel {
 template <class Value>
 class KeyTable {
  public:
-  // Keys are first, first + step, ... below `last`; at most `capacity` are in use at once.
-  KeyTable(uint32_t first, uint32_t step, uint32_t last, size_t capacity)
-      : first(first), step(step), last(last), capacity(capacity), next(first) {}
+  // Keys from `low` to `high`, both included.
+  struct Range {
+    uint32_t low = 0;
+    uint32_t high = 0;
+  };
+
+  // Keys are first, first + step, ... below `last`, except those in `excluded` (by default only
+  // 0, never a key anyway); at most `capacity` are in use at once.
+  KeyTable(uint32_t first, uint32_t step, uint32_t last, size_t capacity, Range excluded = {})
+      : first(first), step(step), last(last), capacity(capacity), excluded(excluded), next(first) {}
 
   // The new key of `value`, or 0 when the table is full.
   uint32_t insert(Value value) {
     if (values.size() >= capacity) return 0;
-    while (values.count(next) != 0) advance();
+    while (isExcluded(next) || values.count(next) != 0) advance();
     const uint32_t key = next;
     advance();
     values.emplace(key, std::move(value));
@@ -58,9 +66,11 @@ class KeyTable {
 
  private:
   void advance() { next = next >= last - step ? first : next + step; }
+  bool isExcluded(uint32_t key) const { return key >= excluded.low && key <= excluded.high; }
 
   const uint32_t first, step, last;
   const size_t capacity;
+  const Range excluded;
   uint32_t next;
   std::unordered_map<uint32_t, Value> values;
 };

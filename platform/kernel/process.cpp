@@ -42,12 +42,7 @@ class ProcessObject final : public KernelObject {
   DWORD exitCode = STILL_ACTIVE;
 };
 
-// Another kind shares ObjectKind::Process (security.cpp's tokens), so a process is told by type.
-std::shared_ptr<ProcessObject> processOf(HANDLE h) {
-  auto process = std::dynamic_pointer_cast<ProcessObject>(objectOf(h));
-  if (process == nullptr) setInvalidHandleError();
-  return process;
-}
+std::shared_ptr<ProcessObject> processOf(HANDLE h) { return objectOf<ProcessObject>(h, ObjectKind::Process); }
 
 std::shared_ptr<DescriptorObject> descriptorOf(HANDLE h) {
   auto object = std::dynamic_pointer_cast<DescriptorObject>(objectOf(h));

@@ -68,10 +68,9 @@ TokenState& tokenState() {
 
 size_t indexOf(const Privilege* privilege) { return static_cast<size_t>(privilege - kPrivileges); }
 
-// Tokens share ObjectKind::Process with the process objects and are told apart by type.
 class TokenObject final : public KernelObject {
  public:
-  explicit TokenObject(DWORD access) : KernelObject(ObjectKind::Process), access(access) {}
+  explicit TokenObject(DWORD access) : KernelObject(ObjectKind::Token), access(access) {}
   const DWORD access;
 };
 
@@ -134,11 +133,8 @@ BOOL LookupPrivilegeValueA(LPCSTR, LPCSTR name, LUID* luid) {
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, TOKEN_PRIVILEGES* newState, DWORD,
                            TOKEN_PRIVILEGES* previousState, DWORD*) {
   using namespace kvkernel;
-  const auto object = std::dynamic_pointer_cast<TokenObject>(objectOf(token));
-  if (object == nullptr) {
-    setInvalidHandleError();
-    return FALSE;
-  }
+  const auto object = objectOf<TokenObject>(token, ObjectKind::Token);
+  if (object == nullptr) return FALSE;
   if (previousState != nullptr || (newState == nullptr && !disableAll)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

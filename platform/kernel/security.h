@@ -9,14 +9,11 @@
 #pragma once
 
 #include "platform/kernel/types.h"
+#include "platform/kernel/winerror.h"
 
 inline constexpr DWORD TOKEN_QUERY = 0x0008;
 inline constexpr DWORD TOKEN_ADJUST_PRIVILEGES = 0x0020;
 inline constexpr DWORD SE_PRIVILEGE_ENABLED = 0x2;
-
-inline constexpr DWORD ERROR_NOT_ALL_ASSIGNED = 1300;
-inline constexpr DWORD ERROR_NO_SUCH_PRIVILEGE = 1313;
-inline constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
 
 inline constexpr const char* SE_SHUTDOWN_NAME = "SeShutdownPrivilege";
 inline constexpr const char* SE_DEBUG_NAME = "SeDebugPrivilege";

@@ -35,6 +35,12 @@ using LPCVOID = const void*;
 using LPDWORD = DWORD*;
 using LPLONG = LONG*;
 
+// Integers as wide as a pointer.
+using DWORD_PTR = uintptr_t;
+using ULONG_PTR = uintptr_t;
+using UINT_PTR = uintptr_t;
+using LONG_PTR = intptr_t;
+
 // A kernel handle: a key into the layer's handle table. 0 and INVALID_HANDLE_VALUE are never keys.
 using HANDLE = uint32_t;
 using HMODULE = uint32_t;
@@ -45,6 +51,18 @@ inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 inline constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+
+// The longest path the fixed-size records hold, terminator included.
+inline constexpr DWORD MAX_PATH = 260;
+
+// Byte and word halves; the arguments are truncated as the Windows macros truncate them.
+constexpr WORD MAKEWORD(DWORD_PTR low, DWORD_PTR high) {
+  return static_cast<WORD>((low & 0xFF) | ((high & 0xFF) << 8));
+}
+constexpr BYTE LOBYTE(DWORD_PTR value) { return static_cast<BYTE>(value & 0xFF); }
+constexpr BYTE HIBYTE(DWORD_PTR value) { return static_cast<BYTE>((value >> 8) & 0xFF); }
+constexpr WORD LOWORD(DWORD_PTR value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD HIWORD(DWORD_PTR value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
 
 // 100-ns intervals since 1601-01-01 00:00 UTC.
 struct FILETIME {
@@ -58,6 +76,14 @@ union LARGE_INTEGER {
     LONG HighPart;
   } u;
   LONGLONG QuadPart;
+};
+
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
 };
 
 // Accepted and ignored: the layer has no security descriptors.

@@ -61,10 +61,6 @@ inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Registry-only Win32 codes.
-inline constexpr DWORD ERROR_BADDB = 1009;
-inline constexpr DWORD ERROR_KEY_DELETED = 1018;
-
 // Opens `subKey` beneath `key` (null or empty: a new handle to `key` itself). Sets *result to
 // the new handle, or to 0 on failure. ERROR_FILE_NOT_FOUND when the key does not exist;
 // ERROR_ACCESS_DENIED when `access` asks to write a key that tests protect (test_hooks.h).

@@ -125,14 +125,7 @@ std::string RegistryState::pathOf(const Hive& hive) const {
 }
 
 HKEY RegistryState::openHandle(HKEY root, KeyPath path) {
-  const auto object = std::make_shared<KeyObject>(root, std::move(path));
-  HKEY handle;
-  // The kernel's key space holds the root values too. A key equal to one stays open, unused, so
-  // that the kernel never hands it out again; there are only seven.
-  do {
-    handle = kvkernel::openHandle(object);
-  } while (isRootValue(handle));
-  return handle;
+  return kvkernel::openHandle(std::make_shared<KeyObject>(root, std::move(path)));
 }
 
 bool RegistryState::isProtected(HKEY root, const KeyPath& path) const {

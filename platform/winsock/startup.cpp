@@ -8,7 +8,7 @@
 namespace {
 
 std::atomic<int> g_starts{0};
-constexpr WORD kHighestVersion = 0x0202;  // 2.2: major version in the low byte
+constexpr WORD kHighestVersion = MAKEWORD(2, 2);
 
 }  // namespace
 
@@ -25,8 +25,8 @@ bool requireStarted() {
 }  // namespace winsock
 
 int WSAStartup(WORD version, LPWSADATA data) {
-  const BYTE major = version & 0xFF;
-  const BYTE minor = version >> 8;
+  const BYTE major = LOBYTE(version);
+  const BYTE minor = HIBYTE(version);
   if (major == 0) return WSAVERNOTSUPPORTED;
   if (!data) return WSAEFAULT;
   const bool aboveHighest = major > 2 || (major == 2 && minor > 2);

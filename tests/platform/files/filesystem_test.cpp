@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/files/fileerror.h"
 #include "platform/files/specialdirs.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/winerror.h"
 #include "tests/platform/files/FilesTest.h"
 
 namespace {
