@@ -1,0 +1,89 @@
+// Tests of JRPCService: names, shutdown waiting for a running handler, and 200 clients at once
+// against the service in a second process with no thread or socket left on either side.
+#include "kvapi/kvutils/JRPCService.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kvapi/kvutils/JLineIO.h"
+#include "kvapi/kvutils/JParams.h"
+#include "tests/kvapi/kvutils/RPCPeerProcess.h"
+#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/peers/LeakProbe.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+class JRPCServiceTest : public SocketTest {};
+
+TEST_F(JRPCServiceTest, NamesTheServiceAndItsAcceptThreadAfterItsAddress) {
+  uint32_t mask = 0;
+  RPCTestService service(loopback(0), &mask);
+  EXPECT_EQ("RPCTestService:RPC[0]", service.JRPCServer::getName());
+  EXPECT_EQ("JRPCService - on port=127.0.0.1:0", service.JThread::getName());
+  EXPECT_NE(0, service.getPort());
+}
+
+TEST_F(JRPCServiceTest, ShutdownWaitsForARunningHandler) {
+  ScopedLogCapture capture(0xFFFFFFFFu, "%m");
+  InProcessService peer;
+  JLineIO io(new JTCPSocket(loopback(peer.port()), nullptr, "client"));
+  io.writeLine("hold()");
+  ASSERT_TRUE(peer.service.waitForHeld(1, kBoundMs));
+
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    peer.service.shutdown();
+    done = true;
+  });
+  // Shutdown has closed the connections and waits for the handler.
+  EXPECT_TRUE(eventually([&] { return !capture->linesContaining("Waiting for running transaction").empty(); }));
+  EXPECT_FALSE(done);
+  peer.service.releaseHeld();
+  stopper.join();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(1u, capture->linesContaining("RPC Server shut down successfully.").size());
+  // The held request's answer found its socket closed.
+  EXPECT_EQ(1u, capture->linesContaining("Failed returning OK answer 'OK ' for request 'hold()'").size());
+}
+
+TEST_F(JRPCServiceTest, TwoHundredClientsAtOnceLeaveNothingBehind) {
+  constexpr int kClients = 200;
+  constexpr int kCallsEach = 10;
+  RPCPeerProcess peer;
+  ASSERT_TRUE(peer.running());
+  const LeakProbe probe;
+  {
+    std::vector<std::unique_ptr<RecordingClient>> clients;
+    for (int i = 0; i < kClients; ++i)
+      clients.push_back(std::make_unique<RecordingClient>(peer.port(), false, true, 0, 0, nullptr));
+    std::atomic<int> good{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kClients; ++i)
+      callers.emplace_back([&, i] {
+        for (int k = 0; k < kCallsEach; ++k) {
+          const std::string text = "a=" + std::to_string(i) + ", b=" + std::to_string(k);
+          try {
+            const std::unique_ptr<JParams> answer(clients[i]->callString("add", text.c_str(), kBoundMs));
+            int64_t sum = -1;
+            if (answer->getInt64("sum", sum, true) && sum == i + k) ++good;
+          } catch (JError* error) {
+            delete error;
+          }
+        }
+      });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(kClients * kCallsEach, good.load());
+  }
+  EXPECT_EQ("", probe.leaks(kBoundMs));
+  const auto code = peer.quit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(0u, *code) << "the peer left threads or sockets behind";
+}
+
+}  // namespace

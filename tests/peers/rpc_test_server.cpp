@@ -1,0 +1,124 @@
+// rpc_test_server.cpp - a test peer: the RPC test service in a process of its own.
+//
+//   rpc_test_server [--port N] [--report-to P] [--trace]
+//
+// Serves RPCTestService (RPCTestService.h) on 127.0.0.1:N (N = 0, the default, takes an
+// ephemeral port) and prints "port <n>" on its standard output; the end of the standard input,
+// or a line "quit" on it, shuts the service down. With --report-to it writes that line to
+// 127.0.0.1:P instead and takes that connection as its control: the line "kill" ends the
+// process at once, without any clean-up, as a killed process ends (exit code 9); "quit" or the
+// end of the connection shuts the service down. --trace logs every RPC line to the debugger
+// output.
+//
+// Exit code after a shutdown: 0 when the service left no thread and no socket behind, 3 when it
+// did (the leaks are named on the standard error), 2 for bad arguments or a failed start.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/JInetAddr.h"
+#include "kvapi/kvutils/JLineIO.h"
+#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/JTCPSocket.h"
+#include "kvapi/kvutils/WinsockStartup.h"
+#include "tests/peers/LeakProbe.h"
+#include "tests/peers/RPCTestService.h"
+
+namespace {
+
+constexpr int kKilledExit = 9;
+constexpr int kLeakExit = 3;
+constexpr int kUsageExit = 2;
+constexpr int kLeakBoundMs = 5000;
+
+struct Options {
+  uint16_t port = 0;
+  int reportTo = -1;
+  bool trace = false;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--port") == 0 && hasValue)
+      options.port = static_cast<uint16_t>(std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--report-to") == 0 && hasValue)
+      options.reportTo = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--trace") == 0)
+      options.trace = true;
+    else
+      return false;
+  }
+  return true;
+}
+
+JInetAddr loopback(uint16_t port) {
+  JInetAddr address;
+  address.setDotted("127.0.0.1", port);
+  return address;
+}
+
+// Serves the control connection to 127.0.0.1:`reportTo` until "quit" or its end.
+void serveControl(int reportTo, const std::string& portLine) {
+  JLineIO control(new JTCPSocket(loopback(static_cast<uint16_t>(reportTo)), nullptr, "control"));
+  control.writeLine(portLine.c_str());
+  for (;;) {
+    const char* line = control.readLine();
+    if (!line || std::strcmp(line, "quit") == 0) return;
+    if (std::strcmp(line, "kill") == 0) std::_Exit(kKilledExit);
+  }
+}
+
+void serveStandardInput() {
+  for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+  }
+}
+
+int serve(const Options& options) {
+  const LeakProbe probe;
+  uint32_t traceMask = options.trace ? 0xFFFFFFFFu : 0;
+  {
+    RPCTestService service(loopback(options.port), &traceMask);
+    const std::string portLine = "port " + std::to_string(service.getPort());
+    try {
+      if (options.reportTo >= 0) {
+        serveControl(options.reportTo, portLine);
+      } else {
+        std::printf("%s\n", portLine.c_str());
+        std::fflush(stdout);
+        serveStandardInput();
+      }
+    } catch (JError* error) {
+      logCatch(error, __FILE__, __LINE__);
+    }
+  }
+  const std::string leaks = probe.leaks(kLeakBoundMs);
+  if (leaks.empty()) return 0;
+  std::fprintf(stderr, "left behind: %s\n", leaks.c_str());
+  return kLeakExit;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr, "usage: rpc_test_server [--port N] [--report-to P] [--trace]\n");
+    return kUsageExit;
+  }
+  JLog::create(JLog::kSkipRegistry | (options.trace ? JLog::kDefaultDebugOutput : 0));
+  int result = kUsageExit;
+  try {
+    initWinsock();
+    result = serve(options);
+    cleanupWinsock();
+  } catch (JError* error) {
+    logCatch(error, __FILE__, __LINE__);
+  }
+  JLog::destroy();
+  return result;
+}
