@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole check: installs what is missing, keeps the platform boundary, then configures,
-# builds and runs every test in the release and asan presets, and each fuzz target briefly.
+# builds and runs every test in the release and asan presets, the stream suites under tsan, and
+# each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,6 +11,10 @@ for preset in release asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# The stream suites once more under ThreadSanitizer; the preset builds only their two test binaries.
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan
 if [[ -f fuzz/CMakeLists.txt ]]; then
   cmake --preset fuzz
   cmake --build --preset fuzz

@@ -1,0 +1,13 @@
+// doubleToFraction.h - a rate such as 29.97 as the fraction 2997 / 100.
+//
+// Thread safety: pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+
+// The integer part n of |value| over 1 when the rest is below 0.0001, else (q x n + p) / q with
+// p / q = continuedFraction (rest); a negative value negates the numerator.
+void doubleToFraction(double value, int32_t* numerator, int32_t* denominator);
+// The continued fraction of `x`, cut where a remainder falls below 0.0001.
+// REQUIRES: 0.0001 <= x < 1.
+void continuedFraction(double x, int32_t* numerator, int32_t* denominator);
