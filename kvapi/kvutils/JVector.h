@@ -68,7 +68,7 @@ class JVector {
   // Resizes the storage to `entries` (0 releases it), keeping the entries it holds. On failure
   // nothing changes.
   bool resize(int32_t entries) {
-    if (entries == 0) {
+    if (entries <= 0) {
       std::free(storage);
       storage = nullptr;
       allocated = 0;
