@@ -1,6 +1,7 @@
 // JStream.cpp - stream set-up, the producer's writes and the client list.
 #include "kvapi/kvstream/JStream.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -227,6 +228,20 @@ void JStream::setVideoInfo(uint32_t width, uint32_t height, uint32_t videoFormat
                            uint32_t fieldFlags) {
   setStreamInfo(StreamInfo::fromVideoInfo(static_cast<int32_t>(width), static_cast<int32_t>(height), videoFormat,
                                           framesPerSecond100, fieldFlags));
+}
+
+int32_t JStream::control(const char* command, char* reply, int32_t replyLength) {
+  char work[kWorkSize];
+  char* value;
+  const int32_t parsed = parse(command, "JStream", work, &value);
+  if (parsed < 0) return parsed;
+  if (std::strcmp(work, "queue") != 0) return kVideoCtlUnknown;
+  if (value == nullptr) {
+    std::snprintf(reply, replyLength > 0 ? size_t(replyLength) : 0, "%d", buffer != nullptr ? buffer->ownChunks : 0);
+  } else if (int32_t count; std::sscanf(value, "%d", &count) == 1) {
+    setQueue(count);
+  }
+  return kVideoCtlHandled;
 }
 
 void JStream::setQueue(int32_t count) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/VideoCtl.h"
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JVector.h"
 #include "kvapi/kvutils/StreamInfo.h"
@@ -29,7 +30,7 @@
 
 class StreamClient;
 
-class JStream {
+class JStream : public virtual VideoCtl {
  public:
   // The bytes of the block that holds the chunk buffer's record.
   static constexpr uint32_t kHeaderBlockSize = sizeof(js_buffer);
@@ -62,6 +63,9 @@ class JStream {
   // be deleted when orphaned.
   virtual void addClient(StreamClient* client);
   virtual void removeClient(StreamClient* client);
+  // Class "JStream", parameter "queue": a get replies the buffer's own chunk count ("%d"); a set
+  // applies a leading decimal number with setQueue and ignores any other value. Anything else: -3.
+  int32_t control(const char* command, char* reply, int32_t replyLength) override;
 
   // Creates the buffer with queue + extra + 1 chunks of `chunkSize` bytes. Throws JTextError*
   // "cannot init stream: out of buffers" when memory is short (the stream then has no buffer),

@@ -1,0 +1,20 @@
+// ErrorText.h - the text of the JError* a call throws, for the consumer and gateway tests.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kvapi/kvutils/JError.h"
+
+// The described error thrown by `call` (deleted here), or "" when it throws none.
+inline std::string thrownText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (JError* error) {
+    char text[256];
+    error->describe(text, sizeof text);
+    delete error;
+    return text;
+  }
+  return "";
+}
