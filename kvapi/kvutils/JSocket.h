@@ -70,7 +70,7 @@ class JSocket : public JTraceableObject {
   // Setters and getters stay usable; system calls then fail with JSysError.
   virtual void close();
 
-  // Fill the sending / receiving flow specification, creating a zero-filled QoS block first
+  // Fill the sending / receiving FLOWSPEC, creating a zero-filled QoS block first
   // when there is none.
   virtual void setSendingFlowSpec(uint32_t tokenRate, uint32_t tokenBucketSize, uint32_t peakBandwidth,
                                   uint32_t latency, uint32_t delayVariation, uint32_t serviceType,
@@ -118,7 +118,7 @@ class JSocket : public JTraceableObject {
   // JSysError "select".
   void waitReadable(int32_t timeoutMs);
   void waitWritable(int32_t timeoutMs);
-  // The QoS block, null when no flow specification was set.
+  // The QoS block, null when no FLOWSPEC was set.
   QOS* getQoS() const { return qos.get(); }
 
  private:

@@ -70,7 +70,7 @@ constexpr Message kSystemMessages[] = {
 
 // The NT status texts of the built-in ntdll module.
 constexpr Message kNtStatusMessages[] = {
-    {0x80000006, "{No More Files} No more files were found which match the file specification.\r\n"},
+    {0x80000006, "{No More Files} No more files were found which match the file pattern.\r\n"},
     {0xC0000004,
      "The specified information record length does not match the length required for the specified "
      "information class.\r\n"},

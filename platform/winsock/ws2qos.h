@@ -1,4 +1,4 @@
-// ws2qos.h - the quality-of-service flow specification and the QOS block of WSAConnect/WSAIoctl.
+// ws2qos.h - the quality-of-service FLOWSPEC and the QOS block of WSAConnect/WSAIoctl.
 //
 // On IP sockets the layer stores the block and reserves nothing: the calls that take it succeed.
 #pragma once

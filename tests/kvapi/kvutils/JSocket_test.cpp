@@ -182,7 +182,7 @@ TEST_F(JSocketTest, TimeOutSettersLogTheirLines) {
 
 TEST_F(JSocketTest, FlowSpecificationsReachTheSystemInOrder) {
   JUDPSocket socket(nullptr, "udp");
-  socket.applyQoS();  // no flow specification: nothing happens
+  socket.applyQoS();  // no FLOWSPEC set: nothing happens
   QOS stored{};
   EXPECT_FALSE(kvtest::socketQos(socket.getHandle(), &stored));
   socket.setSendingFlowSpec(1, 2, 3, 4, 5, 6, 7, 8);

@@ -66,7 +66,7 @@ TEST(FormatMessage, GivesNtStatusTextsFromTheNtdllModule) {
       {0xC0000004,
        "The specified information record length does not match the length required for the specified "
        "information class.\r\n"},
-      {0x80000006, "{No More Files} No more files were found which match the file specification.\r\n"},
+      {0x80000006, "{No More Files} No more files were found which match the file pattern.\r\n"},
       {0xC0000008, "An invalid HANDLE was specified.\r\n"},
   };
   for (const auto& c : cases) {
