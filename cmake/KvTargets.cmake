@@ -105,3 +105,13 @@ function(kv_trace_allocations target)
   target_link_libraries(${target} PRIVATE kvutils)
   target_link_options(${target} PRIVATE "LINKER:${options}")
 endfunction()
+
+# kv_subdirectories(<dirs...>): adds, in order, each listed folder that has a CMakeLists.txt, so
+# that the build tree takes a library folder in as soon as it exists.
+function(kv_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
