@@ -63,11 +63,15 @@ function(kv_folder_test name)
   kv_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
 endfunction()
 
-# kv_folder_bench(<name> [DEPS <targets...>]): a benchmark binary of every .cpp of the folder.
+# kv_folder_bench(<name> [DEPS <targets...>]): a benchmark binary of every .cpp of the folder,
+# with Google Benchmark's own main.
 function(kv_folder_bench name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  kv_bench(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+  if(NOT sources)
+    return()
+  endif()
+  kv_bench(${name} SOURCES ${sources} DEPS ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
 # The only files built with an ISA flag are the twins named after it.
