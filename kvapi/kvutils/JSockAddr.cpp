@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "kvapi/kvutils/JInetAddr_internal.h"
+#include "kvapi/kvutils/JSVCAddr_internal.h"
 
 namespace {
 
 constexpr uint16_t kFamilyInet = 2;
+constexpr uint16_t kFamilyAtm = 22;
 
 }  // namespace
 
@@ -24,6 +26,7 @@ int JSockAddr::printResolved(char* buffer, int size) const {
   if (size > 0) buffer[0] = '\0';
   if (getFamily() == kFamilyInet && bytes.size() >= kInetAddressBytes)
     return printInetAddressResolved(bytes.data(), buffer, size);
+  if (getFamily() == kFamilyAtm && bytes.size() >= kAtmAddressBytes) return printAtmAddress(bytes.data(), buffer, size);
   return 0;
 }
 
@@ -31,6 +34,7 @@ int JSockAddr::print(char* buffer, int size) const {
   if (size > 0) buffer[0] = '\0';
   if (getFamily() == kFamilyInet && bytes.size() >= kInetAddressBytes)
     return printInetAddress(bytes.data(), buffer, size);
+  if (getFamily() == kFamilyAtm && bytes.size() >= kAtmAddressBytes) return printAtmAddress(bytes.data(), buffer, size);
   return 0;
 }
 

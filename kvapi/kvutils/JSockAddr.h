@@ -1,9 +1,10 @@
 // JSockAddr.h - a socket address of any family, held as the bytes the system uses.
 //
-// The first 16-bit word of the bytes is the address family (2 = AF_INET). Every address the
-// socket layer hands out (an accepted peer, a socket's local and peer address, the source of a
-// datagram) is a plain JSockAddr and still prints in its family's form: IPv4 addresses as
-// "a.b.c.d:port" (JInetAddr.h); other families print as an empty text.
+// The first 16-bit word of the bytes is the address family (2 = AF_INET, 22 = AF_ATM). Every
+// address the socket layer hands out (an accepted peer, a socket's local and peer address, the
+// source of a datagram) is a plain JSockAddr and still prints in its family's form: IPv4
+// addresses as "a.b.c.d:port" (JInetAddr.h), ATM addresses as dotted hexadecimal (JSVCAddr.h);
+// other families print as an empty text.
 //
 // Thread safety: none; an address is a value used by one thread at a time.
 #pragma once

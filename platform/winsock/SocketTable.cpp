@@ -25,8 +25,8 @@ SocketTable& SocketTable::instance() {
   return *table;
 }
 
-SOCKET SocketTable::add(int fd, int type, DWORD multipointFlags) {
-  auto entry = std::make_shared<SocketEntry>(fd, type, multipointFlags);
+SOCKET SocketTable::add(int fd, int type, DWORD multipointFlags, std::shared_ptr<AtmEndpoint> atm) {
+  auto entry = std::make_shared<SocketEntry>(fd, type, multipointFlags, std::move(atm));
   std::lock_guard<std::mutex> hold(lock_);
   const SOCKET key = nextFreeKey(sockets_, &nextKey_);
   sockets_.emplace(key, std::move(entry));

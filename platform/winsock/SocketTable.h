@@ -21,8 +21,11 @@
 
 namespace winsock {
 
+class AtmEndpoint;
+
 struct SocketEntry {
-  SocketEntry(int fd, int type, DWORD multipointFlags) : fd(fd), type(type), multipointFlags(multipointFlags) {}
+  SocketEntry(int fd, int type, DWORD multipointFlags, std::shared_ptr<AtmEndpoint> atm = nullptr)
+      : fd(fd), type(type), multipointFlags(multipointFlags), atm(std::move(atm)) {}
 
   // Keeps the flow specifications of `q` as the socket's QoS.
   void storeQos(const QOS& q) {
@@ -32,8 +35,9 @@ struct SocketEntry {
   }
 
   const int fd;
-  const int type;              // SOCK_STREAM, SOCK_DGRAM
+  const int type;              // SOCK_STREAM, SOCK_DGRAM, SOCK_RAW (ATM)
   const DWORD multipointFlags;  // WSA_FLAG_MULTIPOINT_* given to WSASocket
+  const std::shared_ptr<AtmEndpoint> atm;  // the circuit state of an ATM socket (ws2atm.h); else null
   std::atomic<bool> closed{false};
 
   std::mutex lock;
@@ -71,7 +75,7 @@ class SocketTable {
   static SocketTable& instance();
 
   // Takes ownership of `fd` and returns its new key.
-  SOCKET add(int fd, int type, DWORD multipointFlags);
+  SOCKET add(int fd, int type, DWORD multipointFlags, std::shared_ptr<AtmEndpoint> atm = nullptr);
   // An empty ref when `s` is not open.
   SocketRef use(SOCKET s);
   // False when `s` is not open.

@@ -1,6 +1,7 @@
 // multipoint.cpp - multicast leaves: binding to an interface, WSAJoinLeaf.
 #include <cstring>
 
+#include "platform/winsock/atm_internal.h"
 #include "platform/winsock/failure.h"
 #include "platform/winsock/multipoint_internal.h"
 #include "platform/winsock/native.h"
@@ -39,6 +40,7 @@ using namespace winsock;
 SOCKET WSAJoinLeaf(SOCKET s, const sockaddr* name, int namelen, LPWSABUF, LPWSABUF, LPQOS sqos, LPQOS, DWORD flags) {
   const SocketRef socket = useSocket(s);
   if (!socket) return INVALID_SOCKET;
+  if (socket->atm) return atm::joinLeaf(socket, name, namelen, sqos, flags);
   sockaddr_in group;
   if (!name || namelen < static_cast<int>(sizeof group)) {
     fail(WSAEFAULT);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/winsock/SocketTable.h"
+#include "platform/winsock/atm_internal.h"
 #include "platform/winsock/failure.h"
 #include "platform/winsock/multipoint_internal.h"
 #include "platform/winsock/native.h"
@@ -17,6 +18,7 @@ constexpr DWORD kMultipointFlags = WSA_FLAG_MULTIPOINT_C_ROOT | WSA_FLAG_MULTIPO
 
 SOCKET openSocket(int af, int type, int protocol, DWORD flags) {
   if (!requireStarted()) return INVALID_SOCKET;
+  if (af == AF_ATM) return atm::openSocket(type, protocol, flags & kMultipointFlags);
   if (af != AF_INET) {
     fail(WSAEAFNOSUPPORT);
     return INVALID_SOCKET;
@@ -48,6 +50,7 @@ SOCKET WSASocketA(int af, int type, int protocol, LPWSAPROTOCOL_INFOA, GROUP, DW
 int bind(SOCKET s, const sockaddr* name, int namelen) {
   const SocketRef socket = useSocket(s);
   if (!socket) return SOCKET_ERROR;
+  if (socket->atm) return atm::bind(socket, name, namelen);
   if (name && namelen >= static_cast<int>(sizeof(sockaddr_in)) && isMulticastLeaf(*socket)) {
     sockaddr_in local;
     std::memcpy(&local, name, sizeof local);
@@ -59,18 +62,28 @@ int bind(SOCKET s, const sockaddr* name, int namelen) {
 int listen(SOCKET s, int backlog) {
   const SocketRef socket = useSocket(s);
   if (!socket) return SOCKET_ERROR;
+  if (socket->atm) return atm::listen(socket);
   return succeedUnless(socket, native::listenSocket(socket.fd(), backlog));
 }
 
 SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
   const SocketRef socket = useSocket(s);
   if (!socket) return INVALID_SOCKET;
+  if (socket->atm) return atm::accept(socket, addr, addrlen);
   const int fd = native::acceptSocket(socket.fd(), addr, addrlen);
   if (fd < 0) {
     failNative(socket, fd);
     return INVALID_SOCKET;
   }
   return SocketTable::instance().add(fd, socket->type, 0);
+}
+
+SOCKET WSAAccept(SOCKET s, sockaddr* addr, LPINT addrlen, LPCONDITIONPROC condition, DWORD_PTR) {
+  if (condition) {
+    if (requireStarted()) fail(WSAEINVAL);
+    return INVALID_SOCKET;
+  }
+  return accept(s, addr, addrlen);
 }
 
 int connect(SOCKET s, const sockaddr* name, int namelen) {
@@ -80,6 +93,7 @@ int connect(SOCKET s, const sockaddr* name, int namelen) {
 int WSAConnect(SOCKET s, const sockaddr* name, int namelen, LPWSABUF, LPWSABUF, LPQOS sqos, LPQOS) {
   const SocketRef socket = useSocket(s);
   if (!socket) return SOCKET_ERROR;
+  if (socket->atm) return atm::connect(socket, name, namelen, sqos);
   if (sqos) socket->storeQos(*sqos);
   return succeedUnless(socket, native::connectSocket(socket.fd(), name, namelen));
 }

@@ -1,6 +1,7 @@
 // transfer.cpp - send, recv, sendto, recvfrom, WSASend, WSARecv.
 #include <optional>
 
+#include "platform/winsock/atm_internal.h"
 #include "platform/winsock/failure.h"
 #include "platform/winsock/native.h"
 #include "platform/winsock/winsock2.h"
@@ -43,6 +44,10 @@ int storeCountOrFail(const SocketRef& socket, int nativeResult, LPDWORD count) {
 int send(SOCKET s, const char* buf, int len, int flags) {
   const SocketRef socket = useForTransfer(s, flags);
   if (!socket) return SOCKET_ERROR;
+  if (socket->atm) {
+    const WSABUF piece{static_cast<ULONG>(len), const_cast<char*>(buf)};
+    return atm::send(socket, &piece, 1);
+  }
   const std::optional<sockaddr_in> to = plainDestination(*socket);
   return countOrFail(socket, native::sendBytes(socket.fd(), buf, len, flags, to ? &*to : nullptr,
                                                to ? sizeof(sockaddr_in) : 0));
@@ -70,6 +75,12 @@ int WSASend(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, 
             LPWSAOVERLAPPED_COMPLETION_ROUTINE) {
   const SocketRef socket = useForTransfer(s, flags);
   if (!socket) return SOCKET_ERROR;
+  if (socket->atm) {
+    const int n = atm::send(socket, buffers, count);
+    if (n == SOCKET_ERROR) return SOCKET_ERROR;
+    if (sent) *sent = static_cast<DWORD>(n);
+    return 0;
+  }
   const std::optional<sockaddr_in> to = plainDestination(*socket);
   return storeCountOrFail(socket,
                           native::sendPieces(socket.fd(), buffers, count, static_cast<int>(flags),

@@ -14,11 +14,13 @@
 
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/winerror.h"
+#include "platform/winsock/ws2atm.h"
 #include "platform/winsock/ws2def.h"
 #include "platform/winsock/ws2ipdef.h"
 #include "platform/winsock/ws2lookup.h"
 #include "platform/winsock/ws2multipoint.h"
 #include "platform/winsock/ws2qos.h"
+#include "platform/winsock/wsaevent.h"
 
 // ---- Start-up and clean-up ----------------------------------------------------------------
 
@@ -50,7 +52,8 @@ struct WSAPROTOCOL_INFOA;
 using LPWSAPROTOCOL_INFOW = WSAPROTOCOL_INFOW*;
 using LPWSAPROTOCOL_INFOA = WSAPROTOCOL_INFOA*;
 
-// AF_INET only (else WSAEAFNOSUPPORT); type and protocol as on Windows (same numbers).
+// AF_INET, and AF_ATM (ws2atm.h); else WSAEAFNOSUPPORT. Type and protocol as on Windows (same
+// numbers).
 // Returns the new socket or INVALID_SOCKET with the last error set.
 SOCKET socket(int af, int type, int protocol);
 // As socket(). `protocolInfo` must be null; `group` is ignored; the multipoint flags
@@ -66,6 +69,11 @@ int listen(SOCKET s, int backlog);
 // Returns the connection's new socket or INVALID_SOCKET; `addr`/`addrlen` (may be null) receive
 // the peer's address.
 SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen);
+// accept() of a call that no condition function screens: `condition` must be null (else
+// WSAEINVAL); `callbackData` is ignored.
+using LPCONDITIONPROC = int (*)(LPWSABUF callerId, LPWSABUF callerData, LPQOS sqos, LPQOS gqos, LPWSABUF calleeId,
+                                LPWSABUF calleeData, GROUP* g, DWORD_PTR callbackData);
+SOCKET WSAAccept(SOCKET s, sockaddr* addr, LPINT addrlen, LPCONDITIONPROC condition, DWORD_PTR callbackData);
 // A non-blocking socket fails with WSAEWOULDBLOCK while the connection is being made: wait for
 // writability (select), then read SO_ERROR.
 int connect(SOCKET s, const sockaddr* name, int namelen);
@@ -171,7 +179,8 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
 // ---- Control codes -----------------------------------------------------------------------
 
 // SIO_KEEPALIVE_VALS, SIO_GET_INTERFACE_LIST, SIO_ADDRESS_LIST_QUERY (ws2ipdef.h), SIO_SET_QOS
-// (ws2qos.h), SIO_MULTIPOINT_LOOPBACK and SIO_MULTICAST_SCOPE (ws2multipoint.h). Overlapped
+// (ws2qos.h), SIO_MULTIPOINT_LOOPBACK and SIO_MULTICAST_SCOPE (ws2multipoint.h), and on ATM
+// sockets SIO_GET_ATM_ADDRESS, SIO_GET_ATM_CONNECTION_ID and SIO_ASSOCIATE_PVC (ws2atm.h). Overlapped
 // calls are not offered (`overlapped`, `completion` null). `*returned` (may be null) receives the
 // output size. Fails with WSAEINVAL for another code, WSAEFAULT for input shorter than its record
 // or output without room (`*returned` is then the size needed).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/winsock/InterfaceList.h"
+#include "platform/winsock/atm_internal.h"
 #include "platform/winsock/failure.h"
 #include "platform/winsock/native.h"
 #include "platform/winsock/winsock2.h"
@@ -47,6 +48,8 @@ int WSAIoctl(SOCKET s, DWORD code, LPVOID inBuffer, DWORD inLength, LPVOID outBu
   }
   const SocketRef socket = useSocket(s);
   if (!socket) return SOCKET_ERROR;
+  if (socket->atm && atm::isAtmControlCode(code))
+    return atm::ioctl(socket, code, inBuffer, inLength, outBuffer, outLength, returned);
   switch (code) {
     case SIO_KEEPALIVE_VALS: return setKeepAlive(socket, inBuffer, inLength);
     case SIO_SET_QOS: {
