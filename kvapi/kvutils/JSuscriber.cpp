@@ -79,8 +79,8 @@ void JSuscriber::run() {
 }
 
 void JSuscriber::readDatagram() {
-  // One byte more than a command may hold: the system cuts a long datagram to the buffer
-  // instead of failing the read, so a datagram that fills it is the too-long one, dropped.
+  // One byte more than a command may hold: a datagram that fills it, or fails the read as too
+  // long for it, is dropped.
   char command[kMaxDatagramCommand + 2];
   const int32_t n = tryRead(*udp, command, kMaxDatagramCommand + 1);
   if (n <= 0 || n > kMaxDatagramCommand) return;

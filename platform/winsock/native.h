@@ -31,7 +31,8 @@ int localName(int fd, void* address, int* length);
 int peerName(int fd, void* address, int* length);
 
 // `flags` holds the Windows bits MSG_OOB 1, MSG_PEEK 2, MSG_DONTROUTE 4. A send never raises
-// SIGPIPE. `to` null: the connected peer. Return the byte count.
+// SIGPIPE. `to` null: the connected peer. Return the byte count. A datagram longer than the
+// receiving buffer fills it, is discarded and gives -EMSGSIZE.
 int sendBytes(int fd, const void* data, int length, int flags, const void* to, int toLength);
 int receiveBytes(int fd, void* data, int length, int flags, void* from, int* fromLength);
 int sendPieces(int fd, const WSABUF* pieces, uint32_t count, int flags, const void* to, int toLength);

@@ -99,12 +99,26 @@ int sendBytes(int fd, const void* data, int length, int flags, const void* to, i
                          static_cast<const sockaddr*>(to), static_cast<socklen_t>(toLength)));
 }
 
-int receiveBytes(int fd, void* data, int length, int flags, void* from, int* fromLength) {
-  socklen_t len = fromLength ? static_cast<socklen_t>(*fromLength) : 0;
-  const ssize_t rc = ::recvfrom(fd, data, static_cast<size_t>(length), transferFlags(flags),
-                             static_cast<sockaddr*>(from), fromLength ? &len : nullptr);
-  if (rc >= 0 && fromLength) *fromLength = static_cast<int>(len);
+namespace {
+// A datagram longer than the buffer fills it and fails with EMSGSIZE, as the system's own sockets
+// report it, instead of arriving cut without a word.
+int receiveMessage(int fd, msghdr& m, int flags) {
+  const ssize_t rc = ::recvmsg(fd, &m, transferFlags(flags));
+  if (rc >= 0 && (m.msg_flags & MSG_TRUNC)) return -EMSGSIZE;
   return result(rc);
+}
+}  // namespace
+
+int receiveBytes(int fd, void* data, int length, int flags, void* from, int* fromLength) {
+  iovec piece{data, static_cast<size_t>(length)};
+  msghdr m{};
+  m.msg_name = from;
+  m.msg_namelen = fromLength ? static_cast<socklen_t>(*fromLength) : 0;
+  m.msg_iov = &piece;
+  m.msg_iovlen = 1;
+  const int rc = receiveMessage(fd, m, flags);
+  if ((rc >= 0 || rc == -EMSGSIZE) && fromLength) *fromLength = static_cast<int>(m.msg_namelen);
+  return rc;
 }
 
 int sendPieces(int fd, const WSABUF* pieces, uint32_t count, int flags, const void* to, int toLength) {
@@ -116,7 +130,7 @@ int sendPieces(int fd, const WSABUF* pieces, uint32_t count, int flags, const vo
 int receivePieces(int fd, const WSABUF* pieces, uint32_t count, int flags) {
   IoVectors v(pieces, count);
   msghdr m = message(v, nullptr, 0);
-  return result(::recvmsg(fd, &m, transferFlags(flags)));
+  return receiveMessage(fd, m, flags);
 }
 
 int pollSockets(PollItem* items, int count, int timeoutMs) {

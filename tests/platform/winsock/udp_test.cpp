@@ -38,6 +38,23 @@ TEST_F(Udp, SendToAndReceiveFromWithTheSource) {
   EXPECT_EQ(htonl(INADDR_LOOPBACK), from.sin_addr.s_addr);
 }
 
+TEST_F(Udp, ADatagramLongerThanTheBufferFillsItAndFailsAsTooLong) {
+  const SOCKET receiver = boundTo(open(SOCK_DGRAM), loopbackAddress(0));
+  const SOCKET sender = boundTo(open(SOCK_DGRAM), loopbackAddress(0));
+  const sockaddr_in to = loopbackAddress(localPort(receiver));
+  ASSERT_EQ(10, sendto(sender, "0123456789", 10, 0, asAddress(to), sizeof to));
+  ASSERT_EQ(3, sendto(sender, "end", 3, 0, asAddress(to), sizeof to));
+  ASSERT_TRUE(readableWithin(receiver, kBoundMs));
+  char buffer[4] = {};
+  sockaddr_in from{};
+  int length = sizeof from;
+  EXPECT_EQ(SOCKET_ERROR, recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length));
+  EXPECT_EQ(WSAEMSGSIZE, WSAGetLastError());
+  EXPECT_EQ("0123", std::string(buffer, sizeof buffer));
+  EXPECT_EQ(htons(localPort(sender)), from.sin_port);
+  EXPECT_EQ("end", nextDatagram(receiver, kBoundMs)) << "the rest of the long datagram is gone";
+}
+
 TEST_F(Udp, ConnectSetsTheDefaultPeerOfSend) {
   const SOCKET receiver = boundTo(open(SOCK_DGRAM), loopbackAddress(0));
   const SOCKET sender = open(SOCK_DGRAM);
