@@ -1,7 +1,9 @@
 // BuiltInClasses.cpp - the table of built-in classes and their class objects.
 #include "platform/com/BuiltInClasses.h"
 
+#include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/MemoryStream.h"
+#include "platform/com/git.h"
 #include "platform/com/stream.h"
 
 namespace kvcom {
@@ -38,12 +40,14 @@ class BuiltInFactory final : public IClassFactory {
 };
 
 constinit BuiltInFactory memoryStreamFactory(createMemoryStream);
+constinit BuiltInFactory globalInterfaceTableFactory(createGlobalInterfaceTable);
 
 const struct {
   CLSID clsid;
   IClassFactory* factory;
 } kBuiltInClasses[] = {
     {CLSID_KvMemoryStream, &memoryStreamFactory},
+    {CLSID_StdGlobalInterfaceTable, &globalInterfaceTableFactory},
 };
 
 }  // namespace

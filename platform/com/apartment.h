@@ -3,6 +3,10 @@
 // Each thread keeps its own count of CoInitialize(Ex) calls not yet undone and the kind of
 // apartment it entered: single-threaded (COINIT_APARTMENTTHREADED; CoInitialize) or the
 // multithreaded one (COINIT_MULTITHREADED). Activation (activation.h) needs an entered thread.
+// A single-threaded apartment is its thread with its message queue (platform/user): calls that
+// other apartments make on its objects (marshal.h) run only while that thread retrieves messages.
+// A thread leaves its apartment with its last CoUninitialize, or when it ends; the apartment's
+// objects then become unreachable from other apartments.
 //
 // Thread safety: each call acts on the calling thread.
 #pragma once

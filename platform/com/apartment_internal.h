@@ -1,7 +1,6 @@
 // apartment_internal.h - the apartment of the calling thread, for the run time's own files.
 //
-// For now an apartment is its kind and the thread's count of initialisations; cross-apartment
-// calls, which need a message queue per single-threaded apartment, attach here.
+// The apartment object itself, through which calls reach another apartment, is in ComApartment.h.
 #pragma once
 
 namespace kvcom {

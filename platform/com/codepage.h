@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/kernel/types.h"
+#include "platform/kernel/winerror.h"
 
 inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_THREAD_ACP = 3;
@@ -22,9 +23,6 @@ inline constexpr DWORD MB_PRECOMPOSED = 0x01;
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
 inline constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
 
-// Win32 codes of these functions that platform/kernel/winerror.h does not list yet.
-inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
-inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 
 // Converts `sourceLength` bytes of `source` (-1: up to and with its terminator) into `dest`.
 // Returns the UTF-16 units written, or with `destLength` 0 the units needed (nothing written).

@@ -31,6 +31,7 @@ inline constexpr HRESULT E_POINTER = kvcom::hresult(0x80004003);
 inline constexpr HRESULT E_ABORT = kvcom::hresult(0x80004004);
 inline constexpr HRESULT E_FAIL = kvcom::hresult(0x80004005);
 inline constexpr HRESULT E_UNEXPECTED = kvcom::hresult(0x8000FFFF);
+inline constexpr HRESULT E_ACCESSDENIED = kvcom::hresult(0x80070005);
 inline constexpr HRESULT E_OUTOFMEMORY = kvcom::hresult(0x8007000E);
 inline constexpr HRESULT E_INVALIDARG = kvcom::hresult(0x80070057);
 
@@ -45,7 +46,9 @@ inline constexpr HRESULT CO_E_NOTINITIALIZED = kvcom::hresult(0x800401F0);
 inline constexpr HRESULT CO_E_CLASSSTRING = kvcom::hresult(0x800401F3);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = kvcom::hresult(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = kvcom::hresult(0x800401F9);
+inline constexpr HRESULT CO_E_OBJNOTCONNECTED = kvcom::hresult(0x800401FD);
 inline constexpr HRESULT RPC_E_CHANGED_MODE = kvcom::hresult(0x80010106);
+inline constexpr HRESULT RPC_E_DISCONNECTED = kvcom::hresult(0x80010108);
 
 inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = kvcom::hresult(0x80020001);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = kvcom::hresult(0x80020003);

@@ -1,19 +1,18 @@
 // typelib.h - type libraries: registering them in the registry and loading them.
 //
 // A module's type library is its table (TypeTable.h), which lives in the module's memory. The
-// module makes it known with kvcom::RegisterTypeLibTable when it is attached and revokes it when
-// it is detached; "loading" a type library means finding that table. LoadTypeLib finds it by the
-// module's path (loading the module), LoadRegTypeLib by LIBID among the tables known, else
-// through the path that RegisterTypeLib wrote. A loaded library keeps the module that holds
-// its table loaded.
+// module makes it known with kvcom::RegisterTypeLibTable when it is attached (and revokes it when
+// it is detached), or carries it as its resource TYPELIB 1 (platform/kernel/resources.h);
+// "loading" a type library means finding that table. LoadTypeLib finds it by the module's path
+// (loading the module), LoadRegTypeLib by LIBID among the tables known, else through the path
+// that RegisterTypeLib wrote. A loaded library keeps the module that holds its table loaded.
 //
 // Registry keys, beneath HKEY_CLASSES_ROOT\TypeLib\{LIBID}\<major>.<minor> (hexadecimal
 // numbers): the default value (the library's help string, else its name), "FLAGS" = "0",
 // "<lcid>\win32" = the module's path (lcid in hexadecimal), "HELPDIR" = the help directory.
 //
-// Thread safety: any thread. The table registry's lock is held while a module is loaded for a
-// library, so a module must not register or revoke its table from code the loader runs while
-// it holds its own lock.
+// Thread safety: any thread. A module may register or revoke its table from its entry
+// (kvModuleAttach/kvModuleDetach, platform/kernel/module.h).
 #pragma once
 
 #include "platform/com/TypeTable.h"

@@ -9,6 +9,7 @@
 #include "platform/kernel/keytable_internal.h"
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/module_internal.h"
+#include "platform/kernel/resources.h"
 #include "platform/kernel/winerror.h"
 
 namespace {
@@ -29,22 +30,29 @@ bool isNtdllName(const char* name) {
 // its handle until its last FreeLibrary.
 class ModuleTable {
  public:
-  HMODULE load(void* library) {
+  // The module of `library` and whether this is its first load (0 when the table is full).
+  HMODULE load(void* library, bool* first) {
     std::lock_guard hold(mutex);
     const HMODULE loaded = entries.findIf([library](const Entry& entry) { return entry.library == library; });
+    *first = loaded == 0;
     if (loaded == 0) return entries.insert(Entry{library, 1});
     ++entries.find(loaded)->loads;
     return loaded;
   }
 
-  // The library to dlclose, or null when `module` is not loaded.
-  void* free(HMODULE module) {
+  // The library to dlclose, or null when `module` is not loaded; *last tells whether this was its
+  // last load, which leaves the handle valid until forget().
+  void* free(HMODULE module, bool* last) {
     std::lock_guard hold(mutex);
     Entry* const entry = entries.find(module);
-    if (entry == nullptr) return nullptr;
-    void* const library = entry->library;
-    if (--entry->loads == 0) entries.remove(module);
-    return library;
+    if (entry == nullptr || entry->loads == 0) return nullptr;
+    *last = --entry->loads == 0;
+    return entry->library;
+  }
+
+  void forget(HMODULE module) {
+    std::lock_guard hold(mutex);
+    entries.remove(module);
   }
 
   void* library(HMODULE module) {
@@ -67,6 +75,21 @@ ModuleTable& modules() {
   return table;
 }
 
+std::recursive_mutex& loaderLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// Calls the detach of `library`, forgets `module` with its resources and unloads the library.
+// REQUIRES: the loader lock held.
+void unload(HMODULE module, void* library) {
+  if (const auto detach = reinterpret_cast<KvModuleDetachFunction>(kvkernel::findOwnSymbol(library, "kvModuleDetach")))
+    detach();
+  kvRevokeModuleResources(module);
+  modules().forget(module);
+  kvkernel::closeSharedLibrary(library);
+}
+
 }  // namespace
 
 bool kvkernel::isNtdllModule(HMODULE module) { return module == kNtdllModule; }
@@ -77,27 +100,42 @@ HMODULE LoadLibraryA(LPCSTR name) {
     return 0;
   }
   if (isNtdllName(name)) return kNtdllModule;
+  std::lock_guard hold(loaderLock());
   void* const library = kvkernel::openSharedLibrary(name);
   if (library == nullptr) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  const HMODULE module = modules().load(library);
+  bool first = false;
+  const HMODULE module = modules().load(library, &first);
   if (module == 0) {
     kvkernel::closeSharedLibrary(library);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  if (!first) return module;
+  const auto attach = reinterpret_cast<KvModuleAttachFunction>(kvkernel::findOwnSymbol(library, "kvModuleAttach"));
+  if (attach != nullptr && !attach(module)) {
+    unload(module, library);
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return 0;
   }
   return module;
 }
 
 BOOL FreeLibrary(HMODULE module) {
   if (module == kNtdllModule) return TRUE;
-  void* const library = modules().free(module);
+  std::lock_guard hold(loaderLock());
+  bool last = false;
+  void* const library = modules().free(module, &last);
   if (library == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  kvkernel::closeSharedLibrary(library);
+  if (last)
+    unload(module, library);
+  else
+    kvkernel::closeSharedLibrary(library);
   return TRUE;
 }
 

@@ -15,6 +15,8 @@ bool isNtdllModule(HMODULE module);
 void* openSharedLibrary(const char* name);
 void closeSharedLibrary(void* library);
 void* findSymbol(void* library, const char* name);
+// As findSymbol, but only a symbol that `library` itself defines, not one of its dependencies.
+void* findOwnSymbol(void* library, const char* name);
 // The absolute path of a loaded library, and of the running executable.
 std::string pathOfSharedLibrary(void* library);
 std::string executablePath();

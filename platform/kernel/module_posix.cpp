@@ -17,6 +17,17 @@ void closeSharedLibrary(void* library) { dlclose(library); }
 
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 
+void* findOwnSymbol(void* library, const char* name) {
+  void* const symbol = dlsym(library, name);
+  link_map* own = nullptr;
+  link_map* holder = nullptr;
+  Dl_info info;
+  if (symbol == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
+      dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0)
+    return nullptr;
+  return holder == own ? symbol : nullptr;
+}
+
 std::string executablePath() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);

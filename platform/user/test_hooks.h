@@ -1,0 +1,20 @@
+// test_hooks.h - seams for tests of code that runs on a message loop.
+//
+// Product code never includes this header.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "platform/kernel/types.h"
+
+namespace kvtest {
+
+// Runs the calling thread's message loop (sent messages, posted messages, timers) until `done`
+// returns true or `timeoutMs` passes on the wait clock; `done` is asked after each message and
+// at least every 10 ms. Returns what `done` last answered. WM_QUIT is put back and ends the pump.
+bool pumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// The windows that exist, of every thread.
+size_t windowCount();
+
+}  // namespace kvtest

@@ -1,0 +1,7 @@
+// user.h - windows, window classes, message queues and timers.
+#pragma once
+
+#include "platform/user/messages.h"
+#include "platform/user/timers.h"
+#include "platform/user/usertypes.h"
+#include "platform/user/window.h"
