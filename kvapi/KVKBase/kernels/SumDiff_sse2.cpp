@@ -1,0 +1,32 @@
+// SumDiff_sse2.cpp - sums and differences with signed saturating byte arithmetic, 16 bytes a step.
+#include <emmintrin.h>
+
+#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/SumDiff_twins.h"
+
+void mmxSumDiff8_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,
+                      int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0,
+                      uint32_t y1) {
+  const uint32_t whole = (x1 - x0) / 16 * 16;
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  for (uint32_t y = y0; y < y1; ++y) {
+    const uint8_t* ra = areaRow(a, srcPitch, y) + x0;
+    const uint8_t* rb = areaRow(b, srcPitch, y) + x0;
+    uint8_t* rs = areaRow(sum, dstPitch, y - y0);
+    uint8_t* rd = areaRow(diff, dstPitch, y - y0);
+    for (uint32_t i = 0; i < whole; i += 16) {
+      const __m128i va = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + i)), bias);
+      const __m128i vb = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + i)), bias);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rs + i), _mm_xor_si128(_mm_adds_epi8(va, vb), bias));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rd + i), _mm_xor_si128(_mm_subs_epi8(va, vb), bias));
+    }
+  }
+  if (x0 + whole < x1)
+    mmxSumDiff8_scalar(a, b, sum + whole, diff + whole, srcPitch, dstPitch, x0 + whole, x1, y0, y1);
+}
+
+void mmxSumDiff16_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,
+                       int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0,
+                       uint32_t y1) {
+  mmxSumDiff8_sse2(a, b, sum, diff, srcPitch, dstPitch, 2 * x0, 2 * x1, y0, y1);
+}
