@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "kvapi/KVKBase/FrameBufferType.h"
+
 namespace kvkernels {
 
 inline constexpr int kPlaneMargin = 4;  // margin rows above/below and samples left of column 0
@@ -86,33 +88,5 @@ inline constexpr int kSynthesisPreShift = 2;  // constants read as fractions of 
 constexpr int16_t PairProduct(int16_t a, int16_t b, int16_t c, int preShift) {
   return FilterProduct(Wrap16(int32_t{a} + b), c, preShift);
 }
-
-// Frame-buffer types, as the codec numbers them.
-inline constexpr int FRAMEBUF_565 = 0;
-inline constexpr int FRAMEBUF_RGB = 1;
-inline constexpr int FRAMEBUF_BGR = 2;
-inline constexpr int FRAMEBUF_YUY2 = 3;
-inline constexpr int FRAMEBUF_RGB24 = 4;
-inline constexpr int FRAMEBUF_BGR24 = 5;
-inline constexpr int FRAMEBUF_NB8 = 6;
-inline constexpr int FRAMEBUF_NB8M4 = 7;
-
-// Bytes in one unit of a kernel's frame-buffer pitch argument: 4 for the 32-bit and 24-bit
-// layouts, 2 for YUY2 (and the 16-bit 565 pixel), 1 for the 8-bit layouts; 0 for an unknown type.
-constexpr int FrameBufferPitchUnit(int type) {
-  switch (type) {
-    case FRAMEBUF_RGB: case FRAMEBUF_BGR: case FRAMEBUF_RGB24: case FRAMEBUF_BGR24: return 4;
-    case FRAMEBUF_565: case FRAMEBUF_YUY2: return 2;
-    case FRAMEBUF_NB8: case FRAMEBUF_NB8M4: return 1;
-    default: return 0;
-  }
-}
-
-// Decoder flags that select kernels.
-inline constexpr uint32_t kDecoderFlagColour = 0x1;
-inline constexpr uint32_t kDecoderFlagNoQuantisation = 0x80;
-inline constexpr uint32_t kDecoderFlagNonTemporal = 0x100;  // build B / Nt kernels
-inline constexpr uint32_t kDecoderFlagMmx = 0x800;
-inline constexpr uint32_t kDecoderFlagSse2 = 0x4000;
 
 }  // namespace kvkernels
