@@ -9,6 +9,7 @@
 // Thread safety: the control's apartment thread only.
 #pragma once
 
+#include "platform/com/atlctlbase.h"
 #include "platform/com/atldispatch.h"
 
 template <class T, class I, const IID* piid, const GUID* plibid>
