@@ -3,6 +3,7 @@
 
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/MemoryStream.h"
+#include "platform/com/StaticUnknown.h"
 #include "platform/com/git.h"
 #include "platform/com/stream.h"
 
@@ -12,21 +13,9 @@ namespace {
 
 using CreateFunction = HRESULT (*)(REFIID iid, void** object);
 
-class BuiltInFactory final : public IClassFactory {
+class BuiltInFactory final : public StaticUnknown<IClassFactory, IID_IClassFactory> {
  public:
   constexpr explicit BuiltInFactory(CreateFunction create) : create(create) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;

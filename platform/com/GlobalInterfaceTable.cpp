@@ -6,6 +6,7 @@
 
 #include "platform/com/ComApartment.h"
 #include "platform/com/Proxies.h"
+#include "platform/com/StaticUnknown.h"
 #include "platform/com/git.h"
 #include "platform/kernel/keytable_internal.h"
 
@@ -13,20 +14,8 @@ namespace kvcom {
 
 namespace {
 
-class GlobalInterfaceTable final : public IGlobalInterfaceTable {
+class GlobalInterfaceTable final : public StaticUnknown<IGlobalInterfaceTable, IID_IGlobalInterfaceTable> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IGlobalInterfaceTable) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IGlobalInterfaceTable*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
   HRESULT STDMETHODCALLTYPE RegisterInterfaceInGlobal(IUnknown* object, REFIID iid, DWORD* cookie) override {
     if (cookie == nullptr) return E_INVALIDARG;
     *cookie = 0;

@@ -53,23 +53,12 @@ class CComCriticalSection {
 };
 
 // A critical section that lives exactly as long as its owner.
-class CComAutoCriticalSection {
+class CComAutoCriticalSection : private CComCriticalSection {
  public:
-  CComAutoCriticalSection() { InitializeCriticalSection(&section); }
-  ~CComAutoCriticalSection() { DeleteCriticalSection(&section); }
-  CComAutoCriticalSection(const CComAutoCriticalSection&) = delete;
-  CComAutoCriticalSection& operator=(const CComAutoCriticalSection&) = delete;
-  HRESULT Lock() {
-    EnterCriticalSection(&section);
-    return S_OK;
-  }
-  HRESULT Unlock() {
-    LeaveCriticalSection(&section);
-    return S_OK;
-  }
-
- private:
-  CRITICAL_SECTION section{};
+  CComAutoCriticalSection() { Init(); }
+  ~CComAutoCriticalSection() { Term(); }
+  using CComCriticalSection::Lock;
+  using CComCriticalSection::Unlock;
 };
 
 // The lock of an object used in one apartment only: every call does nothing.

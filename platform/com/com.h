@@ -8,7 +8,6 @@
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/classinfo.h"
-#include "platform/com/codepage.h"
 #include "platform/com/comerror.h"
 #include "platform/com/connpoint.h"
 #include "platform/com/dispatch.h"
@@ -25,3 +24,4 @@
 #include "platform/com/unknown.h"
 #include "platform/com/varconv.h"
 #include "platform/com/variant.h"
+#include "platform/kernel/codepage.h"

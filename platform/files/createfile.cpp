@@ -1,13 +1,13 @@
 // createfile.cpp - CreateFileW: dispositions, share claims, unbuffered and device opens.
 #include <cerrno>
 
-#include "platform/files/ansi_text.h"
 #include "platform/files/device_namespace_internal.h"
 #include "platform/files/file_objects_internal.h"
 #include "platform/files/fileapi.h"
 #include "platform/files/native_files.h"
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/lasterror.h"
 
 namespace kvfiles {
@@ -119,6 +119,6 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_AT
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile) {
   if (fileName == nullptr)
     return CreateFileW(nullptr, access, shareMode, security, disposition, flagsAndAttributes, templateFile);
-  const std::u16string wide = kvfiles::utf16FromAnsi(fileName);
+  const std::u16string wide = kvkernel::utf16FromAnsi(fileName);
   return CreateFileW(wide.c_str(), access, shareMode, security, disposition, flagsAndAttributes, templateFile);
 }

@@ -3,13 +3,13 @@
 
 #include <cerrno>
 
-#include "platform/files/ansi_text.h"
 #include "platform/files/native_files.h"
 #include "platform/files/native_names.h"
 #include "platform/files/node_records.h"
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
 #include "platform/files/share_table.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/winerror.h"
 
@@ -119,6 +119,6 @@ BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, ULARGE_INTEGER* freeBytesAvailabl
                          ULARGE_INTEGER* totalNumberOfBytes, ULARGE_INTEGER* totalNumberOfFreeBytes) {
   if (directoryName == nullptr)
     return GetDiskFreeSpaceExW(nullptr, freeBytesAvailableToCaller, totalNumberOfBytes, totalNumberOfFreeBytes);
-  const std::u16string wide = kvfiles::utf16FromAnsi(directoryName);
+  const std::u16string wide = kvkernel::utf16FromAnsi(directoryName);
   return GetDiskFreeSpaceExW(wide.c_str(), freeBytesAvailableToCaller, totalNumberOfBytes, totalNumberOfFreeBytes);
 }

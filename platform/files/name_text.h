@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "platform/kernel/types.h"
+#include "platform/kernel/widetext.h"
 
 namespace kvfiles {
 
 // `text` in UTF-8; false for an unpaired surrogate.
-bool utf8FromUtf16(std::u16string_view text, std::string* out);
+inline bool utf8FromUtf16(std::u16string_view text, std::string* out) { return kvkernel::utf8FromUtf16(text, out); }
 // `text` in UTF-16; false for a byte sequence that is not UTF-8.
-bool utf16FromUtf8(std::string_view text, std::u16string* out);
+inline bool utf16FromUtf8(std::string_view text, std::u16string* out) { return kvkernel::utf16FromUtf8(text, out); }
 
 // Copies `text` and a terminating NUL into `buffer` of `size` units when they fit and returns
 // the length of `text`; otherwise leaves `buffer` alone and returns the size needed, NUL

@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "platform/files/ansi_text.h"
 #include "platform/files/drive_table.h"
 #include "platform/files/name_text.h"
 #include "platform/files/native_names.h"
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/winerror.h"
 
@@ -56,7 +56,7 @@ DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
   std::u16string wide;
   std::string ansi;
-  if (!kvfiles::utf16FromUtf8(kvfiles::windowsDirectory(), &wide) || !kvfiles::ansiFromUtf16(wide, &ansi)) {
+  if (!kvfiles::utf16FromUtf8(kvfiles::windowsDirectory(), &wide) || !kvkernel::ansiFromUtf16(wide, &ansi)) {
     SetLastError(ERROR_INVALID_NAME);
     return 0;
   }

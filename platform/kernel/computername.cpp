@@ -9,7 +9,7 @@
 #include "platform/kernel/computername_internal.h"
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/widetext_internal.h"
+#include "platform/kernel/widetext.h"
 #include "platform/kernel/winerror.h"
 
 namespace kvkernel {

@@ -1,4 +1,4 @@
-// debugout.cpp - the debugger output sink, its stderr copy and the UTF-16 to UTF-8 step.
+// debugout.cpp - the debugger output sink and its stderr copy.
 #include "platform/kernel/debugout.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/kernel/test_hooks.h"
+#include "platform/kernel/widetext.h"
 
 namespace {
 
@@ -57,41 +58,6 @@ DebugSink& sink() {
   return instance;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// A surrogate pair becomes one 4-byte sequence; a lone surrogate becomes U+FFFD.
-std::string utf8FromUtf16(const WCHAR* text) {
-  std::string out;
-  for (; *text != 0; ++text) {
-    const char32_t unit = *text;
-    if (unit >= 0xD800 && unit < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-      appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[1] - 0xDC00));
-      ++text;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      appendUtf8(out, 0xFFFD);
-    } else {
-      appendUtf8(out, unit);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 void OutputDebugStringA(LPCSTR text) {
@@ -100,7 +66,7 @@ void OutputDebugStringA(LPCSTR text) {
 
 void OutputDebugStringW(LPCWSTR text) {
   if (text == nullptr) return;
-  const std::string bytes = utf8FromUtf16(text);
+  const std::string bytes = kvkernel::utf8FromUtf16(text);
   sink().write(bytes.data(), bytes.size());
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/kernel/environment_internal.h"
 #include "platform/kernel/lasterror.h"
-#include "platform/kernel/widetext_internal.h"
+#include "platform/kernel/widetext.h"
 #include "platform/kernel/winerror.h"
 
 namespace kvkernel {

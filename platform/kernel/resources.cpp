@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/kernel/lasterror.h"
-#include "platform/kernel/widetext_internal.h"
+#include "platform/kernel/widetext.h"
 #include "platform/kernel/winerror.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/kernel/widetext.h"
 #include "platform/registry/hive_format.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/text_codec.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ bool readEscaped(std::string_view text, size_t& pos, char escape, char stop, std
   while (pos < text.size() && text[pos] != stop) {
     if (text[pos] != escape) {
       char32_t cp;
-      if (!nextUtf8(text, pos, cp)) return false;
-      appendUtf16(*out, cp);
+      if (!kvkernel::nextUtf8(text, pos, cp)) return false;
+      kvkernel::appendUtf16(*out, cp);
       continue;
     }
     const std::string_view rest = text.substr(pos + 1);

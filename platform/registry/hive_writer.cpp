@@ -3,9 +3,9 @@
 
 #include <charconv>
 
+#include "platform/kernel/widetext.h"
 #include "platform/registry/hive_format.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/text_codec.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void appendEscaped(std::string& out, std::u16string_view text, char escape) {
   for (size_t pos = 0; pos < text.size();) {
     const char16_t unit = text[pos];
     char32_t cp;
-    const bool paired = nextUtf16(text, pos, cp);
+    const bool paired = kvkernel::nextUtf16(text, pos, cp);
     if (unit == escape || unit == u'"') {
       out += escape;
       out += static_cast<char>(unit);
@@ -27,7 +27,7 @@ void appendEscaped(std::string& out, std::u16string_view text, char escape) {
       out += kUnitEscape;
       appendHex(out, unit, 4);
     } else {
-      appendUtf8(out, cp);
+      kvkernel::appendUtf8(out, cp);
     }
   }
 }

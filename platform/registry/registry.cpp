@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "platform/kernel/systime.h"
+#include "platform/kernel/widetext.h"
 #include "platform/registry/hive_reader.h"
 #include "platform/registry/hive_writer.h"
 #include "platform/registry/registry_state.h"
-#include "platform/registry/text_codec.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ LONG RegSaveKeyW(HKEY key, LPCWSTR fileName, const SECURITY_ATTRIBUTES*) {
   if (!fileName) return ERROR_INVALID_PARAMETER;
   return RegistryState::current().read(key, [&](KeyAccess& access) -> LONG {
     StoreFile file;
-    return file.write(toUtf8(fileName), writeKeyFile(access.key), true);
+    return file.write(kvkernel::utf8FromUtf16(fileName), writeKeyFile(access.key), true);
   });
 }
 
@@ -215,7 +215,7 @@ LONG RegRestoreKeyW(HKEY key, LPCWSTR fileName, DWORD) {
   if (!fileName) return ERROR_INVALID_PARAMETER;
   StoreFile file;
   std::string text;
-  if (const DWORD error = file.read(toUtf8(fileName), &text)) return error;
+  if (const DWORD error = file.read(kvkernel::utf8FromUtf16(fileName), &text)) return error;
   RegKey saved;
   if (!readKeyFile(text, &saved)) return ERROR_BADDB;
   return RegistryState::current().change(key, [&](KeyAccess& access) -> LONG {

@@ -7,7 +7,7 @@
 
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/thread.h"
-#include "platform/kernel/widetext_internal.h"
+#include "platform/kernel/widetext.h"
 #include "platform/kernel/winerror.h"
 #include "platform/user/UserState.h"
 #include "platform/user/messages.h"

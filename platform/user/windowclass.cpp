@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/kernel/lasterror.h"
-#include "platform/kernel/widetext_internal.h"
+#include "platform/kernel/widetext.h"
 #include "platform/kernel/winerror.h"
 #include "platform/user/UserState.h"
 #include "platform/user/window.h"

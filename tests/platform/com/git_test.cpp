@@ -44,6 +44,30 @@ class GitTest : public ComTest {
   IGlobalInterfaceTable* git = nullptr;
 };
 
+TEST_F(GitTest, TheTableAndItsClassObjectAnswerOnlyTheirOwnInterface) {
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(S_OK, CoGetClassObject(CLSID_StdGlobalInterfaceTable, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                   reinterpret_cast<void**>(&factory)));
+  const struct {
+    IUnknown* object;
+    const IID& own;
+  } cases[] = {{git, IID_IGlobalInterfaceTable}, {factory, IID_IClassFactory}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c.own == &IID_IClassFactory ? "class object" : "table");
+    for (const IID* iid : {&IID_IUnknown, &c.own}) {
+      void* answer = nullptr;
+      ASSERT_EQ(S_OK, c.object->QueryInterface(*iid, &answer));
+      EXPECT_EQ(static_cast<void*>(c.object), answer);
+      static_cast<IUnknown*>(answer)->Release();
+    }
+    void* other = &other;
+    EXPECT_EQ(E_NOINTERFACE, c.object->QueryInterface(IID_IStream, &other));
+    EXPECT_EQ(nullptr, other);
+    EXPECT_EQ(E_POINTER, c.object->QueryInterface(IID_IUnknown, nullptr));
+  }
+  factory->Release();
+}
+
 TEST_F(GitTest, ACallFromAnotherApartmentRunsOnTheRegisteringThreadWhileTheCallerWaits) {
   ThreadDispatch* const sink = new ThreadDispatch;
   DWORD cookie = 0;

@@ -1,4 +1,4 @@
-#include "platform/com/codepage.h"
+#include "platform/kernel/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,17 @@ TEST(Windows1252, ReplacesWhatItLacksWithTheDefaultCharacter) {
   EXPECT_EQ("a?b?", narrow(CP_ACP, u"a\u4E00b\U0001F600", &usedDefault)) << "a surrogate pair is one character";
   EXPECT_TRUE(usedDefault);
   EXPECT_EQ("*", narrow(CP_ACP, u"\u0100", nullptr, "*"));
+}
+
+TEST(Windows1252, ExactFormRefusesWhatItLacks) {
+  EXPECT_EQ(u"\u20AC\u0081\u00E9", kvkernel::utf16FromAnsi("\x80\x81\xE9"));
+  std::string bytes;
+  ASSERT_TRUE(kvkernel::ansiFromUtf16(u"\u20AC\u0081\u00E9", &bytes));
+  EXPECT_EQ("\x80\x81\xE9", bytes);
+  for (const std::u16string& text : {std::u16string(u"a\u0100"), std::u16string(u"\U0001F600")}) {
+    SCOPED_TRACE(text.size());
+    EXPECT_FALSE(kvkernel::ansiFromUtf16(text, &bytes)) << "no default character for a name";
+  }
 }
 
 TEST(Utf8, RoundTripsEveryPlane) {

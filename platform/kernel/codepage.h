@@ -6,11 +6,15 @@
 // bytes 0x81, 0x8D, 0x8F, 0x90, 0x9D map to the control code points of the same value, so every
 // byte string survives a round trip. A character that Windows-1252 lacks becomes the default
 // character ("?" unless given), one per code point; no best-fit replacement is made.
-// CP_UTF8 converts UTF-8: an invalid sequence reads as U+FFFD per invalid byte, and an unpaired
-// surrogate writes as U+FFFD, unless the "invalid chars" flag asks for failure.
+// CP_UTF8 converts UTF-8 as widetext.h does: an invalid sequence reads as U+FFFD per invalid
+// byte, and an unpaired surrogate writes as U+FFFD, unless the "invalid chars" flag asks for
+// failure.
 //
 // Thread safety: any thread.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "platform/kernel/types.h"
 #include "platform/kernel/winerror.h"
@@ -22,7 +26,6 @@ inline constexpr UINT CP_UTF8 = 65001;
 inline constexpr DWORD MB_PRECOMPOSED = 0x01;
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
 inline constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
-
 
 // Converts `sourceLength` bytes of `source` (-1: up to and with its terminator) into `dest`.
 // Returns the UTF-16 units written, or with `destLength` 0 the units needed (nothing written).
@@ -38,3 +41,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
 // WC_ERR_INVALID_CHARS, for CP_UTF8.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, LPSTR dest, int destLength,
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
+
+namespace kvkernel {
+
+// The UTF-16 form of the ANSI text `text`; every byte has one.
+std::u16string utf16FromAnsi(std::string_view text);
+// The exact ANSI form of `text`, for names: false when a character has none (no default
+// character is put in its place).
+bool ansiFromUtf16(std::u16string_view text, std::string* out);
+
+}  // namespace kvkernel
