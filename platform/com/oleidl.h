@@ -4,12 +4,11 @@
 #pragma once
 
 #include "platform/com/unknown.h"
+#include "platform/gdi/gditypes.h"
 #include "platform/user/usertypes.h"
 
-// Device and palette handles: 32-bit keys, as every handle of the layer.
-using HDC = uint32_t;
-using HPALETTE = uint32_t;
-using HRGN = uint32_t;
+// Menu and accelerator handles: 32-bit keys, as every handle of the layer (device, palette and
+// region handles come from gditypes.h).
 using HOLEMENU = uint32_t;
 using HACCEL = uint32_t;
 

@@ -1,0 +1,25 @@
+// test_hooks.h - seams for tests of code that paints: a window's pixels and the live objects.
+//
+// Product code never includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/user/usertypes.h"
+
+namespace kvtest {
+
+// The pixels of `hwnd`'s client area, top row first, each 0x00RRGGBB; empty when the window has
+// never been painted through GetDC. *width and *height (may be null) get the area's size.
+std::vector<uint32_t> windowPixels(HWND hwnd, int* width, int* height);
+
+// Contexts not yet released or deleted, and bitmaps not yet deleted (the stock bitmap excluded).
+struct GdiObjectCounts {
+  size_t contexts;
+  size_t bitmaps;
+};
+GdiObjectCounts gdiObjectCounts();
+
+}  // namespace kvtest
