@@ -1,0 +1,49 @@
+// wave_state_internal.h - the simulated devices' shared state and settings, for waveout/wavein.
+//
+// Thread safety: WaveState's fields are guarded by its lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/winmm/mmsystem.h"
+
+struct WaveSettings {
+  UINT outputs = 1;
+  std::string outputFile;  // empty: discard
+  UINT inputs = 1;
+  std::string inputSource = "silence";
+};
+
+// Read from the environment (mmsystem.h).
+WaveSettings readWaveSettings();
+
+// MMSYSERR_NOERROR for PCM of 8 or 16 bits, 1 or 2 channels, 1000 to 192000 Hz with a matching
+// block align and byte rate; WAVERR_BADFORMAT otherwise; MMSYSERR_INVALPARAM for null.
+MMRESULT checkPcmFormat(const WAVEFORMATEX* format);
+// The device index of `device` (WAVE_MAPPER: 0) among `count` devices.
+MMRESULT resolveDevice(UINT device, UINT count, UINT* index);
+
+struct WaveState {
+  std::mutex lock;
+  std::set<WaveOutDevice*> outputs;
+  std::set<WaveInDevice*> inputs;
+  std::set<UINT> inputsOpen;
+  std::map<UINT, DWORD> volumes;  // per output device; 0xFFFFFFFF when never set
+  std::map<UINT, uint32_t> underruns;
+  uint32_t outputOpens = 0;
+  uint32_t outputCloses = 0;
+  uint32_t timePeriods = 0;
+};
+
+WaveState& waveState();
+// The volume word of output device `index`.
+DWORD outputVolume(UINT index);
+// Marks a dequeued header done; the release store hands its data over to a caller that polls
+// the flags (waveHeaderDone).
+void markDone(WAVEHDR* header);
+// Signals the event of a CALLBACK_EVENT device.
+void signalCallback(DWORD flags, DWORD_PTR callback);
