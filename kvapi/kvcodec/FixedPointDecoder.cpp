@@ -1,0 +1,188 @@
+// FixedPointDecoder.cpp - construction, text control, settings and the block decoding of a frame.
+#include "kvapi/kvcodec/FixedPointDecoder.h"
+
+#include "kvapi/kvcodec/FrameBlockSearch.h"
+#include "kvapi/kvcodec/ReadCpuId.h"
+#include "kvapi/kvcodec/ScaleSkipList.h"
+#include "kvapi/kvcodec/VlcDecode.h"
+#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/kvcodec/kernels/LineAverage.h"
+#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvutils/JError.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "kvapi/kvcodec/FixedPointDecoder";
+
+uint32_t processorFlags() {
+  char vendor[13];
+  uint32_t signature = 0, features = 0;
+  readCpuId(vendor, &signature, &features);
+  uint32_t flags = 0;
+  if (features & kCpuFeatureCmov) flags |= kDecoderCmov;
+  if (features & kCpuFeatureSse) flags |= kDecoderSse;
+  if (features & kCpuFeatureMmx) flags |= kDecoderMmx;
+  // KV_FORCE_ISA=scalar withholds SSE2, which keeps the decoder on its portable kernels.
+  if ((features & kCpuFeatureSse2) && kvkernels::IsaAvailable(kvkernels::kIsaSse2)) flags |= kDecoderSse2;
+  return flags;
+}
+
+void clearSubband(const SubbandDescriptor& d) {
+  for (int32_t y = 0; y < d.height; ++y)
+    for (int32_t x = 0; x < d.width; ++x) d.coefficients[static_cast<int64_t>(y) * d.pitch + x] = 0;
+}
+
+}  // namespace
+
+FixedPointDecoder::FixedPointDecoder(int32_t width, int32_t height, int32_t scale, uint32_t frameBufferType,
+                                     uint8_t* outputBuffer, int32_t linePitch, FrameProvider* provider,
+                                     uint32_t flags, uint32_t* traceMask, const char* traceName)
+    : SingleFrameDecoder(width, height, scale, frameBufferType, outputBuffer, linePitch, provider, traceMask,
+                         traceName),
+      m_flags(flags | processorFlags()) {
+  if (frameBufferType == 6) m_flags &= ~kDecoderColourMask;  // FRAMEBUF_NB8
+  m_frameType = kFrameFirstField;
+}
+
+FixedPointDecoder::~FixedPointDecoder() = default;
+
+int32_t FixedPointDecoder::control(const char* command, char* reply, int32_t replyLength) {
+  int32_t result;
+  if (VideoCtl::forAnotherClass(command, "FixedPointDecoder", &result))
+    return Decoder::control(command, reply, replyLength);
+  return result;
+}
+
+void FixedPointDecoder::applyBands(const KVBandEntry* bands) {
+  QuantiserPair pairs[kFrameBlockCount];
+  for (int r = 0; r < kFrameBlockCount; ++r) pairs[r] = {bands[r].scale, bands[r].binWidth};
+  setQuantiserTables(pairs, pairs, 0.0);
+}
+
+int32_t FixedPointDecoder::setQuality(int32_t quality) {
+  const int32_t previous = m_quality;
+  m_quality = quality;
+  KVBandEntry bands[KVRateControl::kBands];
+  if (!m_rateControl)
+    m_rateControl = std::make_unique<KVRateControl>(bands, m_bandwidth, m_outputWidth, m_outputHeight, 0);
+  m_rateControl->computeBands(bands, quality);
+  applyBands(bands);
+  return previous;
+}
+
+int32_t FixedPointDecoder::getQuality() { return m_quality; }
+
+int32_t FixedPointDecoder::setBandwidth(int32_t bytesPerFrame) {
+  const int32_t previous = m_bandwidth;
+  m_bandwidth = bytesPerFrame;
+  KVBandEntry bands[KVRateControl::kBands];
+  if (m_rateControl)
+    m_rateControl->reset(bands, bytesPerFrame, m_outputWidth, m_outputHeight, 0);
+  else
+    m_rateControl = std::make_unique<KVRateControl>(bands, bytesPerFrame, m_outputWidth, m_outputHeight, 0);
+  applyBands(bands);
+  return previous;
+}
+
+const int32_t* FixedPointDecoder::getSkipList() { return blocksNotNeeded(m_scale); }
+
+void FixedPointDecoder::selectLineAverage(uint8_t* buffer, uint32_t bytesPerLine, uint32_t linePairs,
+                                          uint32_t pitch) {
+  if (m_flags & kDecoderSse)
+    kvkernels::mmxLineAverage3(buffer, bytesPerLine, linePairs, pitch);
+  else if (m_flags & kDecoderMmx)
+    kvkernels::mmxLineAverage2(buffer, bytesPerLine, linePairs, pitch);
+  else
+    kvkernels::mmxLineAverage1(buffer, bytesPerLine, linePairs, pitch);
+}
+
+int32_t FixedPointDecoder::decodeBlock(int32_t n, int32_t p, int32_t* consumed) {
+  uint32_t* frame = currentFrame;
+  const uint32_t descriptor = frame[p];
+  const SubbandDescriptor& d = subbands[n];
+  *consumed = 0;
+  VlcBlockDecoder decode = nullptr;
+  switch (blockKind(descriptor)) {
+    case kBlockLowChroma: case kBlockLowLuma: decode = vlcDecodeLowpass; break;
+    case kBlockDetailLuma: decode = vlcDecodeDetailA; break;
+    case kBlockDetailChroma: decode = vlcDecodeDetailB; break;
+    case kBlockEmpty:
+      clearSubband(d);
+      return p + 1;
+    default:  // kBlockKeep
+      return p;
+  }
+  const uint32_t* end = decode(frame + p, 24, d.coefficients, consumed, d.width, d.height, (d.pitch - d.width) * 2,
+                               blockBinWidth(descriptor));
+  return static_cast<int32_t>(end - frame);
+}
+
+void FixedPointDecoder::decodeFrame(int32_t lengthWords) {
+  const int32_t* skip = getSkipList();
+  const int32_t length = lengthWords == 0 ? kDefaultFrameWords : lengthWords;
+  uint32_t* frame = currentFrame;
+  if (length < 2) return;
+  if (!(m_flags & kDecoderNoHeaderCheck)) {
+    if (frame[0] != kFrameSeparator || !isFrameType(frame[1])) return;
+    if (frame[1] == kFrameEndOfStream) throw new JTextError(kSourceFile, __LINE__, "end of file");
+  }
+  m_frameType = frame[1];
+  if (!(m_flags & kDecoderNoEndWords)) frame[length - 2] = frame[length - 1] = kFrameSeparator;
+
+  int32_t p = kFrameHeaderWords;
+  for (int32_t n = 0; p < length && isBlockKind(blockKind(frame[p]));) {
+    int32_t start = p;
+    if (n == *skip) {
+      ++skip;
+    } else {
+      int32_t consumed;
+      start = decodeBlock(n, p, &consumed);
+      if (start == p - 1) start = p;
+    }
+    if (++n == kFrameBlockCount) break;
+    p = findNextBlock(frame, length, start);
+    if (p < 0) break;
+  }
+  if (!(m_flags & kDecoderPlanesOnly)) reconstruct();
+}
+
+void FixedPointDecoder::parseFrame(int32_t lengthWords) {
+  const int32_t* skip = getSkipList();
+  const int32_t length = lengthWords == 0 ? kDefaultFrameWords : lengthWords;
+  uint32_t* frame = currentFrame;
+  if (length < 2) throw new JTextError(kSourceFile, __LINE__, "invalid frame header");
+  const uint32_t type = frame[1];
+  if (frame[0] != kFrameSeparator || (type >= kFrameFirstField && !isFrameType(type)))
+    throw new JTextError(kSourceFile, __LINE__, "invalid frame header");
+  if (type == kFrameEndOfStream) throw new JTextError(kSourceFile, __LINE__, "end of file");
+  m_frameType = type;
+  if (!(m_flags & kDecoderNoEndWords)) frame[length - 2] = frame[length - 1] = kFrameSeparator;
+  if (length <= kFrameHeaderWords)
+    throw new JTextError(kSourceFile, __LINE__, "bad frame blocks : computed %d, expected 42", 0);
+
+  int32_t p = kFrameHeaderWords;
+  int32_t n = 0;
+  while (p < length) {
+    const uint32_t descriptor = frame[p];
+    const uint32_t kind = blockKind(descriptor);
+    if (!isBlockKind(kind))
+      throw new JTextError(kSourceFile, __LINE__, "start of block %d not found at offset %d", n, p);
+    const int32_t binWidth = blockBinWidth(descriptor);
+    if (kind != kBlockEmpty && binWidth < 16 && binWidth != 0)
+      throw new JTextError(kSourceFile, __LINE__, "binwidth < 16 for block %d at offset %d", n, p);
+    if (n == *skip) {
+      ++skip;
+    } else {
+      int32_t consumed;
+      const int32_t next = decodeBlock(n, p, &consumed);
+      const int32_t size = subbands[n].width * subbands[n].height;
+      if (consumed > size)
+        throw new JTextError(kSourceFile, __LINE__, "decoded block %d too big (%d instead of %d) at offset %d -> %d", n,
+                             consumed, size, p, next);
+      p = next + 2;
+      while (p < length && frame[p] == kFrameSeparator) ++p;
+    }
+    if (++n == kFrameBlockCount) return;
+  }
+  throw new JTextError(kSourceFile, __LINE__, "bad frame blocks : computed %d, expected 42", n);
+}

@@ -1,0 +1,30 @@
+// SynthesizeLevelSse2.h - the inverse lifting of SynthesizeLevel.h in saturating 16-bit lanes.
+//
+// Same arguments, steps, order and boundary rule as the portable kernels, computed in eight 16-bit
+// lanes with saturating sums and high-half products; the results therefore differ from the
+// portable kernels in the last bits (8-bit outputs by one in a few per cent of the pixels), and
+// every sample synthesizeLevelSse2 writes is even. Rows are produced 16 output columns at a
+// time: W is rounded up to a multiple of 16 (synthesizeLevelToYUY2Sse2: of 32 pixels) and the
+// extra columns carry no meaning.
+// REQUIRES: as SynthesizeLevel.h, with room in the output for the rounded-up widths;
+// synthesizeLevelToYUY2Sse2: frame start 16-byte aligned and line pitch a multiple of 8 pixels
+// (it writes with non-temporal stores and ends with a store fence), chroma planes readable for
+// the rounded-up width.
+//
+// Thread safety: reentrant.
+#pragma once
+
+#include <cstdint>
+
+void synthesizeLevelSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                         int16_t* hh, int32_t hhPitch, int16_t* out, int32_t outPitch, int32_t width, int32_t height);
+void synthesizeLevelToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
+                                  int32_t hlPitch, int16_t* hh, int32_t hhPitch, int8_t* out, int32_t outPitch,
+                                  int32_t width, int32_t height);
+void synthesizeLevelToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
+                               int32_t hlPitch, int16_t* hh, int32_t hhPitch, const int8_t* cb, int32_t cbPitch,
+                               const int8_t* cr, int32_t crPitch, uint8_t* frame, int32_t linePitch, int32_t width,
+                               int32_t height);
+void synthesizeLevelToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
+                                int32_t hlPitch, int16_t* hh, int32_t hhPitch, uint8_t* frame, int32_t linePitch,
+                                int32_t width, int32_t height);

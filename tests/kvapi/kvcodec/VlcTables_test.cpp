@@ -1,0 +1,116 @@
+// Code tables: canonical codes, the one- and two-level decode structures, encode words.
+#include "kvapi/kvcodec/VlcTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The (length, symbol) that the two-level lookup gives for a window whose top 16 bits are p.
+uint16_t twoLevelLookup(const DetailDecodeTable& t, uint32_t p) {
+  const uint32_t window = p << 16;
+  return (window & t.prefixMask) == t.prefixMask ? t.detailSecondLevel[p & t.secondLevelMask]
+                                                 : t.detailFirstLevel[p >> 6];
+}
+
+TEST(VlcTables, CanonicalCodesCoverAllButSixteenOnes) {
+  for (VlcTableId id : {vlcTable0, vlcTable1l, vlcTable1c}) {
+    SCOPED_TRACE(id);
+    VlcEntry entries[256];
+    const int count = vlcEntryList(id, entries);
+    EXPECT_EQ(id == vlcTable0 ? 256 : 138, count);
+    uint64_t covered = 0;
+    for (int i = 0; i < count; ++i) {
+      covered += uint64_t{1} << (16 - entries[i].length);
+      EXPECT_NE((1u << entries[i].length) - 1, entries[i].code) << "a code of ones only";
+      const VlcCodePair pair = vlcCodePairs(id)[entries[i].symbol];
+      EXPECT_EQ(entries[i].code, pair.ccode);
+      EXPECT_EQ(static_cast<uint32_t>(entries[i].length), pair.lcode);
+      EXPECT_EQ((entries[i].code << (32 - entries[i].length)) | entries[i].length,
+                packedCode(id)[entries[i].symbol]);
+    }
+    EXPECT_EQ(65535u, covered);
+  }
+}
+
+TEST(VlcTables, LowpassDecodeTable) {
+  initVlcTables();
+  const uint8_t* table = lowpassDecodeTable();
+  for (uint32_t p = 0; p < 16384; ++p) ASSERT_EQ(127, table[p]) << p;
+  std::vector<uint32_t> fours;
+  for (uint32_t p = 0; p < 65536; ++p)
+    if (table[p] == 4) fours.push_back(p);
+  EXPECT_EQ((std::vector<uint32_t>{0xFF77, 0xFFFF}), fours);
+  EXPECT_EQ(2u, packedCode(vlcTable0)[127]);
+  for (int s = 0; s < 256; ++s) EXPECT_NE(0u, packedCode(vlcTable0)[s]) << s;
+}
+
+// Every 16-bit window resolves through the two levels to the code that prefixes it, as the
+// one-level table says; only 0xFFFF gives the sentinel.
+TEST(VlcTables, TwoLevelDetailLookupMatchesFullTable) {
+  for (VlcTableId id : {vlcTable1l, vlcTable1c}) {
+    SCOPED_TRACE(id);
+    const DetailDecodeTable& t = detailDecodeTable(id);
+    auto full = std::make_unique<uint16_t[]>(65536);
+    full[65535] = 0xABCD;
+    fillFullDecodeTable(id, full.get());
+    EXPECT_EQ(0xABCD, full[65535]);
+    for (uint32_t p = 0; p < 65535; ++p) ASSERT_EQ(full[p], twoLevelLookup(t, p)) << std::hex << p;
+    EXPECT_EQ(124, twoLevelLookup(t, 0xFFFF));
+    const int secondSize = static_cast<int>(t.secondLevelMask) + 1;
+    for (int j = 0; j < secondSize - 1; ++j) ASSERT_NE(124, t.detailSecondLevel[j]) << j;
+    for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(i < 256 ? 0x021F : 0x0221, t.detailFirstLevel[i]) << i;
+  }
+}
+
+TEST(VlcTables, ShortChromaCodesBehindTheLongPrefix) {
+  const DetailDecodeTable& t = detailDecodeTable(vlcTable1c);
+  const VlcCodePair* pairs = vlcCodePairs(vlcTable1c);
+  int tenBitCodesWithPrefix = 0;
+  for (int s = 0; s < 256; ++s) {
+    if (pairs[s].lcode != 10 || (pairs[s].ccode >> 5) != 0x1F) continue;
+    ++tenBitCodesWithPrefix;
+    EXPECT_EQ((10 << 8) | s, twoLevelLookup(t, pairs[s].ccode << 6)) << s;
+  }
+  EXPECT_EQ(15, tenBitCodesWithPrefix);
+  EXPECT_EQ(0x3EEu, pairs[254].ccode);  // 11111 01110
+}
+
+TEST(VlcTables, DetailSymbolsWithoutCodes) {
+  for (VlcTableId id : {vlcTable1l, vlcTable1c}) {
+    for (int s = 0; s < 256; ++s) {
+      const bool none = s == 32 || (s >= 124 && s <= 238) || s == 251 || s == 252;
+      EXPECT_EQ(none, packedCode(id)[s] == 0) << id << " " << s;
+    }
+  }
+}
+
+TEST(VlcTables, InitTwiceChangesNothing) {
+  initVlcTables();
+  std::vector<uint8_t> low(lowpassDecodeTable(), lowpassDecodeTable() + 65536);
+  DetailDecodeTable luma, chroma;
+  std::memcpy(&luma, &detailDecodeTable(vlcTable1l), sizeof luma);
+  std::memcpy(&chroma, &detailDecodeTable(vlcTable1c), sizeof chroma);
+  initVlcTables();
+  EXPECT_EQ(0, std::memcmp(low.data(), lowpassDecodeTable(), low.size()));
+  EXPECT_EQ(0, std::memcmp(&luma, &detailDecodeTable(vlcTable1l), sizeof luma));
+  EXPECT_EQ(0, std::memcmp(&chroma, &detailDecodeTable(vlcTable1c), sizeof chroma));
+}
+
+TEST(VlcTables, DumpPrintsEveryCodePair) {
+  testing::internal::CaptureStdout();
+  dumpVlcTables();
+  const std::string out = testing::internal::GetCapturedStdout();
+  size_t lines = 0;
+  for (char c : out) lines += c == '\n';
+  EXPECT_EQ(3u * 256 * 2, lines);
+  EXPECT_NE(std::string::npos, out.find("ccode_0127\tequ\t0x0\nlcode_0127\tequ\t2\n"));
+  EXPECT_NE(std::string::npos, out.find("ccode_1l32\tequ\t0x0\nlcode_1l32\tequ\t0\n"));
+  EXPECT_NE(std::string::npos, out.find("ccode_1c254\tequ\t0x3ee\nlcode_1c254\tequ\t10\n"));
+}
+
+}  // namespace
