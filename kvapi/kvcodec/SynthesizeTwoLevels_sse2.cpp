@@ -1,0 +1,120 @@
+// SynthesizeTwoLevels_sse2.cpp - level 2 through synthesizeLevelSse2, then the SSE2 level-1 rows.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
+#include "kvapi/kvcodec/kernels/LevelOneRow.h"
+#include "kvapi/kvutils/AlignedMemory.h"
+
+namespace {
+
+struct TwoLevelBands {
+  int16_t *ll, *lh, *hl, *hh, *x;
+  int32_t llPitch, lhPitch, hlPitch, hhPitch, xPitch;
+};
+
+int32_t RoundUp(int32_t v, int32_t block) { return (v + block - 1) / block * block; }
+
+struct AlignedFree {
+  void operator()(int16_t* p) const { alignedFree(p); }
+};
+using AlignedSamples = std::unique_ptr<int16_t, AlignedFree>;
+
+AlignedSamples AllocateSamples(size_t count) {
+  return AlignedSamples(static_cast<int16_t*>(alignedAlloc(2 * count, 16)));
+}
+
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// clamp((v + 8) >> 4, -128, 127) of 16 samples, the addition saturating.
+inline __m128i Signed8(const int16_t* v) {
+  const __m128i bias = _mm_set1_epi16(8);
+  return _mm_packs_epi16(_mm_srai_epi16(_mm_adds_epi16(Load(v), bias), 4),
+                         _mm_srai_epi16(_mm_adds_epi16(Load(v + 8), bias), 4));
+}
+
+inline __m128i Plus128(__m128i bytes) { return _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))); }
+
+// Rebuilds L with the SSE2 level, then calls put(r, row, columns) for r = 0 .. h - 1 with the
+// 16-bit results of output row r, `columns` = w rounded up to `block` (a multiple of 16).
+template <class Put>
+void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, int32_t block, Put put) {
+  const int32_t n = (w + 1) / 2, columns = RoundUp(w, block);
+  const int32_t lowPitch = RoundUp(n, 16) + 16;  // room for the level's rounded-up rows
+  const AlignedSamples low = AllocateSamples(static_cast<size_t>(lowPitch) * h);
+  synthesizeLevelSse2(b.ll, b.llPitch, b.lh, b.lhPitch, b.hl, b.hlPitch, b.hh, b.hhPitch, low.get(), lowPitch, n, h);
+  const AlignedSamples row = AllocateSamples(static_cast<size_t>(columns));
+  std::memset(row.get(), 0, 2 * static_cast<size_t>(columns));  // a YUY2 block may pass the lifted width
+  const AlignedSamples scratch = AllocateSamples(kvkernels::LevelOneSse2ScratchSamples(w));
+  for (int32_t r = 0; r < h; ++r) {
+    kvkernels::LevelOneRowSse2(low.get() + static_cast<ptrdiff_t>(r) * lowPitch,
+                               b.x + static_cast<ptrdiff_t>(r) * b.xPitch, w, row.get(), scratch.get());
+    put(r, row.get(), columns);
+  }
+}
+
+}  // namespace
+
+void synthesizeTwoLevelsSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                             int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w, int32_t h,
+                             int16_t* out, int32_t outPitch) {
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 16,
+             [&](int32_t r, const int16_t* s, int32_t columns) {
+               int16_t* line = out + static_cast<ptrdiff_t>(r) * outPitch;
+               for (int32_t i = 0; i < columns; i += 8) Store(line + i, Load(s + i));
+             });
+}
+
+void synthesizeTwoLevelsToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
+                                      int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
+                                      int32_t w, int32_t h, int8_t* out, int32_t outPitch) {
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 16,
+             [&](int32_t r, const int16_t* s, int32_t columns) {
+               int8_t* line = out + 2 * static_cast<ptrdiff_t>(r) * outPitch;
+               for (int32_t i = 0; i < columns; i += 16) Store(line + i, Signed8(s + i));
+             });
+}
+
+void synthesizeTwoLevelsToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
+                                    int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
+                                    uint8_t* frame, int32_t linePitch, int32_t w, int32_t h) {
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 16,
+             [&](int32_t r, const int16_t* s, int32_t columns) {
+               uint8_t* line = frame + static_cast<ptrdiff_t>(r) * linePitch;
+               for (int32_t i = 0; i < columns; i += 16) Store(line + i, Plus128(Signed8(s + i)));
+             });
+}
+
+void synthesizeTwoLevelsToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
+                                   int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w,
+                                   int32_t h, const int8_t* cb, int32_t cbPitch, const int8_t* cr, int32_t crPitch,
+                                   uint8_t* frame, int32_t linePitch) {
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 32,
+             [&](int32_t r, const int16_t* s, int32_t columns) {
+               uint8_t* line = frame + 2 * static_cast<ptrdiff_t>(r) * linePitch;
+               const int8_t* u = cb + 2 * static_cast<ptrdiff_t>(r) * cbPitch;
+               const int8_t* v = cr + 2 * static_cast<ptrdiff_t>(r) * crPitch;
+               const bool aligned = reinterpret_cast<uintptr_t>(line) % 16 == 0;
+               for (int32_t i = 0; i < columns; i += 16) {  // 16 pixels, 8 chroma pairs
+                 const __m128i luma = Plus128(Signed8(s + i));
+                 const __m128i chroma =
+                     Plus128(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i / 2)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i / 2))));
+                 const __m128i lo = _mm_unpacklo_epi8(luma, chroma), hi = _mm_unpackhi_epi8(luma, chroma);
+                 if (aligned) {
+                   _mm_stream_si128(reinterpret_cast<__m128i*>(line + 2 * i), lo);
+                   _mm_stream_si128(reinterpret_cast<__m128i*>(line + 2 * i + 16), hi);
+                 } else {
+                   Store(line + 2 * i, lo);
+                   Store(line + 2 * i + 16, hi);
+                 }
+               }
+             });
+  _mm_sfence();
+}

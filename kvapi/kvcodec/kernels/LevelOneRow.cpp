@@ -1,0 +1,23 @@
+// LevelOneRow.cpp - the portable level-1 row.
+#include "kvapi/kvcodec/kernels/LevelOneRow.h"
+
+namespace kvkernels {
+
+void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out) {
+  const int n = (w + 1) / 2, nh = w - n;
+  // Mirror of band index j beyond the row: low j stands at position 2j, high j at 2j + 1.
+  auto lowIndex = [&](int j) { return j < n ? j : (2 * (w - 1) - 2 * j) / 2; };
+  auto highIndex = [&](int j) { return j < 0 ? -j - 1 : j < nh ? j : (2 * (w - 1) - 2 * j - 1 - 1) / 2; };
+  high[nh] = high[highIndex(nh)];
+  high[nh + 1] = high[highIndex(nh + 1)];
+  auto x = [&](int j) { return int32_t{high[highIndex(j)]}; };
+  auto e = [&](int j) { return out[2 * lowIndex(j)]; };
+  auto o = [&](int j) { return out[2 * highIndex(j) + 1]; };
+  for (int k = 0; k < n; ++k) out[2 * k] = ((int32_t{low[k]} * 20155) >> 14) - (((x(k - 1) + x(k)) * 23627) >> 15);
+  for (int k = 0; k < nh; ++k) out[2 * k + 1] = ((x(k) * 26637) >> 14) + (((e(k) + e(k + 1)) * -28931) >> 15);
+  for (int k = 0; k < n; ++k) out[2 * k] -= ((o(k - 1) + o(k)) * -3472) >> 16;
+  for (int k = 0; k < nh; ++k) out[2 * k + 1] += ((e(k) + e(k + 1)) * 25987) >> 14;
+  if (w % 2 == 1) out[w] = out[w - 2];
+}
+
+}  // namespace kvkernels

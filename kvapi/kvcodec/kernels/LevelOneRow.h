@@ -1,0 +1,38 @@
+// LevelOneRow.h - level 1 of the two-level synthesis: one output row from a row of
+// the level-1 low band L (n = ceil(w / 2) samples) and the same row of the level-1 high band X
+// (w - n samples), in the portable and the SSE2 arithmetic.
+//
+// Both forms lift R1 (e from L and the X neighbours), R2 (o from X and the e neighbours), R3 and R4
+// with whole-sample symmetric extension at both ends of the w-sample row (high index -1 is index 0;
+// past the end, position w - 1 + k is position w - 1 - k), and write the two mirrored samples of X
+// past its end (positions w - n and w - n + 1) first. Output sample 2k is e[k], 2k + 1 is o[k].
+//   Portable: 32-bit arithmetic; R1 e = (L x 20155 >> 14) - (sum x 23627 >> 15),
+//     R2 o = (X x 26637 >> 14) + (sum x -28931 >> 15), R3 e = e - (sum x -3472 >> 16),
+//     R4 o = o + (sum x 25987 >> 14).
+//   SSE2: 16-bit saturating values, hi(a, c) = (a x c) >> 16; R1 e = hi(4 L mod 2^16, 20155) -
+//     hi(2 sum, 23627), R2 o = hi(2 X, 26637) - hi(sum, 28931), R3 e = e - hi(sum, -6944),
+//     R4 o = 2 (o + hi(2 sum, 25987)); the two forms differ in the last bits.
+// REQUIRES: w >= 5; X has its two spare samples after the row.
+//
+// The decoder's SSE2 flag chooses the form; the two are not interchangeable.
+//
+// Thread safety: reentrant; the caller owns the scratch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kvkernels {
+
+// Writes out[0 .. 2 ceil(w / 2) - 1]; for an odd w out[w] repeats out[w - 2].
+void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out);
+
+// 16-bit samples of the SSE2 scratch for rows of w columns.
+size_t LevelOneSse2ScratchSamples(int w);
+
+// Writes out[0 .. w16 - 1], w16 = w rounded up to 16; columns from w on carry no meaningful values.
+// REQUIRES: `low` readable for w16 / 2 samples; `scratch` of LevelOneSse2ScratchSamples(w) samples,
+// 16-byte aligned.
+void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
+
+}  // namespace kvkernels
