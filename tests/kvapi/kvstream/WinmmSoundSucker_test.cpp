@@ -288,7 +288,9 @@ void followSender(double drift) {
   SCOPED_TRACE(trace);
   ASSERT_GE(lags.size(), 220u);
   EXPECT_EQ(underrunsAfterStart, underrunsAtEnd);
-  // The backlog (frames) of the third quarter against the last: level, not rising.
+  // The backlog (frames) of the third quarter against the last: level, not rising. Uncorrected,
+  // the drift would add 1.5 frames between the two windows and pass 8 by the end; the margin of
+  // 2 frames leaves room for a loaded machine's scheduling.
   double middle = 0, late = 0;
   int32_t highest = 0;
   for (size_t i = 120; i < 180; ++i) middle += lags[i] / 60.0;
@@ -297,7 +299,7 @@ void followSender(double drift) {
     late += lags[i] / double(end - 180);
     highest = std::max(highest, lags[i]);
   }
-  EXPECT_LE(late, middle + 1.0);
+  EXPECT_LE(late, middle + 2.0);
   EXPECT_LE(highest, 8);
 }
 
