@@ -182,7 +182,8 @@ class Plane {
   // x1 - x0 and y1 - y0 when those are not 0 and smaller, and to what both planes hold from (x0,
   // y0). The mean absolute difference, mse and psnr also cut the area to other's size and compare
   // its width rounded down to 8 (w8); an empty area gives 0.0.
-  // Mean |a - b| of bytes or signed 16-bit samples; 0.0 for other pairs.
+  // Mean |a - b| of bytes (the rectangle SAD kernel while useSimdKernels is set) or signed 16-bit
+  // samples; 0.0 for other pairs.
   double meanAbsoluteDifference(const Plane& other, int x0, int y0, int x1, int y1) const;
   // Mean squared difference: bytes; format 5 as (2 da^2 + db^2) / 3 over the two bytes; bytes
   // against signed 16-bit; 16-bit pairs; format-41 floats against 16-bit. Other pairs log a

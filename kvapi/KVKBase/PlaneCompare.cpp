@@ -5,6 +5,8 @@
 
 #include "kvapi/KVKBase/Plane.h"
 #include "kvapi/KVKBase/PlaneSampleAccess.h"
+#include "kvapi/KVKBase/kernels/SadBlock.h"
+#include "kvapi/KVKBase/useSimdKernels.h"
 #include "kvapi/kvutils/JLog.h"
 
 namespace {
@@ -58,7 +60,10 @@ double Plane::meanAbsoluteDifference(const Plane& other, int x0, int y0, int x1,
   const Area area = areaOf(*this, other, x0, y0, x1, y1, true, true);
   if (area.w == 0 || area.h == 0) return 0.0;
   int32_t sum;
-  if (m_pixelSize == 1 && other.m_pixelSize == 1)
+  if (m_pixelSize == 1 && other.m_pixelSize == 1 && useSimdKernels)
+    sum = static_cast<int32_t>(sadRectangle(m_rowTable[area.y0] + area.x0, other.m_rowTable[area.y0] + area.x0, area.w,
+                                            area.h, static_cast<int32_t>(m_pitch), static_cast<int32_t>(other.m_pitch)));
+  else if (m_pixelSize == 1 && other.m_pixelSize == 1)
     sum = sumOver<int32_t>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) { return std::abs(a[x] - b[x]); });
   else if (m_pixelSize == 2 && other.m_pixelSize == 2)
     sum = sumOver<int32_t>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) {

@@ -1,11 +1,11 @@
 // FixedPointDecoder.cpp - construction, text control, settings and the block decoding of a frame.
 #include "kvapi/kvcodec/FixedPointDecoder.h"
 
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/FrameBlockSearch.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"
 #include "kvapi/kvcodec/VlcDecode.h"
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/LineAverage.h"
 #include "kvapi/kvstream/KVRateControl.h"
 #include "kvapi/kvutils/JError.h"
@@ -23,7 +23,7 @@ uint32_t processorFlags() {
   if (features & kCpuFeatureSse) flags |= kDecoderSse;
   if (features & kCpuFeatureMmx) flags |= kDecoderMmx;
   // KV_FORCE_ISA=scalar withholds SSE2, which keeps the decoder on its portable kernels.
-  if ((features & kCpuFeatureSse2) && kvkernels::IsaAvailable(kvkernels::kIsaSse2)) flags |= kDecoderSse2;
+  if ((features & kCpuFeatureSse2) && kernelIsaAllowed(KernelIsa::kSse2)) flags |= kDecoderSse2;
   return flags;
 }
 

@@ -121,28 +121,10 @@ bool ScriptRunner::setOrGet(const Words& words, bool put, Failure& failure) {
     failure = {E_INVALIDARG, put ? "usage: set NAME PROPERTY VALUE" : "usage: get NAME PROPERTY"};
     return false;
   }
-  HostedControl* const target = control(words, failure);
-  if (target == nullptr) return false;
-  std::vector<VARIANT> arguments;
-  std::string error;
-  if (!literals(words, 3, arguments, error)) {
-    clearAll(arguments);
-    failure = {E_INVALIDARG, error};
-    return false;
-  }
-  VARIANT result;
-  VariantInit(&result);
-  CallFailure callFailure;
-  const HRESULT hr = callMember(target->dispatch(), words[2].text, put ? CallKind::PropertyPut : CallKind::PropertyGet,
-                                arguments, result, callFailure);
-  if (SUCCEEDED(hr))
-    output.line(words[1].text + "." + words[2].text +
-                (put ? " := " + shownValue(arguments[0]) : " = " + shownValue(result)));
-  else
-    failure = {hr, callFailure.text};
-  clearAll(arguments);
-  VariantClear(&result);
-  return SUCCEEDED(hr);
+  return invoke(words, put ? CallKind::PropertyPut : CallKind::PropertyGet, failure,
+                [put](const std::vector<VARIANT>& arguments, const VARIANT& result) {
+                  return put ? " := " + shownValue(arguments[0]) : " = " + shownValue(result);
+                });
 }
 
 bool ScriptRunner::call(const Words& words, Failure& failure) {
@@ -150,6 +132,12 @@ bool ScriptRunner::call(const Words& words, Failure& failure) {
     failure = {E_INVALIDARG, "usage: call NAME METHOD ARGS..."};
     return false;
   }
+  return invoke(words, CallKind::Method, failure, [](const std::vector<VARIANT>&, const VARIANT& result) {
+    return result.vt == VT_EMPTY ? std::string(" done") : " = " + shownValue(result);
+  });
+}
+
+bool ScriptRunner::invoke(const Words& words, CallKind kind, Failure& failure, const ShownCall& shown) {
   HostedControl* const target = control(words, failure);
   if (target == nullptr) return false;
   std::vector<VARIANT> arguments;
@@ -162,9 +150,9 @@ bool ScriptRunner::call(const Words& words, Failure& failure) {
   VARIANT result;
   VariantInit(&result);
   CallFailure callFailure;
-  const HRESULT hr = callMember(target->dispatch(), words[2].text, CallKind::Method, arguments, result, callFailure);
+  const HRESULT hr = callMember(target->dispatch(), words[2].text, kind, arguments, result, callFailure);
   if (SUCCEEDED(hr))
-    output.line(words[1].text + "." + words[2].text + (result.vt == VT_EMPTY ? " done" : " = " + shownValue(result)));
+    output.line(words[1].text + "." + words[2].text + shown(arguments, result));
   else
     failure = {hr, callFailure.text};
   clearAll(arguments);

@@ -18,6 +18,7 @@
 // Thread safety: one thread, inside a single-threaded apartment.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@
 
 #include "tools/kvhost/HostOutput.h"
 #include "tools/kvhost/HostedControl.h"
+#include "tools/kvhost/MemberCall.h"
 #include "tools/kvhost/ScriptLine.h"
 
 class ScriptRunner {
@@ -50,6 +52,10 @@ class ScriptRunner {
   bool create(const Words& words, Failure& failure);
   bool setOrGet(const Words& words, bool put, Failure& failure);
   bool call(const Words& words, Failure& failure);
+  // What follows "NAME.MEMBER" on the line of a successful call, from its arguments and result.
+  using ShownCall = std::function<std::string(const std::vector<VARIANT>& arguments, const VARIANT& result)>;
+  // Calls member words[2] of control words[1] with the literals words[3...] and prints one line.
+  bool invoke(const Words& words, CallKind kind, Failure& failure, const ShownCall& shown);
   bool members(const Words& words, Failure& failure);
   bool wait(const Words& words, Failure& failure);
   bool release(const Words& words, Failure& failure);

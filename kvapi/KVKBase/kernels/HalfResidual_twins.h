@@ -1,8 +1,8 @@
 // HalfResidual_twins.h - the twins of the half-scale residual kernels, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
 #include "kvapi/KVKBase/kernels/HalfResidual.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 
 using HalfResidualFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                                 const uint8_t*, uint32_t, uint8_t*, uint8_t*, uint8_t*, uint32_t);

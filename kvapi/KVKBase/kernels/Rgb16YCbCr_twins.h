@@ -1,7 +1,7 @@
 // Rgb16YCbCr_twins.h - the twins of the 16-bit RGB conversions, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/Rgb16YCbCr.h"
 
 using Rgb16ToYCbCrFn = void (*)(const uint16_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, uint32_t,

@@ -1,7 +1,7 @@
 // RgbToXyz_twins.h - the twins of the RGB to XYZ conversion, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/RgbToXyz.h"
 
 using RgbToXyzFn = void (*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, uint32_t, uint32_t,

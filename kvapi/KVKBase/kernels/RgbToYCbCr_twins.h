@@ -1,7 +1,7 @@
 // RgbToYCbCr_twins.h - the twins of the RGB to YCbCr conversion, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/RgbToYCbCr.h"
 
 using RgbToYCbCrFn = void (*)(const uint8_t*, int32_t, const YCbCrTarget&, uint32_t, uint32_t, RgbSourceLayout, bool);

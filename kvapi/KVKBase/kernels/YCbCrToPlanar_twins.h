@@ -1,7 +1,7 @@
 // YCbCrToPlanar_twins.h - the twins of the YCbCr 4:2:2 repacking, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/YCbCrToPlanar.h"
 
 using SplitYCbCrFn = void (*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t,

@@ -1,7 +1,7 @@
 // YCbCrToRgb_twins.h - the twins of the YCbCr to RGB conversion, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/YCbCrToRgb.h"
 
 using YCbCrToRgbFn = void (*)(const YCbCrSource&, uint8_t*, int32_t, uint32_t, uint32_t, RgbLayout);

@@ -10,7 +10,7 @@ const AnalysisOps* g_testOps = nullptr;
 }  // namespace
 
 const AnalysisOps& ActiveAnalysisOps() {
-  static const AnalysisOps* const ops = PickTwin(kAnalysisOpsTwins);
+  static const AnalysisOps* const ops = pickKernelTwin(kAnalysisOpsTwins);
   return g_testOps != nullptr ? *g_testOps : *ops;
 }
 

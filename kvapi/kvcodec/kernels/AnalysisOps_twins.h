@@ -5,20 +5,16 @@
 // Thread safety: a constant table.
 #pragma once
 
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/AnalysisOps.h"
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
 
 namespace kvkernels {
 
-struct AnalysisOpsTwin {
-  const char* name;
-  uint32_t isa;
-  const AnalysisOps* fn;
-};
+using AnalysisOpsTwin = KernelTwin<const AnalysisOps*>;
 
 inline constexpr AnalysisOpsTwin kAnalysisOpsTwins[] = {
-    {"avx2", kIsaAvx2, &kAnalysisOpsAvx2},
-    {"sse2", kIsaSse2, &kAnalysisOpsSse2},
-    {"scalar", 0, &kAnalysisOpsScalar}};
+    {"avx2", KernelIsa::kAvx2, &kAnalysisOpsAvx2},
+    {"sse2", KernelIsa::kSse2, &kAnalysisOpsSse2},
+    {"scalar", KernelIsa::kScalar, &kAnalysisOpsScalar}};
 
 }  // namespace kvkernels

@@ -11,7 +11,7 @@ namespace kvkernels {
 namespace {
 
 const DeinterlaceOps& Ops() {
-  static const DeinterlaceOps* const ops = PickTwin(kDeinterlaceTwins);
+  static const DeinterlaceOps* const ops = pickKernelTwin(kDeinterlaceTwins);
   return *ops;
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 
 namespace kvkernels {
 
@@ -61,14 +61,10 @@ extern const DeinterlaceOps kDeinterlaceScalar;
 extern const DeinterlaceOps kDeinterlaceSse2;
 extern const DeinterlaceOps kDeinterlaceAvx2;
 
-struct DeinterlaceTwin {
-  const char* name;
-  uint32_t isa;
-  const DeinterlaceOps* fn;
-};
+using DeinterlaceTwin = KernelTwin<const DeinterlaceOps*>;
 
-inline constexpr DeinterlaceTwin kDeinterlaceTwins[] = {{"avx2", kIsaAvx2, &kDeinterlaceAvx2},
-                                                        {"sse2", kIsaSse2, &kDeinterlaceSse2},
-                                                        {"scalar", 0, &kDeinterlaceScalar}};
+inline constexpr DeinterlaceTwin kDeinterlaceTwins[] = {{"avx2", KernelIsa::kAvx2, &kDeinterlaceAvx2},
+                                                        {"sse2", KernelIsa::kSse2, &kDeinterlaceSse2},
+                                                        {"scalar", KernelIsa::kScalar, &kDeinterlaceScalar}};
 
 }  // namespace kvkernels

@@ -9,7 +9,7 @@ namespace kvkernels {
 namespace {
 
 void WeightedLines(uint8_t* buffer, uint32_t width, uint32_t lines, uint32_t pitch, bool nonTemporal) {
-  static const WeightedBlendFn blend = PickTwin(kWeightedBlendTwins);
+  static const WeightedBlendFn blend = pickKernelTwin(kWeightedBlendTwins);
   const size_t line = size_t{pitch} * 4;
   const size_t n = (size_t{width} + 7) / 8 * 8;
   for (uint32_t k = 0; k < lines; ++k) {

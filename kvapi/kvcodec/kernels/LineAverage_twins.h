@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 
 namespace kvkernels {
 
@@ -23,13 +23,9 @@ void WeightedBlend_scalar(uint8_t* out, const uint8_t* a, const uint8_t* b, size
 void WeightedBlend_sse2(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n, bool nonTemporal,
                         const uint8_t* prefetch);
 
-struct WeightedBlendTwin {
-  const char* name;
-  uint32_t isa;
-  WeightedBlendFn fn;
-};
+using WeightedBlendTwin = KernelTwin<WeightedBlendFn>;
 
-inline constexpr WeightedBlendTwin kWeightedBlendTwins[] = {{"sse2", kIsaSse2, WeightedBlend_sse2},
-                                                            {"scalar", 0, WeightedBlend_scalar}};
+inline constexpr WeightedBlendTwin kWeightedBlendTwins[] = {{"sse2", KernelIsa::kSse2, WeightedBlend_sse2},
+                                                            {"scalar", KernelIsa::kScalar, WeightedBlend_scalar}};
 
 }  // namespace kvkernels

@@ -9,7 +9,7 @@ namespace kvkernels {
 namespace {
 
 const OutputConversionRows& Rows() {
-  static const OutputConversionRows* const rows = PickTwin(kOutputConversionTwins);
+  static const OutputConversionRows* const rows = pickKernelTwin(kOutputConversionTwins);
   return *rows;
 }
 

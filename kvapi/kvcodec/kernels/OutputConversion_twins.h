@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 
 namespace kvkernels {
 
@@ -25,14 +25,10 @@ extern const OutputConversionRows kOutputConversionScalar;
 extern const OutputConversionRows kOutputConversionSse2;
 extern const OutputConversionRows kOutputConversionAvx2;
 
-struct OutputConversionTwin {
-  const char* name;
-  uint32_t isa;
-  const OutputConversionRows* fn;
-};
+using OutputConversionTwin = KernelTwin<const OutputConversionRows*>;
 
-inline constexpr OutputConversionTwin kOutputConversionTwins[] = {{"avx2", kIsaAvx2, &kOutputConversionAvx2},
-                                                                  {"sse2", kIsaSse2, &kOutputConversionSse2},
-                                                                  {"scalar", 0, &kOutputConversionScalar}};
+inline constexpr OutputConversionTwin kOutputConversionTwins[] = {{"avx2", KernelIsa::kAvx2, &kOutputConversionAvx2},
+                                                                  {"sse2", KernelIsa::kSse2, &kOutputConversionSse2},
+                                                                  {"scalar", KernelIsa::kScalar, &kOutputConversionScalar}};
 
 }  // namespace kvkernels

@@ -15,7 +15,7 @@ std::atomic<const SynthesisOps*> g_pinned{nullptr};
 
 const SynthesisOps& ActiveSynthesisOps() {
   if (const SynthesisOps* pinned = g_pinned.load(std::memory_order_relaxed)) return *pinned;
-  static const SynthesisOps* const ops = PickTwin(kSynthesisOpsTwins);
+  static const SynthesisOps* const ops = pickKernelTwin(kSynthesisOpsTwins);
   return *ops;
 }
 

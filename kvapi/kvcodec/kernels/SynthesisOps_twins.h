@@ -5,20 +5,16 @@
 // Thread safety: a constant table.
 #pragma once
 
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps.h"
 
 namespace kvkernels {
 
-struct SynthesisOpsTwin {
-  const char* name;
-  uint32_t isa;
-  const SynthesisOps* fn;
-};
+using SynthesisOpsTwin = KernelTwin<const SynthesisOps*>;
 
 inline constexpr SynthesisOpsTwin kSynthesisOpsTwins[] = {
-    {"avx2", kIsaAvx2, &kSynthesisOpsAvx2},
-    {"sse2", kIsaSse2, &kSynthesisOpsSse2},
-    {"scalar", 0, &kSynthesisOpsScalar}};
+    {"avx2", KernelIsa::kAvx2, &kSynthesisOpsAvx2},
+    {"sse2", KernelIsa::kSse2, &kSynthesisOpsSse2},
+    {"scalar", KernelIsa::kScalar, &kSynthesisOpsScalar}};
 
 }  // namespace kvkernels

@@ -7,7 +7,7 @@ namespace kvkernels {
 namespace {
 
 const TemporalOps& Ops() {
-  static const TemporalOps* const ops = PickTwin(kTemporalOpsTwins);
+  static const TemporalOps* const ops = pickKernelTwin(kTemporalOpsTwins);
   return *ops;
 }
 

@@ -5,18 +5,14 @@
 // Thread safety: a constant table.
 #pragma once
 
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/TemporalSteps_internal.h"
 
 namespace kvkernels {
 
-struct TemporalOpsTwin {
-  const char* name;
-  uint32_t isa;
-  const TemporalOps* fn;
-};
+using TemporalOpsTwin = KernelTwin<const TemporalOps*>;
 
-inline constexpr TemporalOpsTwin kTemporalOpsTwins[] = {{"sse2", kIsaSse2, &kTemporalOpsSse2},
-                                                        {"scalar", 0, &kTemporalOpsScalar}};
+inline constexpr TemporalOpsTwin kTemporalOpsTwins[] = {{"sse2", KernelIsa::kSse2, &kTemporalOpsSse2},
+                                                        {"scalar", KernelIsa::kScalar, &kTemporalOpsScalar}};
 
 }  // namespace kvkernels

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "kvapi/KVKBase/Plane.h"
+#include "tests/kvapi/KVKBase/ConverterFixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -48,6 +50,36 @@ TEST(PlaneCompare, WidthRoundedToEightExceptForTheLargestDifference) {
   // An area starting past the planes compares nothing.
   EXPECT_EQ(0.0, a->mse(*b, 30, 0, 0, 0));
   EXPECT_EQ(0, a->maxDifference(*b, 0, 9, 0, 0));
+}
+
+TEST(PlaneCompare, MeanAbsoluteDifferenceKernelMatchesLoop) {
+  std::mt19937 rng(5103);
+  for (uint32_t w : {8u, 20u, 37u, 64u, 101u})
+    for (uint32_t h : {1u, 3u, 17u})
+      for (int x0 : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " from x0=" << x0);
+        // Different widths give the two planes different pitches.
+        PlanePtr a = plane(10, w, h), b = plane(10, w + 40, h + 2);
+        for (uint32_t y = 0; y < h; ++y)
+          for (uint32_t x = 0; x < w; ++x) {
+            a->getRow(int(y))[x] = static_cast<uint8_t>(rng());
+            b->getRow(int(y))[x] = static_cast<uint8_t>(rng());
+          }
+        double simd, loop;
+        {
+          kvtest::SimdSwitch on(true);
+          simd = a->meanAbsoluteDifference(*b, x0, 0, 0, 0);
+        }
+        {
+          kvtest::SimdSwitch off(false);
+          loop = a->meanAbsoluteDifference(*b, x0, 0, 0, 0);
+        }
+        EXPECT_EQ(loop, simd);
+      }
+  // Largest differences everywhere.
+  PlanePtr black = plane(10, 64, 16, 0), white = plane(10, 64, 16, 255);
+  kvtest::SimdSwitch on(true);
+  EXPECT_EQ(255.0, black->meanAbsoluteDifference(*white, 0, 0, 0, 0));
 }
 
 TEST(PlaneCompare, LargestDifferenceFirstAmongEquals) {

@@ -31,7 +31,7 @@ using AtlLinkEventsCP = IConnectionPointImpl<CAtlLink, &DIID_ITestLinkEvents>;
 
 class CAtlLink : public CComObjectRootEx<CComSingleThreadModel>,
                  public CComCoClass<CAtlLink, &CLSID_TestLink>,
-                 public IDispatchImpl<ITestLink, &IID_ITestLink, &LIBID_TestLink>,
+                 public TestLinkMembers<IDispatchImpl<ITestLink, &IID_ITestLink, &LIBID_TestLink>>,
                  public IProvideClassInfo2Impl<&CLSID_TestLink, &DIID_ITestLinkEvents, &LIBID_TestLink>,
                  public ISupportErrorInfoImpl<&IID_ITestLink>,
                  public IObjectSafetyImpl<CAtlLink, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA>,
@@ -79,43 +79,10 @@ class CAtlLink : public CComObjectRootEx<CComSingleThreadModel>,
     }
   }
 
-  HRESULT STDMETHODCALLTYPE Connect(BSTR server, LONG newPort, LONG* result) override {
-    *result = newPort + static_cast<LONG>(SysStringLen(server));
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Port(LONG* value) override {
-    *value = port;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Port(LONG value) override {
-    port = value;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* value) override {
-    *value = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Name(BSTR value) override {
-    name.assign(value, SysStringLen(value));
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Enabled(VARIANT_BOOL* value) override {
-    *value = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Twice(LONG* value) override {
-    *value *= 2;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Echo(VARIANT value, VARIANT* result) override { return VariantCopy(result, &value); }
   HRESULT STDMETHODCALLTYPE Fail() override {
     return Error(u"Out of memory: cannot instantiate component properly.", IID_ITestLink, E_OUTOFMEMORY);
   }
   HRESULT STDMETHODCALLTYPE Throw(LONG) override { return E_NOTIMPL; }
-
- private:
-  LONG port = 0;
-  std::u16string name;
 };
 
 // One event as a sink received it.

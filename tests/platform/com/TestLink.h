@@ -74,27 +74,15 @@ inline constexpr const kvcom::CoclassEntry* kTestLinkClasses[] = {&kTestLinkClas
 inline constexpr kvcom::TypeLibEntry kTestLinkLibrary = {
     LIBID_TestLink, 1, 0, 0, u"TestLinkLib", u"Test link 1.0 Type Library", kTestLinkInterfaces, kTestLinkClasses};
 
-// An ITestLink whose IDispatch calls the table dispatcher. Connect returns port + length of
-// server; Twice doubles its by-reference argument; Fail fails with error information; Throw
-// throws a ComError (how 0) or a std::runtime_error.
-class TestLink final : public TestObject<ITestLink> {
+// The ITestLink members that every test link implements alike, over `Base` (which derives from
+// ITestLink): Connect returns port + length of server; Port and Name keep what was put; Enabled
+// is always true; Twice doubles its by-reference argument; Echo copies its argument. Each link
+// adds its own IDispatch, Fail and Throw.
+template <class Base>
+class TestLinkMembers : public Base {
  public:
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    return kvcom::tableGetIDsOfNames(kTestLink, iid, names, count, ids);
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO* excepInfo, UINT* argErr) override {
-    return kvcom::tableInvoke(kTestLink, static_cast<ITestLink*>(this), member, iid, flags, params, result, excepInfo,
-                              argErr);
-  }
-
-  HRESULT STDMETHODCALLTYPE Connect(BSTR server, LONG port, LONG* result) override {
-    *result = port + static_cast<LONG>(SysStringLen(server));
+  HRESULT STDMETHODCALLTYPE Connect(BSTR server, LONG newPort, LONG* result) override {
+    *result = newPort + static_cast<LONG>(SysStringLen(server));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Port(LONG* value) override {
@@ -106,7 +94,7 @@ class TestLink final : public TestObject<ITestLink> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* value) override {
-    *value = SysAllocString(name.c_str());
+    *value = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Name(BSTR value) override {
@@ -122,6 +110,30 @@ class TestLink final : public TestObject<ITestLink> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Echo(VARIANT value, VARIANT* result) override { return VariantCopy(result, &value); }
+
+ private:
+  LONG port = 0;
+  std::u16string name;
+};
+
+// An ITestLink whose IDispatch calls the table dispatcher; Fail fails with error information;
+// Throw throws a ComError (how 0) or a std::runtime_error.
+class TestLink final : public TestLinkMembers<TestObject<ITestLink>> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    return kvcom::tableGetIDsOfNames(kTestLink, iid, names, count, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* excepInfo, UINT* argErr) override {
+    return kvcom::tableInvoke(kTestLink, static_cast<ITestLink*>(this), member, iid, flags, params, result, excepInfo,
+                              argErr);
+  }
+
   HRESULT STDMETHODCALLTYPE Fail() override {
     ICreateErrorInfo* create = nullptr;
     CreateErrorInfo(&create);
@@ -141,7 +153,4 @@ class TestLink final : public TestObject<ITestLink> {
 
  private:
   bool answers(REFIID iid) const override { return iid == IID_IDispatch || iid == IID_ITestLink; }
-
-  LONG port = 0;
-  std::u16string name;
 };

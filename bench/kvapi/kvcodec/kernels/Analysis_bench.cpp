@@ -133,7 +133,7 @@ const bool kRegistered = [] {
   static Workload workload;
   for (const Case& c : workload.Cases())
     for (const AnalysisOpsTwin& twin : kAnalysisOpsTwins)
-      if (IsaAvailable(twin.isa))
+      if (kernelIsaAllowed(twin.isa))
         benchmark::RegisterBenchmark(("Analysis/" + c.name + "/" + twin.name).c_str(), BM_Analysis, c, twin.fn)
             ->Unit(benchmark::kMicrosecond);
   return true;

@@ -140,12 +140,12 @@ void BM_DeinterlaceBlend(benchmark::State& state, const DeinterlaceOps* twin) {
 const bool kRegistered = [] {
   for (const Member& m : kMembers)
     for (const auto& twin : kOutputConversionTwins)
-      if (IsaAvailable(twin.isa))
+      if (kernelIsaAllowed(twin.isa))
         benchmark::RegisterBenchmark((std::string("OutputConversion/") + m.name + "/" + twin.name).c_str(),
                                      BM_OutputConversion, &m, twin.fn)
             ->Unit(benchmark::kMicrosecond);
   for (const auto& twin : kDeinterlaceTwins)
-    if (IsaAvailable(twin.isa))
+    if (kernelIsaAllowed(twin.isa))
       benchmark::RegisterBenchmark((std::string("DeinterlaceBlend/") + twin.name).c_str(), BM_DeinterlaceBlend,
                                    twin.fn)
           ->Unit(benchmark::kMicrosecond);

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_test_hooks.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_twins.h"
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"
@@ -123,7 +123,7 @@ const bool kRegistered = [] {
   static const std::vector<Case> cases = MakeCases();
   for (const Case& c : cases)
     for (const auto& twin : kSynthesisOpsTwins)
-      if (IsaAvailable(twin.isa))
+      if (kernelIsaAllowed(twin.isa))
         benchmark::RegisterBenchmark((std::string("Synthesis/") + c.name + "/" + twin.name).c_str(),
                                      BM_Synthesis, std::cref(c), twin.fn)
             ->Unit(benchmark::kMicrosecond);

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 
 namespace kvtest {
 

@@ -327,7 +327,7 @@ TEST_F(AnalysisFirstStageTest, TwinsAndBuildsLeaveIdenticalBytes) {
       pic.FillRandom(w + h);
       std::vector<std::vector<int16_t>> reference;
       for (const AnalysisOpsTwin& twin : kAnalysisOpsTwins) {
-        if (!IsaAvailable(twin.isa)) continue;
+        if (!kernelIsaAllowed(twin.isa)) continue;
         SetAnalysisOpsForTest(twin.fn);
         for (int build = 0; build < 2; ++build) {
           SCOPED_TRACE(testing::Message() << Name(m.layout) << " " << w << "x" << h << " " << twin.name << build);

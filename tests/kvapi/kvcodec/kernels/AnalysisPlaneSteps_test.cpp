@@ -170,7 +170,7 @@ TEST_F(AnalysisPlaneStepsTest, TwinsAndBuildsLeaveIdenticalBytes) {
         LevelPlanes lRef(step.width, step.rows, seed);
         if (step.level) lRef.Run(false, true, 7000); else vRef.Run(false, true, 7000, 9000);
         for (const AnalysisOpsTwin& twin : kAnalysisOpsTwins) {
-          if (!IsaAvailable(twin.isa)) continue;
+          if (!kernelIsaAllowed(twin.isa)) continue;
           SetAnalysisOpsForTest(twin.fn);
           for (bool buildB : {false, true}) {
             SCOPED_TRACE(testing::Message() << twin.name << (buildB ? " B" : " A"));

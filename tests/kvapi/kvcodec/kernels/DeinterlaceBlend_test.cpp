@@ -169,7 +169,7 @@ TEST(DeinterlaceBlend, TwinsMatchTheReference) {
   std::mt19937 rng(175);
   const DeinterlaceOps& ref = kDeinterlaceScalar;
   for (const DeinterlaceTwin& twin : kDeinterlaceTwins) {
-    if (!IsaAvailable(twin.isa) || twin.fn == &ref) continue;
+    if (!kernelIsaAllowed(twin.isa) || twin.fn == &ref) continue;
     const DeinterlaceOps& t = *twin.fn;
     for (int n : {2, 14, 16, 18, 62, 64, 66, 130, 722})
       for (int offset : {0, 1, 3})

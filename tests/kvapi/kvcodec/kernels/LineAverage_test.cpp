@@ -41,7 +41,7 @@ TEST(LineAverage, BlendsAndWrittenLengths) {
 TEST(LineAverage, TwinsMatchTheReference) {
   std::mt19937 rng(5);
   for (const WeightedBlendTwin& twin : kWeightedBlendTwins) {
-    if (!IsaAvailable(twin.isa)) continue;
+    if (!kernelIsaAllowed(twin.isa)) continue;
     for (size_t n : {8u, 16u, 24u, 136u, 1440u})
       for (size_t offset : {0u, 1u, 3u})
         for (bool nonTemporal : {false, true}) {

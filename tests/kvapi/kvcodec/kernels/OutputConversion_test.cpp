@@ -136,7 +136,7 @@ TEST(OutputConversion, TwinsMatchTheReference) {
   };
   const auto& ref = kOutputConversionScalar;
   for (const OutputConversionTwin& twin : kOutputConversionTwins) {
-    if (!IsaAvailable(twin.isa) || twin.fn == &ref) continue;
+    if (!kernelIsaAllowed(twin.isa) || twin.fn == &ref) continue;
     const OutputConversionRows& t = *twin.fn;
     for (int pixels : {1, 2, 7, 15, 16, 17, 31, 33, 65, 721})
       for (int offset : {0, 1, 3}) {

@@ -2,7 +2,7 @@
 // at the decoder's sizes for 720 x 576 and 720 x 486 pictures, odd small sizes and odd windows.
 #include <gtest/gtest.h>
 
-#include "kvapi/kvcodec/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_test_hooks.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_twins.h"
 #include "tests/kvapi/kvcodec/kernels/SynthesisMembers.h"
@@ -64,7 +64,7 @@ class SynthesisTwinsPerMember : public testing::TestWithParam<MemberCase> {};
 TEST_P(SynthesisTwinsPerMember, DecoderSizesMatchTheReference) {
   const MemberCase& c = GetParam();
   for (const auto& twin : kSynthesisOpsTwins) {
-    if (twin.isa == 0 || !IsaAvailable(twin.isa)) continue;
+    if (twin.isa == KernelIsa::kScalar || !kernelIsaAllowed(twin.isa)) continue;
     for (const Size size : DecoderSizes(c.twoStage())) {
       SCOPED_TRACE(testing::Message() << twin.name << " " << size.w << "x" << size.h);
       ExpectSame(c, twin, size.w, size.h, 0, size.h, 0, c.twoStage() ? 2 * size.w : size.w);
@@ -83,7 +83,7 @@ TEST(SynthesisTwins, WindowsMatchTheReference) {
   const struct { int fr, er, fc, ec; } windows[] = {{1, 9, 3, 21}, {2, 5, 8, 16}, {0, 11, 9, 11},
                                                     {5, 6, 0, 27}};
   for (const auto& twin : kSynthesisOpsTwins) {
-    if (twin.isa == 0 || !IsaAvailable(twin.isa)) continue;
+    if (twin.isa == KernelIsa::kScalar || !kernelIsaAllowed(twin.isa)) continue;
     for (const auto& c : kSynthesisMembers) {
       if (!c.writer()) continue;
       for (const auto& win : windows) {

@@ -123,7 +123,7 @@ TEST(TemporalSteps, PassesRowsAndWrapAround) {
 TEST(TemporalSteps, TwinsMatchTheReference) {
   std::mt19937 rng(17);
   for (const TemporalOpsTwin& twin : kTemporalOpsTwins) {
-    if (!IsaAvailable(twin.isa)) continue;
+    if (!kernelIsaAllowed(twin.isa)) continue;
     for (uint32_t width : {0u, 1u, 5u, 13u, 22u, 45u, 90u, 360u})
       for (uint32_t offset : {0u, 1u, 3u}) {
         SCOPED_TRACE(testing::Message() << twin.name << " width=" << width << " offset=" << offset);

@@ -1,5 +1,5 @@
-// CopyKernelIsa.cpp - processor and KV_FORCE_ISA checks for the image kernel twins.
-#include "kvapi/KVKBase/kernels/CopyKernelIsa.h"
+// KernelIsa.cpp - processor and KV_FORCE_ISA checks for the kernel twins.
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
 
 #include <cstdlib>
 #include <cstring>
