@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole check: installs what is missing, keeps the platform boundary, then configures,
-# builds and runs every test in the release and asan presets, the stream suites under tsan, and
+# builds and runs every test in the release and asan presets, the concurrent suites under tsan, and
 # each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,8 @@ for preset in release asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
-# The stream suites once more under ThreadSanitizer; the preset builds only their two test binaries.
+# The stream, window, apartment and framework suites once more under ThreadSanitizer; the preset
+# builds only their test binaries.
 cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan

@@ -43,10 +43,12 @@ void PredictiveNetBuffer::prepareReceive(JSocket::Buffer* list, int32_t* count) 
   scatter[n++] = {&header, kNetPacketHeaderSize};
   if (predicted == 0 && headerSize != 0) scatter[n++] = {headerArea, headerSize};
   const int64_t offset = fragmentOffset(predicted);
-  if (offset >= 0 && int64_t{capacity} - offset > 0) {
-    const uint32_t room = capacity - static_cast<uint32_t>(offset);
-    scatter[n++] = {frameData + offset, mtuSize != 0 ? std::min(mtuSize, room) : room};
-  }
+  // A known MTU bounds the piece to the predicted fragment's own payload, so that a longer
+  // datagram cannot spill into a neighbour that has already arrived.
+  const int64_t slot = mtuSize == 0 ? int64_t{capacity}
+                                    : int64_t{mtuSize} - kNetPacketHeaderSize - (predicted == 0 ? headerSize : 0);
+  const int64_t room = std::min(slot, int64_t{capacity} - offset);
+  if (offset >= 0 && room > 0) scatter[n++] = {frameData + offset, static_cast<uint32_t>(room)};
   scatter[n++] = {overflow.get(), kNetMaxPacketSize};
   scatterCount = n;
   std::copy(scatter, scatter + n, list);

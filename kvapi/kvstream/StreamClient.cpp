@@ -205,12 +205,14 @@ void StreamClient::releaseSlot() {
 }
 
 int32_t StreamClient::lag() const {
+  JAutoLock hold(clientLock);
   if (buffer == nullptr || position == -1) return -1;
   const int32_t highest = buffer->highestSequence.load(std::memory_order_acquire);
   return highest < 0 ? -1 : highest - lastSequence();
 }
 
 int32_t StreamClient::frameAge() const {
+  JAutoLock hold(clientLock);
   if (buffer == nullptr || !isSlotIndex(position) || buffer->highestSequence.load(std::memory_order_acquire) < 0)
     return -1;
   const uint32_t now = static_cast<uint32_t>(JTime::preciseNow().toMilliseconds());

@@ -77,7 +77,8 @@ class StreamClient {
   // Lets go of the held chunk; the next read starts at the newest frame.
   void releaseSlot();
 
-  // Newest sequence - held sequence; -1 when nothing was read or published.
+  // Newest sequence - held sequence; -1 when nothing was read or published. Any thread (under
+  // the client lock, as frameAge).
   int32_t lag() const;
   // Milliseconds since the held chunk was published; -1 when no chunk is held or nothing was published.
   int32_t frameAge() const;
@@ -91,7 +92,7 @@ class StreamClient {
   int32_t position = -1;
   js_buffer* buffer = nullptr;
   JStream* stream = nullptr;
-  JMutex clientLock;
+  mutable JMutex clientLock;  // re-entrant; lag and frameAge take it too
   bool holding = false;
   int32_t chunksPerReader = 1;
   int32_t timeout = -1;

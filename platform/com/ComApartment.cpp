@@ -64,6 +64,7 @@ bool ComApartment::alive() const {
 }
 
 HRESULT ComApartment::call(const std::function<HRESULT()>& run) {
+  if (apartmentKind != ApartmentKind::SingleThreaded && !isCurrent()) return callFromOutside(run);
   if (apartmentKind != ApartmentKind::SingleThreaded || GetCurrentThreadId() == threadId)
     return alive() ? run() : CO_E_OBJNOTCONNECTED;
   const auto queuedCall = std::make_shared<Queued>();
@@ -74,6 +75,18 @@ HRESULT ComApartment::call(const std::function<HRESULT()>& run) {
   waitForCall(queuedCall->done);
   CloseHandle(queuedCall->done);
   return queuedCall->result;
+}
+
+HRESULT ComApartment::callFromOutside(const std::function<HRESULT()>& run) {
+  {
+    std::lock_guard hold(mutex);
+    if (ended) return CO_E_OBJNOTCONNECTED;
+    ++outsideCalls;
+  }
+  const HRESULT result = run();
+  std::lock_guard hold(mutex);
+  if (--outsideCalls == 0) outsideCallsDone.notify_all();
+  return result;
 }
 
 void ComApartment::enqueue(const std::shared_ptr<Queued>& queuedCall) {
@@ -124,9 +137,10 @@ void ComApartment::end() {
   std::deque<std::shared_ptr<Queued>> calls;
   std::vector<void*> references;
   {
-    std::lock_guard hold(mutex);
+    std::unique_lock hold(mutex);
     if (ended) return;
     ended = true;
+    outsideCallsDone.wait(hold, [this] { return outsideCalls == 0; });
     calls.swap(queued);
     for (Exported* const entry : exported) references.push_back(std::exchange(entry->held, nullptr));
     exported.clear();
@@ -145,7 +159,7 @@ void ComApartment::end() {
 
 void ComApartment::track(Exported* entry) {
   std::lock_guard hold(mutex);
-  if (!ended) exported.insert(entry);
+  if (!ended || outsideCalls > 0) exported.insert(entry);  // end() collects after those calls
 }
 
 void ComApartment::releaseExported(Exported* entry) {

@@ -6,11 +6,13 @@
 // that entered it; calls into it run on the calling thread. An apartment ends when its thread
 // leaves it (the last CoUninitialize, or the thread's end); then the references it held for other
 // apartments (Exported) are released on its thread, queued calls fail with CO_E_OBJNOTCONNECTED
-// and later ones are refused the same way.
+// and later ones are refused the same way. The multithreaded apartment's end first waits for the
+// calls from other apartments that are running in it, so that none outlives its object.
 //
 // Thread safety: any thread.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -58,12 +60,16 @@ class ComApartment : public std::enable_shared_from_this<ComApartment> {
   void enqueue(const std::shared_ptr<Queued>& queued);
   // Waits for `done`, running calls into the caller's own apartment meanwhile.
   static void waitForCall(HANDLE done);
+  // A call into the multithreaded apartment from a thread outside it, counted while it runs.
+  HRESULT callFromOutside(const std::function<HRESULT()>& call);
 
   const ApartmentKind apartmentKind;
   const DWORD threadId;  // of a single-threaded apartment
   HWND window = 0;
   mutable std::mutex mutex;
   bool ended = false;
+  int outsideCalls = 0;  // running callFromOutside calls
+  std::condition_variable outsideCallsDone;
   std::deque<std::shared_ptr<Queued>> queued;
   std::unordered_set<Exported*> exported;
 };

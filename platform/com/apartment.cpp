@@ -45,6 +45,8 @@ thread_local ULONG threadInitCount = 0;
 // Holds the thread's apartment and leaves it when the thread ends. It is made after the thread's
 // message queue, so that it goes first (the apartment's window goes with the apartment).
 struct ApartmentHolder {
+  // Also when the thread enters the multithreaded apartment first and makes windows later.
+  ApartmentHolder() { kvuser::currentQueue(); }
   ~ApartmentHolder() {
     if (apartment) leave();
   }

@@ -99,6 +99,10 @@ bool stringOf(HINSTANCE instance, UINT id, std::u16string_view& text) {
   if (handle == 0) return false;
   std::lock_guard hold(tables().mutex);
   const Resource* const resource = resourceOf(instance, handle);
+  if (resource == nullptr) {  // the module's resources went since the look-up
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+  }
   text = std::u16string_view(static_cast<const char16_t*>(resource->data), resource->size / sizeof(char16_t));
   return true;
 }

@@ -126,11 +126,13 @@ LRESULT dispatch(const MSG* msg) {
 
 LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = nullptr;
+  // Before the lock: a thread's first currentQueue() registers its queue under that lock.
+  const std::shared_ptr<MessageQueue> own = currentQueue();
   {
     UserState& state = userState();
     std::lock_guard hold(state.mutex);
     const Window* const window = state.windows.find(hwnd);
-    if (window == nullptr || window->queue != currentQueue()) return 0;
+    if (window == nullptr || window->queue != own) return 0;
     proc = window->proc;
   }
   return proc(hwnd, message, wParam, lParam);

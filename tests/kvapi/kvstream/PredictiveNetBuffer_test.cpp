@@ -164,6 +164,24 @@ TEST(PredictiveNetBuffer, RefusesMalformedDatagramsWithoutWritingPastItsBuffer) 
   }
 }
 
+// A datagram longer than the MTU received while a later fragment is already in place must not
+// overwrite that fragment through the predicted fragment's piece of the scatter list.
+TEST(PredictiveNetBuffer, AnOversizedDatagramLeavesReceivedNeighboursIntact) {
+  ScopedLogCapture log;
+  Reassembly r;
+  r.receiveAll(frame(4, 3000, 1472));  // the MTU is known and stable
+  const std::vector<Datagram> f = frame(5, 6000, 1472);
+  ASSERT_EQ(5u, f.size());
+  // Fragment 1 is predicted next, fragment 2 has arrived.
+  for (int index : {0, 2, 4}) EXPECT_FALSE(r.receive(f[index]));
+  Datagram oversized = f[1];
+  oversized.resize(oversized.size() + 12, 0x5A);
+  EXPECT_FALSE(r.receive(oversized));
+  EXPECT_EQ(1u, r.buffer.ignoredPackets());
+  EXPECT_EQ(1, r.receiveAll({f[1], f[3]}));
+  EXPECT_TRUE(r.frameIs(5, 6000));
+}
+
 TEST(PredictiveNetBuffer, DisconnectionPacketsAreNotFragments) {
   Reassembly r;
   EXPECT_FALSE(r.receive(netframes::packet(0xFFFFFFFFu, 1234, 0)));

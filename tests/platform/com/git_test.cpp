@@ -152,6 +152,100 @@ TEST_F(GitTest, AnObjectWhoseApartmentEndedIsHandedOutNoMore) {
   EXPECT_EQ(S_OK, git->RevokeInterfaceFromGlobal(cookie));
 }
 
+// An IDispatch whose Invoke announces itself and then waits for a go-ahead; tells its end.
+class BlockingDispatch final : public TestObject<IDispatch> {
+ public:
+  BlockingDispatch(HANDLE entered, HANDLE go, std::atomic<bool>& destroyed)
+      : entered(entered), go(go), destroyed(destroyed) {}
+  ~BlockingDispatch() override { destroyed = true; }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    SetEvent(entered);
+    WaitForSingleObject(go, 5000);
+    return destroyed ? E_UNEXPECTED : S_OK;
+  }
+
+ private:
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch; }
+
+  HANDLE entered;
+  HANDLE go;
+  std::atomic<bool>& destroyed;
+};
+
+TEST_F(GitTest, TheMultithreadedApartmentEndsOnlyAfterACallFromOutsideReturns) {
+  HANDLE registered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE leave = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> destroyed{false};
+  std::atomic<bool> left{false};
+  DWORD cookie = 0;
+  std::thread home([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    auto* const object = new BlockingDispatch(entered, go, destroyed);
+    git->RegisterInterfaceInGlobal(object, IID_IDispatch, &cookie);
+    object->Release();  // the table holds it now
+    SetEvent(registered);
+    WaitForSingleObject(leave, 5000);
+    CoUninitialize();  // the last thread of the multithreaded apartment
+    left = true;
+  });
+  WaitForSingleObject(registered, 5000);
+  HRESULT hr = E_FAIL;
+  std::thread caller([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IDispatch* proxy = nullptr;
+    if (SUCCEEDED(git->GetInterfaceFromGlobal(cookie, IID_IDispatch, reinterpret_cast<void**>(&proxy)))) {
+      DISPPARAMS none{};
+      hr = proxy->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+      proxy->Release();
+    }
+    SetEvent(entered);
+    CoUninitialize();
+  });
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 5000));
+  SetEvent(leave);
+  Sleep(50);
+  EXPECT_FALSE(destroyed) << "the object went while a call was running in it";
+  EXPECT_FALSE(left);
+  SetEvent(go);
+  caller.join();
+  home.join();
+  EXPECT_EQ(S_OK, hr);
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(S_OK, git->RevokeInterfaceFromGlobal(cookie));
+  for (HANDLE h : {registered, leave, entered, go}) CloseHandle(h);
+}
+
+TEST_F(GitTest, AThreadEndingInAnApartmentAfterLeavingTheMultithreadedOneEndsItCleanly) {
+  const size_t windowsBefore = kvtest::windowCount();
+  std::atomic<bool> destroyed{false};
+  HANDLE unused = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  DWORD cookie = 0;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    CoUninitialize();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    auto* const object = new BlockingDispatch(unused, unused, destroyed);
+    git->RegisterInterfaceInGlobal(object, IID_IDispatch, &cookie);
+    object->Release();
+  });  // ends inside its single-threaded apartment
+  worker.join();
+  EXPECT_TRUE(destroyed) << "the apartment's end released the registration";
+  EXPECT_EQ(windowsBefore, kvtest::windowCount());
+  void* again = nullptr;
+  EXPECT_EQ(CO_E_OBJNOTCONNECTED, git->GetInterfaceFromGlobal(cookie, IID_IDispatch, &again));
+  EXPECT_EQ(S_OK, git->RevokeInterfaceFromGlobal(cookie));
+  CloseHandle(unused);
+}
+
 TEST_F(GitTest, RefusesBadArgumentsAndThreadsOutsideAnApartment) {
   ThreadDispatch* const sink = new ThreadDispatch;
   DWORD cookie = 7;

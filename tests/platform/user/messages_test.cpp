@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/kernel/handles.h"
@@ -79,6 +80,28 @@ TEST_F(MessageTest, SendsAreHandledWhileTheTargetIsItselfSending) {
   CloseHandle(ready);
   EXPECT_EQ(1u, received({WM_USER + 2}).size());
   EXPECT_EQ(TRUE, DestroyWindow(mine));
+}
+
+TEST_F(MessageTest, AThreadsFirstCallMayDispatchAnotherThreadsMessage) {
+  // The dispatching thread has no queue yet; dispatching makes it and must not hang doing so.
+  const HWND hwnd = makeWindow(HWND_MESSAGE);
+  clearReceived();
+  std::atomic<bool> returned{false};
+  LRESULT result = -1;
+  std::thread fresh([&] {
+    const MSG msg{hwnd, WM_USER + 4, 0, 0, 0, {0, 0}};
+    result = DispatchMessageW(&msg);
+    returned = true;
+  });
+  for (int i = 0; i < 500 && !returned; ++i) Sleep(10);
+  if (!returned) {
+    ADD_FAILURE() << "DispatchMessageW hung on a thread without a queue";
+    std::_Exit(1);  // the hung thread holds the window manager's lock
+  }
+  fresh.join();
+  EXPECT_EQ(0, result) << "another thread's window";
+  EXPECT_TRUE(received({WM_USER + 4}).empty());
+  EXPECT_EQ(TRUE, DestroyWindow(hwnd));
 }
 
 TEST_F(MessageTest, FiltersQuitAndPeekWithoutRemoving) {
