@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "kvapi/KVKBase/kernels/YCbCrToRgb_twins.h"
@@ -107,6 +109,40 @@ TEST(YCbCrToRgb, EveryTwinMatchesScalar) {
         [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) {
           fn({s.at(0), s.at(1), s.at(2), s.pitch(0), s.pitch(1), false}, s.at(3), s.pitch(3), width, rows, layout);
         });
+  }
+}
+
+// Every (Y, Cb, Cr) triple through every twin, packed and planar, against the reference: one
+// chunk per Cb value, one row of 256 Y values per Cr value; both forms hold the same pixels.
+TEST(YCbCrToRgb, EveryTwinMatchesScalarOnAllTriples) {
+  constexpr uint32_t kWidth = 256, kRows = 256;
+  std::vector<uint8_t> packed(2 * kWidth * kRows), y(kWidth * kRows), cb(kWidth / 2 * kRows), cr(kWidth / 2 * kRows);
+  std::vector<uint8_t> expected(4 * kWidth * kRows), actual(expected.size());
+  for (uint32_t r = 0; r < kRows; ++r)
+    for (uint32_t x = 0; x < kWidth; ++x) y[r * kWidth + x] = static_cast<uint8_t>(x);
+  for (uint32_t r = 0; r < kRows; ++r)
+    for (uint32_t k = 0; k < kWidth / 2; ++k) cr[r * kWidth / 2 + k] = static_cast<uint8_t>(r);
+  const YCbCrSource planar{y.data(), cb.data(), cr.data(), kWidth, kWidth / 2, false};
+  const YCbCrSource packedSource{packed.data(), nullptr, nullptr, 2 * kWidth, 0, true};
+  for (uint32_t chroma = 0; chroma < 256; ++chroma) {
+    std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(chroma));
+    for (uint32_t i = 0; i < kWidth * kRows; ++i) {
+      packed[2 * i] = y[i];
+      packed[2 * i + 1] = i % 2 == 0 ? cb[i / 2] : cr[i / 2];
+    }
+    convertYCbCrToRgb_scalar(planar, expected.data(), 4 * kWidth, kWidth, kRows, RgbLayout::kBgr0);
+    for (const YCbCrSource& source : {planar, packedSource}) {
+      for (size_t t = 0; t + 1 < std::size(kYCbCrToRgbTwins); ++t) {
+        const auto& twin = kYCbCrToRgbTwins[t];
+        if (!kernelIsaAvailable(twin.isa)) continue;
+        twin.fn(source, actual.data(), 4 * kWidth, kWidth, kRows, RgbLayout::kBgr0);
+        const auto diff = std::mismatch(expected.begin(), expected.end(), actual.begin());
+        if (diff.first == expected.end()) continue;
+        const size_t px = (diff.first - expected.begin()) / 4;
+        FAIL() << twin.name << (source.packed ? " packed" : " planar") << ": Y=" << px % kWidth << " Cb=" << chroma
+               << " Cr=" << px / kWidth;
+      }
+    }
   }
 }
 
