@@ -96,11 +96,11 @@ struct Rig {
       for (int32_t x = 0; x < d.width; ++x) d.coefficients[static_cast<int64_t>(r) * d.pitch + x] = v;
   }
 
-  // No byte changed outside the picture's lines, nor past the picture width rounded up to the
-  // 32 pixels that the widest kernels write per step.
+  // No byte changed outside the picture: its lines, each as wide as the picture in whole pixel
+  // pairs (YUY2 writes a pair at a time).
   bool guardsIntact() const {
     const int32_t w = decoder.outputWidth(), h = decoder.outputHeight();
-    const size_t span = static_cast<size_t>((w + 31) / 32 * 32) * bpp;
+    const size_t span = static_cast<size_t>((w + 1) / 2 * 2) * bpp;
     for (size_t i = 0; i < storage.size(); ++i) {
       const uint8_t* p = storage.data() + i;
       const ptrdiff_t offset = p - frame;

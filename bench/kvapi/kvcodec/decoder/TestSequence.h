@@ -1,0 +1,34 @@
+// TestSequence.h - the benchmark's moving test pattern with noise, and luma PSNR.
+//
+// Picture i of the sequence is 720 x 576 32-bit BGR: colour bars over the top third, a
+// horizontal grey ramp and a vertical colour ramp below, a box moving 6 pixels right and 2 down
+// per picture, and uniform noise of -10 to +10 levels from a generator seeded by i. Luma is the
+// studio-range BT.601 Y of each pixel, rounded.
+//
+// Thread safety: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kvbench {
+
+inline constexpr int32_t kPictureWidth = 720;
+inline constexpr int32_t kPictureHeight = 576;
+
+// Picture `index` into `bgr` (resized to width x height x 4 bytes).
+void makePicture(int index, std::vector<uint8_t>& bgr);
+
+// Y, Cb, Cr planes of a BGR picture; chroma averaged over horizontal pixel pairs (4:2:2).
+struct YuvPlanes {
+  std::vector<uint8_t> y, cb, cr;
+};
+YuvPlanes toYuv422(const std::vector<uint8_t>& bgr, int32_t width, int32_t height);
+
+// Sum of squared differences of `count` bytes, `aStride` and `bStride` apart.
+uint64_t squaredError(const uint8_t* a, int32_t aStride, const uint8_t* b, int32_t bStride, int32_t count);
+
+// PSNR in dB of a total squared error over `samples` 8-bit samples.
+double psnr(uint64_t squaredErrorTotal, uint64_t samples);
+
+}  // namespace kvbench
