@@ -66,6 +66,29 @@ void markDone(WAVEHDR* header) {
   flags.store((flags.load(std::memory_order_relaxed) & ~WHDR_INQUEUE) | WHDR_DONE, std::memory_order_release);
 }
 
+MMRESULT prepareHeader(std::mutex& deviceLock, LPWAVEHDR header, UINT size) {
+  if (header == nullptr || size < sizeof(WAVEHDR) || header->lpData == nullptr) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> hold(deviceLock);
+  header->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT unprepareHeader(std::mutex& deviceLock, LPWAVEHDR header, UINT size) {
+  if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> hold(deviceLock);
+  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  header->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT markQueued(LPWAVEHDR header, UINT size) {
+  if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+  return MMSYSERR_NOERROR;
+}
+
 void signalCallback(DWORD flags, DWORD_PTR callback) {
   if ((flags & 0x00070000) == CALLBACK_EVENT && callback != 0) SetEvent(static_cast<HANDLE>(callback));
 }

@@ -45,5 +45,13 @@ DWORD outputVolume(UINT index);
 // Marks a dequeued header done; the release store hands its data over to a caller that polls
 // the flags (waveHeaderDone).
 void markDone(WAVEHDR* header);
+// The header calls shared by input and output devices, each under its device's lock: prepare,
+// unprepare, and queueing (flags WHDR_INQUEUE set, WHDR_DONE cleared). Each returns
+// MMSYSERR_INVALPARAM for a missing or short header, WAVERR_UNPREPARED or WAVERR_STILLPLAYING as
+// the header's flags say, else MMSYSERR_NOERROR.
+MMRESULT prepareHeader(std::mutex& deviceLock, LPWAVEHDR header, UINT size);
+MMRESULT unprepareHeader(std::mutex& deviceLock, LPWAVEHDR header, UINT size);
+// REQUIRES: the device's lock is held.
+MMRESULT markQueued(LPWAVEHDR header, UINT size);
 // Signals the event of a CALLBACK_EVENT device.
 void signalCallback(DWORD flags, DWORD_PTR callback);
