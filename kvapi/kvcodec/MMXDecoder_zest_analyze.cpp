@@ -1,4 +1,7 @@
 // MMXDecoder_zest_analyze.cpp - the forward transform: frame buffer to quantised band planes.
+#include <cstring>
+#include <vector>
+
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/kernels/AnalysisFused.h"
@@ -101,7 +104,17 @@ void MMXDecoder_zest::analyze() {
     const uint32_t pitch = static_cast<uint32_t>(m_linePitch);
     const uint32_t x0 = static_cast<uint32_t>(m_regionX), x1 = static_cast<uint32_t>(m_regionX + m_regionWidth);
     const uint32_t y0 = static_cast<uint32_t>(m_regionY), y1 = static_cast<uint32_t>(m_regionY + m_regionHeight);
+    // The kernels read whole YUY2 pixel pairs: at an odd width the last pair of a row ends one
+    // chroma byte past the row, past the buffer on the last row. Such frames are read from a copy
+    // whose byte after the last row is neutral chroma.
+    std::vector<uint8_t> padded;
     const uint8_t* fb = m_outputBuffer;
+    if (type == FRAMEBUF_YUY2 && (width & 1) != 0 && rows > 0) {
+      const size_t bytes = 2 * (static_cast<size_t>(rows - 1) * pitch + width);
+      padded.assign(bytes + 2, 0x80);
+      std::memcpy(padded.data(), fb, bytes);
+      fb = padded.data();
+    }
     const PlaneArg yl = column(0, startLevel, false), yh = column(0, startLevel, true);
     if (scale == 0) {
       const PlaneArg y1b = band(30);

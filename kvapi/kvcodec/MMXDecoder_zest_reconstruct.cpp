@@ -187,13 +187,6 @@ bool isAligned(const uint8_t* buffer, int32_t linePitch, int32_t pitchMultiple) 
   return reinterpret_cast<uintptr_t>(buffer) % 64 == 0 && linePitch % pitchMultiple == 0;
 }
 
-// The SSE2 lifting forms write every row up to its width rounded up to their block (16 pixels,
-// 32 for YUY2): past the caller's row, and past the buffer on the last one. They are taken only
-// for widths of whole blocks; other widths go through the synthesis family, which keeps to the
-// output window.
-constexpr int32_t kGreyBlock = 16;
-constexpr int32_t kYuy2Block = 32;
-
 // Everything the final luma step writes into: the frame buffer and the output window.
 struct Output {
   uint8_t* frame;
@@ -215,7 +208,7 @@ void writeGrey(const MMXDecoder_zest& d, int scale, uint32_t flags, const GreyWr
     const Level l = levelBands(d, 0, 2);
     const CoefficientPlane& x = d.bandPlane(kZestBlocks[0].level1);
     const int32_t w = l.width() + x.width, h = l.height();
-    if (aligned && w % kGreyBlock == 0)
+    if (aligned)
       return synthesizeTwoLevelsToGrey8Sse2(KV_ORIGINS(l), x.origin(), P(x), o.frame, o.linePitch, w, h);
     if (portable) return synthesizeTwoLevelsToGrey8(KV_ORIGINS(l), x.origin(), P(x), o.frame, o.linePitch, w, h);
     (nonTemporal ? writers.twoNt : writers.two)(KV_STARTS(l), x.start, x.pitch, static_cast<uint32_t>(l.width()),
@@ -224,7 +217,7 @@ void writeGrey(const MMXDecoder_zest& d, int scale, uint32_t flags, const GreyWr
   }
   const Level l = levelBands(d, 0, scale + 1);
   const int32_t w = l.width(), h = l.height();
-  if (aligned && w % kGreyBlock == 0) return synthesizeLevelToGrey8Sse2(KV_ORIGINS(l), o.frame, o.linePitch, w, h);
+  if (aligned) return synthesizeLevelToGrey8Sse2(KV_ORIGINS(l), o.frame, o.linePitch, w, h);
   if (portable) return synthesizeLevelToGrey8(KV_ORIGINS(l), o.frame, o.linePitch, w, h);
   (nonTemporal ? writers.oneNt : writers.one)(KV_STARTS(l), static_cast<uint32_t>(w), static_cast<uint32_t>(h), o.frame,
                                               o.pitch(), KV_WINDOW(o));
@@ -242,7 +235,7 @@ void writeColour(const MMXDecoder_zest& d, int scale, uint32_t flags, const Colo
     const Level l = levelBands(d, 0, 2);
     const CoefficientPlane& x = d.bandPlane(kZestBlocks[0].level1);
     const int32_t w = l.width() + x.width, h = l.height();
-    if (aligned && w % kYuy2Block == 0)
+    if (aligned)
       return synthesizeTwoLevelsToYUY2Sse2(KV_ORIGINS(l), x.origin(), P(x), w, h, chroma8(cb), P(cb), chroma8(cr),
                                            P(cr), o.frame, o.linePitch);
     if (portable)
@@ -257,7 +250,7 @@ void writeColour(const MMXDecoder_zest& d, int scale, uint32_t flags, const Colo
   }
   const Level l = levelBands(d, 0, scale + 1);
   const int32_t w = l.width(), h = l.height();
-  if (aligned && w % kYuy2Block == 0)
+  if (aligned)
     return synthesizeLevelToYUY2Sse2(KV_ORIGINS(l), chroma8(cb), P(cb), chroma8(cr), P(cr), o.frame, o.linePitch, w, h);
   if (portable)
     return synthesizeLevelToYUY2(KV_ORIGINS(l), chroma8(cb), P(cb), chroma8(cr), P(cr), o.frame, o.linePitch, w, h);

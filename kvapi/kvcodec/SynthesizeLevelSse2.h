@@ -5,11 +5,12 @@
 // portable kernels in the last bits (8-bit outputs by one in a few per cent of the pixels), and
 // every sample synthesizeLevelSse2 writes is even. Rows are produced 16 output columns at a
 // time: W is rounded up to a multiple of 16 (synthesizeLevelToYUY2Sse2: of 32 pixels) and the
-// extra columns carry no meaning.
-// REQUIRES: as SynthesizeLevel.h, with room in the output for the rounded-up widths;
-// synthesizeLevelToYUY2Sse2: frame start 16-byte aligned and line pitch a multiple of 8 pixels
-// (it writes with non-temporal stores and ends with a store fence), chroma planes readable for
-// the rounded-up width.
+// extra columns carry no meaning. The 16-bit and chroma forms write whole rounded-up rows; the
+// grey and YUY2 forms write exactly 2 x ceil(W/2) columns per row, as the portable kernels do.
+// REQUIRES: as SynthesizeLevel.h, with room in the 16-bit and chroma outputs for the rounded-up
+// widths; synthesizeLevelToYUY2Sse2: frame start 16-byte aligned and line pitch a multiple of 8
+// pixels (it writes whole blocks with non-temporal stores and ends with a store fence), chroma
+// planes readable for the rounded-up width.
 //
 // Thread safety: reentrant.
 #pragma once

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/Sse2PartialStore.h"
 
 namespace {
 
@@ -171,6 +172,9 @@ inline V toSigned8(V a, V b) {
 
 inline int32_t roundUp(int32_t v, int32_t m) { return (v + m - 1) / m * m; }
 
+// Columns an 8-bit output row holds: whole pixel pairs, as the portable kernels write.
+inline int32_t rowLength(int32_t width) { return 2 * ((width + 1) / 2); }
+
 }  // namespace
 
 void synthesizeLevelSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
@@ -197,10 +201,16 @@ void synthesizeLevelToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32
                                 int32_t width, int32_t height) {
   const int32_t lanes = roundUp(width, 16);
   const V bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const int32_t length = rowLength(width);
   synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes, [&](int32_t y, const int16_t* row) {
-    for (int32_t x = 0; x < lanes; x += 16)
-      _mm_storeu_si128(reinterpret_cast<V*>(frame + static_cast<int64_t>(y) * linePitch + x),
-                       _mm_xor_si128(toSigned8(load(row + x), load(row + x + 8)), bias));
+    uint8_t* line = frame + static_cast<int64_t>(y) * linePitch;
+    for (int32_t x = 0; x < length; x += 16) {
+      const V grey = _mm_xor_si128(toSigned8(load(row + x), load(row + x + 8)), bias);
+      if (x + 16 <= length)
+        _mm_storeu_si128(reinterpret_cast<V*>(line + x), grey);
+      else
+        storeLeading(line + x, grey, static_cast<size_t>(length - x));
+    }
   });
 }
 
@@ -208,20 +218,25 @@ void synthesizeLevelToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_
                                int32_t hlPitch, int16_t* hh, int32_t hhPitch, const int8_t* cb, int32_t cbPitch,
                                const int8_t* cr, int32_t crPitch, uint8_t* frame, int32_t linePitch, int32_t width,
                                int32_t height) {
-  const int32_t lanes = roundUp(width, 32);
+  const int32_t lanes = roundUp(width, 32), length = rowLength(width);
   const V bias = _mm_set1_epi8(static_cast<char>(0x80));
   synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes, [&](int32_t y, const int16_t* row) {
     const int8_t* cbRow = cb + 2 * static_cast<int64_t>(y) * cbPitch;
     const int8_t* crRow = cr + 2 * static_cast<int64_t>(y) * crPitch;
     V* line = reinterpret_cast<V*>(frame + 2 * static_cast<int64_t>(y) * linePitch);
-    for (int32_t x = 0; x < lanes; x += 16, line += 2) {
+    for (int32_t x = 0; x < length; x += 16, line += 2) {
       const V luma = _mm_xor_si128(toSigned8(load(row + x), load(row + x + 8)), bias);  // Y0..Y15
       const V chroma = _mm_xor_si128(
           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const V*>(cbRow + x / 2)),
                             _mm_loadl_epi64(reinterpret_cast<const V*>(crRow + x / 2))),
           bias);  // Cb0 Cr0 Cb1 Cr1 ...
-      _mm_stream_si128(line, _mm_unpacklo_epi8(luma, chroma));
-      _mm_stream_si128(line + 1, _mm_unpackhi_epi8(luma, chroma));
+      const V first = _mm_unpacklo_epi8(luma, chroma), second = _mm_unpackhi_epi8(luma, chroma);
+      if (x + 16 <= length) {
+        _mm_stream_si128(line, first);
+        _mm_stream_si128(line + 1, second);
+      } else {
+        storeLeading(line, first, second, 2 * static_cast<size_t>(length - x));
+      }
     }
   });
   _mm_sfence();

@@ -7,10 +7,12 @@
 // sample of an odd column of synthesizeTwoLevelsSse2 is even. The 8-bit members convert v to
 // clamp((v + 8) >> 4, -128, 127), the addition saturating, and add 128 byte-wise (wrapping) for
 // the grey and YUY2 luma; the YUY2 member copies the chroma bytes as the portable one does. Rows
-// are written in blocks of 16 output columns, by the YUY2 member in blocks of 32 pixels with
-// non-temporal stores and a closing store fence; the extra columns carry no meaning.
-// REQUIRES: as SynthesizeTwoLevels.h, with room in every output row for the rounded-up width and,
-// for the YUY2 member, chroma planes readable for half of it.
+// are computed in blocks of 16 output columns (32 pixels for YUY2). The 16-bit and chroma members
+// write whole blocks, the extra columns without meaning; the grey and YUY2 members write exactly
+// 2 x ceil(w / 2) columns per row, as the portable members do, the YUY2 one with non-temporal
+// stores for the whole 16-pixel blocks of 16-byte aligned rows and a closing store fence.
+// REQUIRES: as SynthesizeTwoLevels.h, with room in every 16-bit and chroma output row for the
+// rounded-up width and, for the YUY2 member, chroma planes readable for half of it.
 //
 // Thread safety: reentrant; a call allocates its own scratch.
 #pragma once

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kvapi/kvcodec/Sse2PartialStore.h"
 #include "kvapi/kvcodec/SynthesizeLevelSse2.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
@@ -19,6 +20,9 @@ struct TwoLevelBands {
 };
 
 int32_t RoundUp(int32_t v, int32_t block) { return (v + block - 1) / block * block; }
+
+// Columns an 8-bit output row holds: whole pixel pairs, as the portable members write.
+int32_t RowLength(int32_t w) { return 2 * ((w + 1) / 2); }
 
 struct AlignedFree {
   void operator()(int16_t* p) const { alignedFree(p); }
@@ -85,9 +89,16 @@ void synthesizeTwoLevelsToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, i
                                     int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
                                     uint8_t* frame, int32_t linePitch, int32_t w, int32_t h) {
   Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 16,
-             [&](int32_t r, const int16_t* s, int32_t columns) {
+             [&](int32_t r, const int16_t* s, int32_t) {
                uint8_t* line = frame + static_cast<ptrdiff_t>(r) * linePitch;
-               for (int32_t i = 0; i < columns; i += 16) Store(line + i, Plus128(Signed8(s + i)));
+               const int32_t length = RowLength(w);
+               for (int32_t i = 0; i < length; i += 16) {
+                 const __m128i grey = Plus128(Signed8(s + i));
+                 if (i + 16 <= length)
+                   Store(line + i, grey);
+                 else
+                   storeLeading(line + i, grey, static_cast<size_t>(length - i));
+               }
              });
 }
 
@@ -96,18 +107,21 @@ void synthesizeTwoLevelsToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, in
                                    int32_t h, const int8_t* cb, int32_t cbPitch, const int8_t* cr, int32_t crPitch,
                                    uint8_t* frame, int32_t linePitch) {
   Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 32,
-             [&](int32_t r, const int16_t* s, int32_t columns) {
+             [&](int32_t r, const int16_t* s, int32_t) {
                uint8_t* line = frame + 2 * static_cast<ptrdiff_t>(r) * linePitch;
                const int8_t* u = cb + 2 * static_cast<ptrdiff_t>(r) * cbPitch;
                const int8_t* v = cr + 2 * static_cast<ptrdiff_t>(r) * crPitch;
                const bool aligned = reinterpret_cast<uintptr_t>(line) % 16 == 0;
-               for (int32_t i = 0; i < columns; i += 16) {  // 16 pixels, 8 chroma pairs
+               const int32_t length = RowLength(w);
+               for (int32_t i = 0; i < length; i += 16) {  // 16 pixels, 8 chroma pairs
                  const __m128i luma = Plus128(Signed8(s + i));
                  const __m128i chroma =
                      Plus128(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i / 2)),
                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i / 2))));
                  const __m128i lo = _mm_unpacklo_epi8(luma, chroma), hi = _mm_unpackhi_epi8(luma, chroma);
-                 if (aligned) {
+                 if (i + 16 > length) {
+                   storeLeading(line + 2 * i, lo, hi, 2 * static_cast<size_t>(length - i));
+                 } else if (aligned) {
                    _mm_stream_si128(reinterpret_cast<__m128i*>(line + 2 * i), lo);
                    _mm_stream_si128(reinterpret_cast<__m128i*>(line + 2 * i + 16), hi);
                  } else {

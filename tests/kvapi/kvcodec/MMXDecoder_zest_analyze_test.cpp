@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kvapi/KVKBase/FrameBufferType.h"
@@ -193,6 +194,28 @@ TEST(MMXDecoderAnalyze, SetsAAndBGiveIdenticalBands) {
       }
       forEachBand(*a, *b, analysedBlocks(*a), [](int n, int16_t x, int16_t y) { ASSERT_EQ(x, y) << "block " << n; });
     }
+}
+
+TEST(MMXDecoderAnalyze, OddWidthYuy2FrameOfExactSizeIsReadWithinItsBuffer) {
+  // Scale 4 is 45 pixels wide: the last pixel pair of each row ends one chroma byte past it.
+  for (uint32_t flags : {kColour, kColour | kSetB}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    auto exact = makeCodec(4, FRAMEBUF_YUY2), reference = makeCodec(4, FRAMEBUF_YUY2);
+    const int32_t w = exact->outputWidth(), h = exact->outputHeight();
+    ASSERT_EQ(1, w & 1);
+    std::vector<uint8_t> frame = noisyPicture(w, h, FRAMEBUF_YUY2);
+    frame.resize(static_cast<size_t>(w) * h * 2);  // exactly the picture, rows packed at its width
+    std::vector<uint8_t> roomy = frame;
+    roomy.push_back(0x80);  // a neutral chroma byte after the last row
+    roomy.push_back(0x80);
+    for (auto [codec, bytes] : {std::pair{exact.get(), &frame}, std::pair{reference.get(), &roomy}}) {
+      setZestFlags(*codec, flags);
+      codec->setOutput(bytes->data(), w, FRAMEBUF_YUY2);
+      codec->analyze();
+    }
+    forEachBand(*exact, *reference, analysedBlocks(*exact),
+                [](int n, int16_t x, int16_t y) { ASSERT_EQ(x, y) << "block " << n; });
+  }
 }
 
 TEST(MMXDecoderAnalyze, ScaleFiveAndOtherTypesLeaveTheBandsAlone) {
