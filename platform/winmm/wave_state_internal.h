@@ -53,5 +53,23 @@ MMRESULT prepareHeader(std::mutex& deviceLock, LPWAVEHDR header, UINT size);
 MMRESULT unprepareHeader(std::mutex& deviceLock, LPWAVEHDR header, UINT size);
 // REQUIRES: the device's lock is held.
 MMRESULT markQueued(LPWAVEHDR header, UINT size);
+// Closes an open device of either kind: WAVERR_STILLPLAYING while headers are queued; otherwise
+// `forget(state)` drops the device from the shared state under its lock, the device's thread is
+// stopped and joined, and the device is deleted.
+template <class Device, class Forget>
+MMRESULT closeDevice(Device* device, Forget forget) {
+  {
+    std::lock_guard<std::mutex> hold(device->lock);
+    if (!device->queue.empty()) return WAVERR_STILLPLAYING;
+  }
+  {
+    std::lock_guard<std::mutex> hold(waveState().lock);
+    forget(waveState());
+  }
+  device->stop.store(true, std::memory_order_release);
+  device->thread.join();
+  delete device;
+  return MMSYSERR_NOERROR;
+}
 // Signals the event of a CALLBACK_EVENT device.
 void signalCallback(DWORD flags, DWORD_PTR callback);

@@ -158,19 +158,10 @@ MMRESULT waveInOpen(LPHWAVEIN out, UINT device, const WAVEFORMATEX* format, DWOR
 
 MMRESULT waveInClose(HWAVEIN handle) {
   if (!isOpen(handle)) return MMSYSERR_INVALHANDLE;
-  {
-    std::lock_guard<std::mutex> hold(handle->lock);
-    if (!handle->queue.empty()) return WAVERR_STILLPLAYING;
-  }
-  {
-    std::lock_guard<std::mutex> hold(waveState().lock);
-    waveState().inputs.erase(handle);
-    waveState().inputsOpen.erase(handle->index);
-  }
-  handle->stop.store(true, std::memory_order_release);
-  handle->thread.join();
-  delete handle;
-  return MMSYSERR_NOERROR;
+  return closeDevice(handle, [handle](WaveState& state) {
+    state.inputs.erase(handle);
+    state.inputsOpen.erase(handle->index);
+  });
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {

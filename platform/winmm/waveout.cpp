@@ -148,19 +148,10 @@ MMRESULT waveOutOpen(LPHWAVEOUT out, UINT device, const WAVEFORMATEX* format, DW
 
 MMRESULT waveOutClose(HWAVEOUT handle) {
   if (!isOpen(handle)) return MMSYSERR_INVALHANDLE;
-  {
-    std::lock_guard<std::mutex> hold(handle->lock);
-    if (!handle->queue.empty()) return WAVERR_STILLPLAYING;
-  }
-  {
-    std::lock_guard<std::mutex> hold(waveState().lock);
-    waveState().outputs.erase(handle);
-    ++waveState().outputCloses;
-  }
-  handle->stop.store(true, std::memory_order_release);
-  handle->thread.join();
-  delete handle;
-  return MMSYSERR_NOERROR;
+  return closeDevice(handle, [handle](WaveState& state) {
+    state.outputs.erase(handle);
+    ++state.outputCloses;
+  });
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
