@@ -4,6 +4,10 @@
 // Each register holds 16 pixels in the lane order 0-3, 8-11 | 4-7, 12-15, so that the in-lane
 // unpacks that build the output end in whole runs of 8 consecutive pixels per 32-byte store. The
 // stores are ordinary ones: a picture of display size stays in the caches for the copy that follows.
+//
+// The chroma of a pair stays beside the pair, Cb in its even word and Cr in its odd word, as in a
+// packed row. One high product per register then gives Gu beside Gv, another Bu / 2 beside Rv,
+// for all 8 pairs at once; byte shuffles spread these pair terms over both pixels of the pair.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -17,66 +21,84 @@ __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256
 __m256i loadBoth(const void* p) { return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(p))); }
 void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
-struct Words {
-  __m256i r, g, b;  // 16 pixels, each shifted down but not yet clamped
-};
-
-// R, G and B words of 16 pixels from Y x 256 and each pixel's (C - 128) x 256 for Cb and Cr.
-// Every high product is floored on its own, as the reference does; the rounding 16 joins the
-// luma term once.
-[[gnu::always_inline]] inline Words convert16(__m256i y256, __m256i cb256, __m256i cr256) {
-  const __m256i luma = _mm256_add_epi16(
-      _mm256_mulhi_epu16(_mm256_subs_epu16(y256, _mm256_set1_epi16(0x1000)), _mm256_set1_epi16(0x2543)),
-      _mm256_set1_epi16(16));
-  const __m256i u = _mm256_srai_epi16(cb256, 1), v = _mm256_srai_epi16(cr256, 1);
-  const __m256i rv = _mm256_mulhi_epi16(v, _mm256_set1_epi16(0x6625));
-  const __m256i gt = _mm256_add_epi16(_mm256_mulhi_epi16(v, _mm256_set1_epi16(0x3408)),
-                                      _mm256_mulhi_epi16(u, _mm256_set1_epi16(0x1913)));
-  const __m256i bu = _mm256_mulhi_epi16(u, _mm256_set1_epi16(0x408D));
-  return {_mm256_srai_epi16(_mm256_add_epi16(luma, rv), 5), _mm256_srai_epi16(_mm256_sub_epi16(luma, gt), 5),
-          _mm256_srai_epi16(_mm256_add_epi16(luma, _mm256_add_epi16(bu, bu)), 5)};
-}
-
-// Byte shuffle that places byte `pick(lane, word)` of each lane in the high byte of that word.
+// Byte shuffle that fills word `w` of each lane from the bytes `pick(lane, w, 0)` (low) and
+// `pick(lane, w, 1)` (high) of that lane; a negative pick gives 0.
 template <typename Pick>
-__m256i highBytes(Pick pick) {
+__m256i wordBytes(Pick pick) {
   alignas(32) int8_t m[32];
   for (int lane = 0; lane < 2; ++lane)
-    for (int w = 0; w < 8; ++w) {
-      m[16 * lane + 2 * w] = static_cast<int8_t>(0x80);
-      m[16 * lane + 2 * w + 1] = static_cast<int8_t>(pick(lane, w));
-    }
+    for (int w = 0; w < 8; ++w)
+      for (int half = 0; half < 2; ++half) {
+        const int byte = pick(lane, w, half);
+        m[16 * lane + 2 * w + half] = static_cast<int8_t>(byte < 0 ? 0x80 : byte);
+      }
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+}
+
+// Byte shuffle that moves word `pick(w)` of each lane to word w.
+template <typename Pick>
+__m256i wordMove(Pick pick) {
+  return wordBytes([pick](int, int w, int half) { return 2 * pick(w) + half; });
 }
 
 // The picture's pixel of word `w` in lane `lane` of the 0-3, 8-11 | 4-7, 12-15 order.
 int pixelOf(int lane, int w) { return (w < 4 ? w : w + 4) + 4 * lane; }
 
-// Packed rows: after the qword order 0, 2, 1, 3 every lane holds four whole pairs.
+struct Words {
+  __m256i r, g, b;  // 16 pixels, each shifted down but not yet clamped
+};
+
+// (x + 16) >> 5 of every word, as one rounding high product.
+[[gnu::always_inline]] inline __m256i roundShift(__m256i x) {
+  return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(1 << 10));
+}
+
+// R, G and B words of 16 pixels from Y x 256 of each pixel and (C - 128) x 128 of each pair's
+// chroma beside the pair. Every high product is floored on its own, as the reference does.
+class PairTerms {
+ public:
+  [[gnu::always_inline]] Words operator()(__m256i y256, __m256i c) const {
+    const __m256i luma =
+        _mm256_mulhi_epu16(_mm256_subs_epu16(y256, _mm256_set1_epi16(16 << 8)), _mm256_set1_epi16(9539));
+    const __m256i g = _mm256_mulhi_epi16(c, _mm256_set1_epi32(13320 << 16 | 6419));    // Gu, Gv
+    const __m256i br = _mm256_mulhi_epi16(c, _mm256_set1_epi32(26149 << 16 | 16525));  // Bu / 2, Rv
+    const __m256i gt = _mm256_add_epi16(g, _mm256_shuffle_epi8(g, swap_));
+    const __m256i bu = _mm256_shuffle_epi8(br, even_);
+    return {roundShift(_mm256_add_epi16(luma, _mm256_shuffle_epi8(br, odd_))),
+            roundShift(_mm256_sub_epi16(luma, gt)), roundShift(_mm256_add_epi16(_mm256_add_epi16(luma, bu), bu))};
+  }
+
+ private:
+  __m256i swap_ = wordMove([](int w) { return w ^ 1; });
+  __m256i even_ = wordMove([](int w) { return w & ~1; });
+  __m256i odd_ = wordMove([](int w) { return w | 1; });
+};
+
+// Packed rows: after the qword order 0, 2, 1, 3 every lane holds four whole pairs, each word one
+// pixel's Y and one chroma byte.
 struct PackedInput {
-  __m256i cb = highBytes([](int, int w) { return 4 * (w / 2) + 1; });
-  __m256i cr = highBytes([](int, int w) { return 4 * (w / 2) + 3; });
+  PairTerms terms;
 
   [[gnu::always_inline]] Words operator()(const uint8_t* in) const {
     const __m256i v = _mm256_permute4x64_epi64(load(in), 0xD8);
-    // Flipping the top bit of the chroma bytes gives C - 128 as a signed byte.
-    const __m256i centred = _mm256_xor_si256(v, _mm256_set1_epi16(static_cast<int16_t>(0x8000)));
-    return convert16(_mm256_slli_epi16(v, 8), _mm256_shuffle_epi8(centred, cb), _mm256_shuffle_epi8(centred, cr));
+    // Flipping the top bit makes the chroma byte C - 128 as a signed byte.
+    const __m256i c = _mm256_maddubs_epi16(_mm256_set1_epi16(static_cast<int16_t>(0x8000)),
+                                           _mm256_xor_si256(v, _mm256_set1_epi16(static_cast<int16_t>(0x8000))));
+    return terms(_mm256_slli_epi16(v, 8), c);
   }
 };
 
-// Planar rows: 16 Y bytes read into both lanes; two groups share the centred chroma bytes of
-// their 32 pixels, also in both lanes.
+// Planar rows: 16 Y bytes read into both lanes, with the centred Cb, Cr bytes of their 8 pairs
+// interleaved pair by pair (Cb of pair k at byte 2k, its Cr at 2k + 1), also in both lanes.
 struct PlanarInput {
-  __m256i luma = highBytes(pixelOf);
-  __m256i chromaLow = highBytes([](int lane, int w) { return pixelOf(lane, w) / 2; });
-  __m256i chromaHigh = highBytes([](int lane, int w) { return pixelOf(lane, w) / 2 + 8; });
+  PairTerms terms;
+  // Byte p of the lane into the high byte of the word of pixel p: its Y, or its pair's Cb for an
+  // even p and Cr for an odd p.
+  __m256i toHigh = wordBytes([](int lane, int w, int half) { return half ? pixelOf(lane, w) : -1; });
 
-  // Pixels 0-15 of `y`, with chroma bytes 0-7 (or 8-15 when `half`) of `cb` and `cr`.
-  [[gnu::always_inline]] Words operator()(const uint8_t* y, __m256i cb, __m256i cr, bool half) const {
-    const __m256i pick = half ? chromaHigh : chromaLow;
-    return convert16(_mm256_shuffle_epi8(loadBoth(y), luma), _mm256_shuffle_epi8(cb, pick),
-                     _mm256_shuffle_epi8(cr, pick));
+  // Pixels 0-15 of `y` with the interleaved chroma of their pairs.
+  [[gnu::always_inline]] Words operator()(const uint8_t* y, __m256i cbcr) const {
+    return terms(_mm256_shuffle_epi8(loadBoth(y), toHigh), _mm256_srai_epi16(_mm256_shuffle_epi8(cbcr, toHigh), 1));
   }
 };
 
@@ -86,13 +108,13 @@ template <bool kRedFirst>
 [[gnu::always_inline]] inline void store32(uint8_t* out, const Words& a, const Words& b, bool both) {
   const __m256i first = _mm256_packus_epi16(kRedFirst ? a.r : a.b, kRedFirst ? b.r : b.b);
   const __m256i second = _mm256_packus_epi16(a.g, b.g);
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
-  auto third = [&](const Words& w) { return _mm256_min_epi16(_mm256_max_epi16(kRedFirst ? w.b : w.r, zero), top); };
-  const __m256i lowA = _mm256_unpacklo_epi8(first, second), thirdA = third(a);
+  const __m256i third = _mm256_packus_epi16(kRedFirst ? a.b : a.r, kRedFirst ? b.b : b.r);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lowA = _mm256_unpacklo_epi8(first, second), thirdA = _mm256_unpacklo_epi8(third, zero);
   store(out, _mm256_unpacklo_epi16(lowA, thirdA));
   store(out + 32, _mm256_unpackhi_epi16(lowA, thirdA));
   if (!both) return;
-  const __m256i lowB = _mm256_unpackhi_epi8(first, second), thirdB = third(b);
+  const __m256i lowB = _mm256_unpackhi_epi8(first, second), thirdB = _mm256_unpackhi_epi8(third, zero);
   store(out + 64, _mm256_unpacklo_epi16(lowB, thirdB));
   store(out + 96, _mm256_unpackhi_epi16(lowB, thirdB));
 }
@@ -124,15 +146,14 @@ void convertRows(const YCbCrSource& src, uint8_t* dst, int32_t dstPitch, uint32_
     for (; x + 32 <= whole; x += 32) {
       const __m256i u = _mm256_xor_si256(loadBoth(cb + x / 2), centre);
       const __m256i v = _mm256_xor_si256(loadBoth(cr + x / 2), centre);
-      store32<kRedFirst>(out + 4 * x, input(y + x, u, v, false), input(y + x + 16, u, v, true), true);
+      store32<kRedFirst>(out + 4 * x, input(y + x, _mm256_unpacklo_epi8(u, v)),
+                         input(y + x + 16, _mm256_unpackhi_epi8(u, v)), true);
     }
     if (x < whole) {
       // 8 chroma bytes of each plane, the only ones this group may read.
-      const __m256i u = _mm256_xor_si256(
-          _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2))), centre);
-      const __m256i v = _mm256_xor_si256(
-          _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2))), centre);
-      const Words a = input(y + x, u, v, false);
+      const __m256i u = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2)));
+      const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2)));
+      const Words a = input(y + x, _mm256_xor_si256(_mm256_unpacklo_epi8(u, v), centre));
       store32<kRedFirst>(out + 4 * x, a, a, false);
     }
   }

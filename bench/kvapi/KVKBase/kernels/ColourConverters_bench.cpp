@@ -3,7 +3,8 @@
 //   YCbCrToRgb32        packed YCbCr 4:2:2 (pitch 1440) through mmxYCbCrToRgb32's twins
 //   YCbCrPlanarToRgb32  the decoder's planes Y (pitch 768), Cb and Cr (pitch 384) through
 //                       mmxYCbCrPlanarToRgb32's twins
-// Counters, measured in the same run:
+// Counters, each time the best of timed batches that take turns between the twin, memcpy and the
+// library, so that a change of machine load during the run does not show as a ratio:
 //   Mpixel/s   megapixels converted per second
 //   vs_memcpy  the twin's time over the time of memcpy of the output bytes
 //   vs_libyuv  the twin's time over the nearest library conversion (YUY2ToARGB, I422ToARGB),
@@ -51,37 +52,37 @@ Pictures& pictures() {
 
 using Run = std::function<void(Pictures&)>;
 
-// Seconds per call of `run`, the best of a few timed batches.
-double secondsPerCall(const Run& run) {
+// Seconds per call of each of `runs`, the best of batches timed in turns.
+std::vector<double> secondsPerCall(const std::vector<Run>& runs) {
   Pictures& p = pictures();
-  run(p);
-  double best = 1e9;
-  for (int batch = 0; batch < 5; ++batch) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) run(p);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 10);
-  }
+  for (const Run& run : runs) run(p);
+  std::vector<double> best(runs.size(), 1e9);
+  for (int batch = 0; batch < 15; ++batch)
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int call = 0; call < 10; ++call) runs[i](p);
+      best[i] = std::min(best[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 10);
+    }
   return best;
 }
 
 void bmConvert(benchmark::State& state, Run run, Run library) {
   Pictures& p = pictures();
-  const double memcpySeconds = secondsPerCall([](Pictures& q) {
-    std::memcpy(q.copy.data(), q.out.data(), q.out.size());
-    benchmark::DoNotOptimize(q.copy.data());
-  });
-  const double librarySeconds = library ? secondsPerCall(library) : 0;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     run(p);
     benchmark::ClobberMemory();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
   state.SetItemsProcessed(state.iterations() * kPixels);
-  state.counters["Mpixel/s"] = kPixels / seconds / 1e6;
-  state.counters["vs_memcpy"] = seconds / memcpySeconds;
-  if (library) state.counters["vs_libyuv"] = seconds / librarySeconds;
+  const Run copy = [](Pictures& q) {
+    std::memcpy(q.copy.data(), q.out.data(), q.out.size());
+    benchmark::DoNotOptimize(q.copy.data());
+  };
+  std::vector<Run> runs{run, copy};
+  if (library) runs.push_back(library);
+  const std::vector<double> seconds = secondsPerCall(runs);
+  state.counters["Mpixel/s"] = kPixels / seconds[0] / 1e6;
+  state.counters["vs_memcpy"] = seconds[0] / seconds[1];
+  if (library) state.counters["vs_libyuv"] = seconds[0] / seconds[2];
 }
 
 void packed(YCbCrToRgbFn fn, Pictures& p) {

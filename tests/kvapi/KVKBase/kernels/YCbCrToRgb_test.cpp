@@ -95,20 +95,58 @@ TEST(YCbCrToRgb, StartRowSelectsTheFirstConvertedRow) {
   EXPECT_EQ(128, out[1][4]);
 }
 
+int pixelBytes(RgbLayout layout) { return layout == RgbLayout::kBgr0 || layout == RgbLayout::kRgb0 ? 4 : 3; }
+
+// Runs on the scene areas of the two source forms: packed (picture, output) and planar (Y, Cb,
+// Cr, output).
+void runPacked(YCbCrToRgbFn fn, kvtest::Scene& s, uint32_t width, uint32_t rows, RgbLayout layout) {
+  fn({s.at(0), nullptr, nullptr, s.pitch(0), 0, true}, s.at(1), s.pitch(1), width, rows, layout);
+}
+void runPlanar(YCbCrToRgbFn fn, kvtest::Scene& s, uint32_t width, uint32_t rows, RgbLayout layout) {
+  fn({s.at(0), s.at(1), s.at(2), s.pitch(0), s.pitch(1), false}, s.at(3), s.pitch(3), width, rows, layout);
+}
+
+constexpr RgbLayout kLayouts[] = {RgbLayout::kBgr0, RgbLayout::kRgb0, RgbLayout::kBgr, RgbLayout::kRgb};
+
 TEST(YCbCrToRgb, EveryTwinMatchesScalar) {
   using kvtest::Scene;
-  for (RgbLayout layout : {RgbLayout::kBgr0, RgbLayout::kRgb0, RgbLayout::kBgr, RgbLayout::kRgb}) {
-    const int bytes = layout == RgbLayout::kBgr0 || layout == RgbLayout::kRgb0 ? 4 : 3;
+  for (RgbLayout layout : kLayouts) {
+    const int bytes = pixelBytes(layout);
     SCOPED_TRACE(bytes);
-    kvtest::expectTwinsMatch(
-        kYCbCrToRgbTwins, {{1, 2}, {1, bytes}}, [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) {
-          fn({s.at(0), nullptr, nullptr, s.pitch(0), 0, true}, s.at(1), s.pitch(1), width, rows, layout);
-        });
-    kvtest::expectTwinsMatch(
-        kYCbCrToRgbTwins, {{1, 1}, {1, 1}, {1, 1}, {1, bytes}},
-        [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) {
-          fn({s.at(0), s.at(1), s.at(2), s.pitch(0), s.pitch(1), false}, s.at(3), s.pitch(3), width, rows, layout);
-        });
+    kvtest::expectTwinsMatch(kYCbCrToRgbTwins, {{1, 2}, {1, bytes}},
+                             [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) {
+                               runPacked(fn, s, width, rows, layout);
+                             });
+    kvtest::expectTwinsMatch(kYCbCrToRgbTwins, {{1, 1}, {1, 1}, {1, 1}, {1, bytes}},
+                             [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) {
+                               runPlanar(fn, s, width, rows, layout);
+                             });
+  }
+}
+
+// The display's widths (a 720-pixel field, and 360 as at half scale) on shifted starts: every
+// byte of every area, the spare bytes after each output row included, as the reference leaves it.
+TEST(YCbCrToRgb, EveryTwinMatchesScalarAtDisplayWidths) {
+  using kvtest::Scene;
+  const YCbCrToRgbFn reference = std::end(kYCbCrToRgbTwins)[-1].fn;
+  for (size_t t = 0; t + 1 < std::size(kYCbCrToRgbTwins); ++t) {
+    const auto& twin = kYCbCrToRgbTwins[t];
+    if (!kernelIsaAvailable(twin.isa)) continue;
+    for (RgbLayout layout : kLayouts)
+      for (bool packed : {true, false})
+        for (uint32_t width : {720u, 360u})
+          for (int shift : {0, 1, 3}) {
+            const int bytes = pixelBytes(layout);
+            SCOPED_TRACE(testing::Message() << twin.name << " bytes=" << bytes << " packed=" << packed
+                                            << " width=" << width << " shift=" << shift);
+            const auto run = packed ? runPacked : runPlanar;
+            Scene expected = packed ? Scene({{1, 2}, {1, bytes}}, width, 4, shift, width + shift)
+                                    : Scene({{1, 1}, {1, 1}, {1, 1}, {1, bytes}}, width, 4, shift, width + shift);
+            Scene actual = expected;
+            run(reference, expected, width, 4, layout);
+            run(twin.fn, actual, width, 4, layout);
+            EXPECT_TRUE(expected == actual);
+          }
   }
 }
 
