@@ -1,6 +1,8 @@
 // FixedPointDecoder.cpp - construction, text control, settings and the block decoding of a frame.
 #include "kvapi/kvcodec/FixedPointDecoder.h"
 
+#include <cstring>
+
 #include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/FrameBlockSearch.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
@@ -28,8 +30,9 @@ uint32_t processorFlags() {
 }
 
 void clearSubband(const SubbandDescriptor& d) {
+  if (d.width <= 0) return;
   for (int32_t y = 0; y < d.height; ++y)
-    for (int32_t x = 0; x < d.width; ++x) d.coefficients[static_cast<int64_t>(y) * d.pitch + x] = 0;
+    std::memset(d.coefficients + static_cast<int64_t>(y) * d.pitch, 0, static_cast<size_t>(d.width) * 2);
 }
 
 }  // namespace

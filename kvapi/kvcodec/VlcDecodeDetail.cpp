@@ -3,12 +3,17 @@
 #include "kvapi/kvcodec/VlcDecode_internal.h"
 #include "kvapi/kvcodec/VlcTables.h"
 
-using vlcdecode::BitCursor;
-using vlcdecode::PlaneCursor;
+using vlcdecode::BitReader;
+using vlcdecode::decodePair;
+using vlcdecode::PlaneWriter;
 using vlcdecode::extraBits;
 using vlcdecode::signedExtraBits;
+using vlcdecode::valueActions;
 
 namespace {
+
+// Symbols 0..123 (values and short runs) are handled alike through a per-call table.
+constexpr uint32_t kPlainSymbols = kDetailSentinelSymbol;
 
 // Extra bits and run base of the run escapes 239..250.
 struct RunEscape {
@@ -18,29 +23,38 @@ struct RunEscape {
 constexpr RunEscape kRunEscapes[12] = {{16, 18490}, {14, 2106}, {10, 1082}, {9, 570}, {8, 314}, {7, 186},
                                        {6, 122},    {5, 90},    {4, 74},    {3, 66},  {2, 62},  {1, 60}};
 
-const uint32_t* decodeDetail(const DetailDecodeTable& table, const uint32_t* descriptor, int32_t startBit,
-                             int16_t* plane, int32_t* consumed, int32_t width, int32_t height, int32_t rowGapBytes,
-                             int32_t binwidth) {
-  PlaneCursor out(plane, width, height, rowGapBytes);
-  BitCursor in(descriptor, startBit);
+const uint32_t* decodeDetail(VlcTableId id, const uint32_t* descriptor, int32_t startBit, int16_t* plane,
+                             int32_t* consumed, int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth) {
+  uint32_t actions[kPlainSymbols + 1];
+  valueActions(actions, -32, 33, binwidth);  // symbols 0..32 (32 has no code)
+  valueActions(actions + 33, 1, 32, binwidth);
+  for (uint32_t s = 65; s < kPlainSymbols; ++s) actions[s] = (s - 64) << 16;
+  actions[kPlainSymbols] = 0;  // the marker of pairDecodeTable
+
+  const uint32_t* pairs = pairDecodeTable(id);
+  const DetailDecodeTable& table = detailDecodeTable(id);
+  PlaneWriter out(plane, width, height, rowGapBytes);
+  BitReader in(descriptor, startBit);
   while (!out.full()) {
+    const uint32_t pair = pairs[in.peek(kPairDecodeBits)];
+    if ((pair & 0xFF) != 0) {  // not the marker: values and short runs, most symbols
+      decodePair(pair, actions, in, out);
+      continue;
+    }
     const uint32_t window = in.window();
     const uint16_t entry = (window & table.prefixMask) == table.prefixMask
                                ? table.detailSecondLevel[(window >> 16) & table.secondLevelMask]
                                : table.detailFirstLevel[window >> 22];
     const uint32_t length = entry >> 8;
-    const int symbol = entry & 0xFF;
-    if (symbol <= 64) {
+    const uint32_t symbol = entry & 0xFF;
+    if (symbol < kPlainSymbols) {
       in.skip(length);
-      out.store(reconstructCoefficient(symbol - 32, binwidth));
-    } else if (symbol <= 123) {
-      in.skip(length);
-      out.advance(symbol - 64);
+      out.act(actions[symbol]);
     } else if (symbol >= 239 && symbol <= 250) {
       const RunEscape& escape = kRunEscapes[symbol - 239];
       in.skip(length + escape.bits);
       out.advance(extraBits(window, length, escape.bits) + escape.base);
-    } else if (symbol == 255 || symbol == 254) {
+    } else if (symbol >= 254) {
       const uint32_t bits = symbol == 255 ? 10 : 14;
       const int32_t base = symbol == 255 ? 33 : 545;
       const int32_t x = signedExtraBits(window, length, bits);
@@ -59,12 +73,10 @@ const uint32_t* decodeDetail(const DetailDecodeTable& table, const uint32_t* des
 
 const uint32_t* vlcDecodeDetailA(const uint32_t* descriptor, int32_t startBit, int16_t* plane, int32_t* consumed,
                                  int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth) {
-  return decodeDetail(detailDecodeTable(vlcTable1l), descriptor, startBit, plane, consumed, width, height,
-                      rowGapBytes, binwidth);
+  return decodeDetail(vlcTable1l, descriptor, startBit, plane, consumed, width, height, rowGapBytes, binwidth);
 }
 
 const uint32_t* vlcDecodeDetailB(const uint32_t* descriptor, int32_t startBit, int16_t* plane, int32_t* consumed,
                                  int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth) {
-  return decodeDetail(detailDecodeTable(vlcTable1c), descriptor, startBit, plane, consumed, width, height,
-                      rowGapBytes, binwidth);
+  return decodeDetail(vlcTable1c, descriptor, startBit, plane, consumed, width, height, rowGapBytes, binwidth);
 }

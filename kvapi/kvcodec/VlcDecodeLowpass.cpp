@@ -3,23 +3,40 @@
 #include "kvapi/kvcodec/VlcDecode_internal.h"
 #include "kvapi/kvcodec/VlcTables.h"
 
-using vlcdecode::BitCursor;
-using vlcdecode::PlaneCursor;
+using vlcdecode::BitReader;
+using vlcdecode::decodePair;
+using vlcdecode::PlaneWriter;
 using vlcdecode::extraBits;
 using vlcdecode::signedExtraBits;
+using vlcdecode::valueActions;
 
 const uint32_t* vlcDecodeLowpass(const uint32_t* descriptor, int32_t startBit, int16_t* plane, int32_t* consumed,
                                  int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth) {
+  // Values 5..251 (not 128) and short runs 252..255 are handled alike; the other symbols have
+  // action 0, which for the marker of pairDecodeTable (4) stores 0 and stays.
+  uint32_t actions[256];
+  for (int s = 0; s <= 4; ++s) actions[s] = 0;
+  valueActions(actions + 5, -123, 123, binwidth);
+  actions[128] = 0;
+  valueActions(actions + 129, 1, 123, binwidth);
+  for (int s = 252; s <= 255; ++s) actions[s] = static_cast<uint32_t>(s - 251) << 16;
+
+  const uint32_t* pairs = pairDecodeTable(vlcTable0);
   const uint8_t* symbols = lowpassDecodeTable();
   const VlcCodePair* codes = vlcCodePairs(vlcTable0);
-  PlaneCursor out(plane, width, height, rowGapBytes);
-  BitCursor in(descriptor, startBit);
+  PlaneWriter out(plane, width, height, rowGapBytes);
+  BitReader in(descriptor, startBit);
   while (!out.full()) {
+    const uint32_t pair = pairs[in.peek(kPairDecodeBits)];
+    if ((pair & 0xFF) != 0) {  // not the marker: values and short runs with short codes
+      decodePair(pair, actions, in, out);
+      continue;
+    }
     const uint32_t window = in.window();
     const int symbol = symbols[window >> 16];
-    if (symbol >= 5 && symbol <= 251 && symbol != 128) {
+    if (const uint32_t action = actions[symbol]) {
       in.skip(codes[symbol].lcode);
-      out.store(reconstructCoefficient(symbol - 128, binwidth));
+      out.act(action);
       continue;
     }
     switch (symbol) {
@@ -39,17 +56,13 @@ const uint32_t* vlcDecodeLowpass(const uint32_t* descriptor, int32_t startBit, i
         in.skip(8 + 8);
         out.advance(extraBits(window, 8, 8) + 21);
         break;
-      case 4:
+      default:  // 4
         if ((window >> 16) == 0xFFFF) {
           *consumed = out.consumed();
           return in.result();
         }
         in.skip(16 + 12);
         out.advance(extraBits(window, 16, 12) + 277);
-        break;
-      default:  // 252..255
-        in.skip(codes[symbol].lcode);
-        out.advance(symbol - 251);
         break;
     }
   }

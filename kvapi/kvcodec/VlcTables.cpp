@@ -2,6 +2,7 @@
 #include "kvapi/kvcodec/VlcTables.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "kvapi/kvcodec/kernels/CoefficientCodes.h"
 
@@ -27,6 +28,7 @@ struct Tables {
   uint8_t lowpass[65536];
   DetailDecodeTable detail[2];
   VlcCodePair pairs[3][256];
+  uint32_t pairLookup[3][1 << kPairDecodeBits];
 
   Tables() {
     VlcEntry entries[256];
@@ -47,6 +49,41 @@ struct Tables {
                                 : VlcCodePair{kvkernels::CoefficientCodeTable::Code(word),
                                               static_cast<uint32_t>(kvkernels::CoefficientCodeTable::Length(word))};
       }
+    }
+
+    buildPairs(vlcTable0);
+    buildPairs(vlcTable1l);
+    buildPairs(vlcTable1c);
+  }
+
+  // The (symbol, length) of the code that begins the 16-bit p.
+  std::pair<uint32_t, uint32_t> lookup(VlcTableId id, uint32_t p) const {
+    if (id == vlcTable0) return {lowpass[p], pairs[vlcTable0][lowpass[p]].lcode};
+    const DetailDecodeTable& d = detail[id == vlcTable1l ? 0 : 1];
+    const uint32_t window = p << 16;
+    const uint16_t entry = (window & d.prefixMask) == d.prefixMask ? d.detailSecondLevel[p & d.secondLevelMask]
+                                                                   : d.detailFirstLevel[p >> 6];
+    return {entry & 0xFFu, entry >> 8};
+  }
+
+  void buildPairs(VlcTableId id) {
+    const uint32_t marker = id == vlcTable0 ? kLowpassEndSymbol : kDetailSentinelSymbol;
+    auto plain = [&](uint32_t symbol, uint32_t length) {
+      const bool value = id == vlcTable0 ? symbol >= 5 && symbol != 128 : symbol < kDetailSentinelSymbol;
+      return value && length >= 1 && length <= kPairDecodeBits;
+    };
+    constexpr uint32_t kBits = kPairDecodeBits;
+    for (uint32_t p = 0; p < (1u << kBits); ++p) {
+      const auto [first, length] = lookup(id, p << (16 - kBits));
+      if (!plain(first, length)) {
+        pairLookup[id][p] = marker << 8;
+        continue;
+      }
+      const uint32_t rest = (p << length) & ((1u << kBits) - 1);  // the bits after the first code
+      const auto [second, secondLength] = lookup(id, rest << (16 - kBits));
+      const bool pair = plain(second, secondLength) && length + secondLength <= kBits;
+      pairLookup[id][p] =
+          (length << 24) | ((pair ? second : marker) << 16) | (first << 8) | (pair ? length + secondLength : length);
     }
   }
 
@@ -78,6 +115,8 @@ const Tables& tables() {
 void initVlcTables() { tables(); }
 
 const uint8_t* lowpassDecodeTable() { return tables().lowpass; }
+
+const uint32_t* pairDecodeTable(VlcTableId table) { return tables().pairLookup[table]; }
 
 const DetailDecodeTable& detailDecodeTable(VlcTableId table) {
   return tables().detail[table == vlcTable1l ? 0 : 1];

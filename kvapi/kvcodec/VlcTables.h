@@ -11,6 +11,12 @@
 //   prefix (six 1-bits for vlcTable1l, five for vlcTable1c) is resolved in detailSecondLevel at
 //   its top 16 bits masked to 10 (1l) or 11 (1c) bits, any other in detailFirstLevel at its top
 //   10 bits. The last second-level entry (0xFFFF, no code) holds length 0 and symbol 124.
+// - pairDecodeTable: 4096 entries by the top 12 bits of a window: the one or two codes of plain
+//   symbols (values and short runs: 0..123 in the detail tables, 5..255 except 128 in vlcTable0)
+//   that end within those bits, as (length of the first << 24) | (second << 16) | (first << 8) |
+//   total length. A missing second symbol is the table's marker (4 in vlcTable0, 124 in the
+//   detail tables) with length 0; a window that begins with no such code has the marker first
+//   and total length 0 (entry marker << 8).
 // Encode structures, by symbol: code pairs (ccode, lcode), (0, 0) without a code, and packedCode
 // (the code left-aligned, its length in bits 0..4, 0 without a code).
 //
@@ -43,11 +49,13 @@ struct DetailDecodeTable {
 inline constexpr int kLowpassEndSymbol = 4;
 inline constexpr int kDetailSentinelSymbol = 124;
 inline constexpr int kDetailEndSymbol = 253;
+inline constexpr int kPairDecodeBits = 12;
 
 // Builds every structure on the first call; later calls change nothing.
 void initVlcTables();
 
 const uint8_t* lowpassDecodeTable();
+const uint32_t* pairDecodeTable(VlcTableId table);  // 1 << kPairDecodeBits entries
 // REQUIRES: table is vlcTable1l or vlcTable1c.
 const DetailDecodeTable& detailDecodeTable(VlcTableId table);
 const VlcCodePair* vlcCodePairs(VlcTableId table);  // 256 entries

@@ -28,6 +28,17 @@ void expectDecodedLevels(const PlaneDecoder& levels, const PlaneDecoder& decoded
   }
 }
 
+// True when every sample of the block's buffer outside its width x height region (borders and
+// the rest of each row) still holds PlaneDecoder::kUntouched.
+bool outsideUntouched(const PlaneDecoder& decoder, int n) {
+  const SubbandDescriptor& d = decoder.subbands[n];
+  for (int32_t y = -4; y < d.height + 4; ++y)
+    for (int32_t x = -4; x < d.pitch - 4; ++x)
+      if ((y < 0 || y >= d.height || x < 0 || x >= d.width) && decoder.at(n, x, y) != PlaneDecoder::kUntouched)
+        return false;
+  return true;
+}
+
 std::vector<int> allBlocks() {
   std::vector<int> blocks;
   for (int n = 0; n < kFrameBlockCount; ++n) blocks.push_back(n);
@@ -49,6 +60,23 @@ TEST(FixedPointDecoder, PackedFrameParsesAndDecodesToTheLevels) {
   lenient.decodeTimedWithLength(frame.data(), length, 2, nullptr, 0);
   EXPECT_EQ(1, lenient.reconstructs);
   expectDecodedLevels(levels, lenient, allBlocks());
+  for (int n = 0; n < kFrameBlockCount; ++n) EXPECT_TRUE(outsideUntouched(lenient, n)) << n;
+}
+
+// Empty blocks zero exactly their regions.
+TEST(FixedPointDecoder, EmptyBlocksZeroTheirRegionsOnly) {
+  std::vector<uint32_t> frame = {kFrameSeparator, kFrameFirstField, 0, 0, 0};
+  for (int n = 0; n < kFrameBlockCount; ++n) {
+    frame.push_back(kEmptyBlockDescriptor);
+    frame.push_back(kFrameSeparator);
+  }
+  frame = withSpareWords(frame);
+  PlaneDecoder decoder(kW, kH, 0, kDecoderPlanesOnly);
+  decoder.decodeTimedWithLength(frame.data(), static_cast<int32_t>(frame.size()), 2, nullptr, 0);
+  for (int n = 0; n < kFrameBlockCount; ++n) {
+    EXPECT_TRUE(decoder.blockIs(n, 0)) << n;
+    EXPECT_TRUE(outsideUntouched(decoder, n)) << n;
+  }
 }
 
 TEST(FixedPointDecoder, ReducedScalesPassOverUnneededBlocks) {

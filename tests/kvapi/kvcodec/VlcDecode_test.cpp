@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "kvapi/kvcodec/VlcTables.h"
+#include "tests/kvapi/kvcodec/VlcReferenceDecoder.h"
 
 namespace {
 
@@ -134,6 +137,113 @@ TEST(VlcDecode, GarbageStaysInsideTheRegion) {
       EXPECT_GE(r.consumed, 0);
       EXPECT_LT(r.end, static_cast<ptrdiff_t>(data.size()) - 1);
     }
+  }
+}
+
+// Zero bits are a stream of 2-bit value codes in every table. A plane filled by one of them stops
+// there and reads no word past the one after the stop position, whatever follows it in the
+// window: each buffer ends at that word (checked under AddressSanitizer).
+TEST(VlcDecode, FullPlaneReadsNoFurther) {
+  for (VlcBlockDecoder decode : {vlcDecodeLowpass, vlcDecodeDetailA, vlcDecodeDetailB}) {
+    for (int32_t startBit = 0; startBit < 32; ++startBit) {
+      for (int32_t count : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "start " << startBit << " values " << count);
+        const int32_t stopWord = (startBit + 2 * count) / 32;
+        const std::vector<uint32_t> words(static_cast<size_t>(stopWord) + 3, 0);  // a word before the descriptor
+        int16_t plane[3];
+        int32_t consumed = -1;
+        const uint32_t* end = decode(words.data() + 1, startBit, plane, &consumed, count, 1, 0, 16);
+        EXPECT_EQ(count, consumed);
+        EXPECT_EQ(stopWord - 1, end - (words.data() + 1));
+      }
+    }
+  }
+}
+
+// A bit string built most significant bit first.
+class BitString {
+ public:
+  void put(uint32_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      if (m_bits % 32 == 0) words.push_back(0);
+      words.back() |= ((value >> i) & 1u) << (31 - m_bits % 32);
+      ++m_bits;
+    }
+  }
+  std::vector<uint32_t> words;
+
+ private:
+  int64_t m_bits = 0;
+};
+
+int extraBitsOf(VlcTableId id, int symbol) {
+  if (id == vlcTable0) {
+    const int bits[5] = {8, 12, 4, 8, 12};
+    return symbol < 5 ? bits[symbol] : symbol == 128 ? 16 : 0;
+  }
+  const int runBits[12] = {16, 14, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  return symbol >= 239 && symbol <= 250 ? runBits[symbol - 239] : symbol == 255 ? 10 : symbol == 254 ? 14 : 0;
+}
+
+// Streams of codes with random extra bits (some symbols drawn by frequency of short codes, some
+// uniformly, so escapes and long runs occur), mixed with raw random words and end markers, from
+// a random start bit, into planes of many sizes and row gaps. Each decoder must match the plain
+// decoder in every sample, the consumed count and the result, reading nothing past the word
+// after the one holding its stop position: the buffer ends there (checked under
+// AddressSanitizer).
+TEST(VlcDecode, MatchesThePlainDecoderOnRandomStreams) {
+  const struct { VlcTableId id; VlcBlockDecoder decode; } decoders[] = {
+      {vlcTable0, vlcDecodeLowpass}, {vlcTable1l, vlcDecodeDetailA}, {vlcTable1c, vlcDecodeDetailB}};
+  const std::pair<int32_t, int32_t> realSizes[] = {{360, 144}, {180, 144}, {180, 72}, {90, 36}, {45, 18}, {23, 9}};
+  uint32_t state = 2024;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  auto below = [&](uint32_t n) { return (next() >> 8) % n; };
+  for (int trial = 0; trial < 1500; ++trial) {
+    const auto& d = decoders[trial % 3];
+    VlcEntry entries[256];
+    const int count = vlcEntryList(d.id, entries);
+    int32_t width = 1 + static_cast<int32_t>(below(400)), height = 1 + static_cast<int32_t>(below(3000 / width + 1));
+    if (trial % 10 == 0) std::tie(width, height) = realSizes[below(6)];
+    const int32_t gap = static_cast<int32_t>(below(10));
+    const int32_t startBit = static_cast<int32_t>(below(32));
+    const int32_t binwidth = trial % 8 == 0   ? static_cast<int16_t>(next() >> 16)
+                             : trial % 8 == 4 ? static_cast<int32_t>(next())  // beyond what a descriptor holds
+                                              : 16 + static_cast<int32_t>(below(900));
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " table " << d.id << " " << width << "x" << height
+                                    << " gap " << gap << " start " << startBit << " binwidth " << binwidth);
+
+    BitString bits;
+    bits.put(next(), startBit);
+    const int rawEvery = static_cast<int>(below(4));  // 0: no raw words
+    const int32_t symbols = static_cast<int32_t>(below(static_cast<uint32_t>(width * height) * 2 + 8));
+    for (int32_t i = 0; i < symbols; ++i) {
+      if (rawEvery != 0 && below(40 * rawEvery) == 0) {
+        bits.put(next(), 32);
+        continue;
+      }
+      if (below(500) == 0) bits.put(0xFFFF, 16);
+      const VlcEntry& e = below(2) ? entries[std::min<uint32_t>(below(count), below(count))] : entries[below(count)];
+      bits.put(e.code, e.length);
+      if (const int extra = extraBitsOf(d.id, e.symbol)) bits.put(next(), extra);
+    }
+    std::vector<uint32_t> data{0x5A5A5A5Au};  // a word before the descriptor
+    data.insert(data.end(), bits.words.begin(), bits.words.end());
+    data.insert(data.end(), 2, 0xFFFFFFFFu);
+
+    GuardedPlane expected(width, height, gap);
+    const vlcref::Decoded want = vlcref::referenceDecode(d.id, data.data() + 1, startBit, expected.samples.data(),
+                                                         width, height, gap * 2, binwidth);
+    const ptrdiff_t wantEnd = want.result - (data.data() + 1);
+    ASSERT_LE(want.highestWordRead, wantEnd + 2);
+    const std::vector<uint32_t> exact(data.begin(), data.begin() + std::min<ptrdiff_t>(data.size(), wantEnd + 4));
+
+    GuardedPlane plane(width, height, gap);
+    int32_t consumed = -1;
+    const uint32_t* end = d.decode(exact.data() + 1, startBit, plane.samples.data(), &consumed, width, height,
+                                   gap * 2, binwidth);
+    ASSERT_EQ(want.consumed, consumed);
+    ASSERT_EQ(wantEnd, end - (exact.data() + 1));
+    ASSERT_EQ(expected.samples, plane.samples);
   }
 }
 

@@ -67,6 +67,42 @@ TEST(VlcTables, TwoLevelDetailLookupMatchesFullTable) {
   }
 }
 
+// Each 12-bit window gives the canonical codes that begin it: the first plain symbol whose code
+// fits, and the second when its code also ends within the window; the marker otherwise.
+TEST(VlcTables, PairTableHoldsTheCodesThatFitTwelveBits) {
+  for (VlcTableId id : {vlcTable0, vlcTable1l, vlcTable1c}) {
+    SCOPED_TRACE(id);
+    VlcEntry entries[256];
+    const int count = vlcEntryList(id, entries);
+    const uint32_t marker = id == vlcTable0 ? 4 : 124;
+    // The plain symbol whose code of at most `bits` bits begins the `bits`-bit v, or null.
+    auto plainCode = [&](uint32_t v, int bits) -> const VlcEntry* {
+      for (int i = 0; i < count; ++i) {
+        const VlcEntry& e = entries[i];
+        const bool plain = id == vlcTable0 ? e.symbol >= 5 && e.symbol != 128 : e.symbol <= 123;
+        if (plain && e.length <= bits && (v >> (bits - e.length)) == e.code) return &e;
+      }
+      return nullptr;
+    };
+    const uint32_t* table = pairDecodeTable(id);
+    int pairs = 0;
+    for (uint32_t p = 0; p < 4096; ++p) {
+      const VlcEntry* first = plainCode(p, 12);
+      uint32_t expected = marker << 8;
+      if (first != nullptr) {
+        const int rest = 12 - first->length;
+        const VlcEntry* second = rest > 0 ? plainCode(p & ((1u << rest) - 1), rest) : nullptr;
+        pairs += second != nullptr;
+        expected = (static_cast<uint32_t>(first->length) << 24) | ((second ? second->symbol : marker) << 16) |
+                   (static_cast<uint32_t>(first->symbol) << 8) |
+                   static_cast<uint32_t>(first->length + (second ? second->length : 0));
+      }
+      ASSERT_EQ(expected, table[p]) << std::hex << p;
+    }
+    EXPECT_GT(pairs, 1000);
+  }
+}
+
 TEST(VlcTables, ShortChromaCodesBehindTheLongPrefix) {
   const DetailDecodeTable& t = detailDecodeTable(vlcTable1c);
   const VlcCodePair* pairs = vlcCodePairs(vlcTable1c);

@@ -1,0 +1,144 @@
+// BlockDecode_bench.cpp - the block entropy decoders over the blocks of real encoded fields.
+//
+// Twenty pictures of the decoder benchmark's test pattern are coded by our encoder at quality 100
+// (about 38 dB luma, as the decoder benchmark codes them) into 40 field frames. Cases:
+//   Blocks/frame     FixedPointDecoder::decodeFrame of every field into coefficient planes only
+//   Blocks/lowpass   vlcDecodeLowpass over the fields' blocks of kinds 0x81 and 0x82
+//   Blocks/detailA   vlcDecodeDetailA over the kind 0x84 blocks
+//   Blocks/detailB   vlcDecodeDetailB over the kind 0x83 blocks
+// Counters: coded megabytes per second (MB/s) and million plane coefficients per second (Mcoef/s).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/kvapi/kvcodec/decoder/TestSequence.h"
+#include "kvapi/KVKBase/FrameBufferType.h"
+#include "kvapi/kvcodec/FrameBlockSearch.h"
+#include "kvapi/kvcodec/FramePayloadGuard.h"
+#include "kvapi/kvcodec/MMXDecoder_zest.h"
+#include "kvapi/kvcodec/PictureFields.h"
+#include "kvapi/kvcodec/VlcDecode.h"
+
+namespace kvbench {
+namespace {
+
+constexpr int kPictures = 20;
+constexpr int kQuality = 100;
+
+struct Block {
+  const uint32_t* descriptor;
+  int32_t subband;
+  int32_t words;
+};
+
+struct Workload {
+  Workload() : codec(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, 0, nullptr, 3 | kDecoderPlanesOnly,
+                     nullptr, "") {
+    MMXDecoder_zest encoder(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, 0, nullptr, 3, nullptr, "");
+    encoder.setQuality(kQuality);
+    FramePayloadGuard guard(encoder);
+    std::vector<uint8_t> bgr;
+    std::vector<uint32_t> payload(FramePayloadGuard::kChunkPayloadWords);
+    for (int i = 0; i < kPictures; ++i) {
+      makePicture(i, bgr);
+      const PictureFields fields(bgr.data(), kPictureWidth, kPictureHeight, kPictureWidth, FRAMEBUF_BGR);
+      for (int f = 0; f < 2; ++f) {
+        const PictureFields::Field field = fields.field(f);
+        const int32_t length =
+            guard.encode(payload.data(), field.frameType, FRAMEBUF_BGR, field.pixels, field.linePitch);
+        frames.emplace_back(payload.begin(), payload.begin() + length + 1);
+        frames.back().push_back(kFrameSeparator);
+      }
+    }
+    for (const std::vector<uint32_t>& frame : frames) collectBlocks(frame);
+  }
+
+  // The blocks of a frame our encoder wrote: 42 in order, each found after the previous one.
+  void collectBlocks(const std::vector<uint32_t>& frame) {
+    const int32_t length = static_cast<int32_t>(frame.size());
+    int32_t p = kFrameHeaderWords;
+    for (int32_t n = 0; n < kFrameBlockCount && p >= 0; ++n) {
+      const SubbandDescriptor& d = codec.subbands[n];
+      const uint32_t kind = blockKind(frame[p]);
+      const VlcBlockDecoder decode = decoderOf(kind);
+      int32_t next = p + 1;
+      if (decode != nullptr) {
+        int32_t consumed;
+        next = static_cast<int32_t>(decode(&frame[p], 24, d.coefficients, &consumed, d.width, d.height,
+                                           (d.pitch - d.width) * 2, blockBinWidth(frame[p])) - frame.data());
+        if (next < p) next = p;
+        blocks[kind == kBlockLowLuma ? kBlockLowChroma : kind].push_back({&frame[p], n, next + 1 - p});
+      }
+      p = findNextBlock(frame.data(), length, next);
+    }
+  }
+
+  static VlcBlockDecoder decoderOf(uint32_t kind) {
+    switch (kind) {
+      case kBlockLowChroma: case kBlockLowLuma: return vlcDecodeLowpass;
+      case kBlockDetailLuma: return vlcDecodeDetailA;
+      case kBlockDetailChroma: return vlcDecodeDetailB;
+      default: return nullptr;
+    }
+  }
+
+  MMXDecoder_zest codec;  // decodes into its planes only
+  std::vector<std::vector<uint32_t>> frames;  // each with two spare words
+  std::vector<Block> blocks[kBlockDetailLuma + 1];
+};
+
+Workload& workload() {
+  static Workload w;
+  return w;
+}
+
+void report(benchmark::State& state, double bytes, double coefficients) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["MB/s"] = benchmark::Counter(n * bytes / 1e6, benchmark::Counter::kIsRate);
+  state.counters["Mcoef/s"] = benchmark::Counter(n * coefficients / 1e6, benchmark::Counter::kIsRate);
+  state.counters["KB"] = bytes / 1e3;
+}
+
+void BM_Frames(benchmark::State& state) {
+  Workload& w = workload();
+  double bytes = 0, coefficients = 0;
+  for (const std::vector<uint32_t>& frame : w.frames) bytes += 4.0 * static_cast<double>(frame.size() - 2);
+  for (const SubbandDescriptor& d : w.codec.subbands) coefficients += static_cast<double>(d.width) * d.height;
+  coefficients *= static_cast<double>(w.frames.size());
+  for (auto _ : state)
+    for (std::vector<uint32_t>& frame : w.frames) {
+      w.codec.currentFrame = frame.data();
+      w.codec.decodeFrame(static_cast<int32_t>(frame.size()));
+    }
+  report(state, bytes, coefficients);
+}
+
+void BM_Blocks(benchmark::State& state, uint32_t kind) {
+  Workload& w = workload();
+  const VlcBlockDecoder decode = Workload::decoderOf(kind);
+  double bytes = 0, coefficients = 0;
+  for (const Block& b : w.blocks[kind]) {
+    bytes += 4.0 * b.words;
+    coefficients += static_cast<double>(w.codec.subbands[b.subband].width) * w.codec.subbands[b.subband].height;
+  }
+  for (auto _ : state)
+    for (const Block& b : w.blocks[kind]) {
+      const SubbandDescriptor& d = w.codec.subbands[b.subband];
+      int32_t consumed;
+      benchmark::DoNotOptimize(decode(b.descriptor, 24, d.coefficients, &consumed, d.width, d.height,
+                                      (d.pitch - d.width) * 2, blockBinWidth(*b.descriptor)));
+    }
+  report(state, bytes, coefficients);
+}
+
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("Blocks/frame", BM_Frames)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Blocks/lowpass", BM_Blocks, kBlockLowChroma)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Blocks/detailA", BM_Blocks, kBlockDetailLuma)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Blocks/detailB", BM_Blocks, kBlockDetailChroma)->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
+}  // namespace
+}  // namespace kvbench
