@@ -2,8 +2,8 @@
 //
 // The members (SynthesisOutput.h) run the shared row pass and their output stage through one of
 // these tables: the reference (portable C++) or a SIMD twin that leaves the same bytes for every
-// input. A twin processes whole vectors and hands the remainder to the reference primitive, so the
-// set of entries it writes is the reference's.
+// input. A twin processes whole vectors and hands the remainder to narrower vectors or to the
+// reference primitive, so the set of entries it writes is the reference's.
 //
 // Pointers to bands address entry 0 of a row; the reader needs entries -2 to n + 1 (horizontal
 // primitives) or rows -2 to +2 around the row (vertical primitive) to be readable.
@@ -34,10 +34,12 @@ struct SynthesisOps {
   void (*toSigned8)(int8_t* out, const int16_t* v, int n);
   // out[i] = LumaByte(v[i]).
   void (*toLuma8)(uint8_t* out, const int16_t* v, int n);
-  // 4-byte colour pixels (fourth byte 0) of n values, n a multiple of 8; pixel i takes the chroma
-  // bytes cb[i / 2], cr[i / 2].
-  void (*toColour)(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n,
-                   PixelOrder order, LumaGain gain);
+  // The values of horizontalPass(v, l, h, steps) as 4-byte colour pixels (fourth byte 0): pixels
+  // 2k and 2k + 1 (E(k) and O(k)) take the chroma bytes cb[k], cr[k]. With `nonTemporal`, whole
+  // vectors stored at 16-byte aligned addresses bypass the cache (same bytes).
+  void (*horizontalToColour)(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
+                             const int8_t* cr, int steps, PixelOrder order, LumaGain gain,
+                             bool nonTemporal);
   // YUY2 pairs Y(2j), U, Y(2j + 1), V of n values (n a multiple of 8): U = cb[j] + 128,
   // V = cr[j] + 128, or 128 for both when cb and cr are null.
   void (*toYuy2)(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n);

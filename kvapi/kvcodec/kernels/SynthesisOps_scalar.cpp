@@ -1,4 +1,5 @@
 // SynthesisOps_scalar.cpp - the reference row primitives: the simplest loops of the arithmetic.
+#include <algorithm>
 #include <cstring>
 
 #include "kvapi/kvcodec/kernels/SynthesisOps.h"
@@ -43,6 +44,17 @@ void ToColour(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr
   }
 }
 
+void HorizontalToColour(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
+                        const int8_t* cr, int steps, PixelOrder order, LumaGain gain, bool) {
+  constexpr int kSteps = 8;
+  int16_t v[8 * kSteps];
+  for (int s = 0; s < steps; s += kSteps) {
+    const int n = std::min(kSteps, steps - s);
+    HorizontalPass(v, l + 4 * s, h + 4 * s, n);
+    ToColour(out + 32 * s, v, cb + 4 * s, cr + 4 * s, 8 * n, order, gain);
+  }
+}
+
 void ToYuy2(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n) {
   for (int j = 0; j < n / 2; ++j, out += 4) {
     out[0] = LumaByte(v[2 * j]);
@@ -60,8 +72,8 @@ void StoreFence() {}
 
 }  // namespace
 
-const SynthesisOps kSynthesisOpsScalar = {VerticalPass, HorizontalPass, ToSigned8, ToLuma8,
-                                          ToColour,     ToYuy2,         StoreBytes, PrefetchOnce,
-                                          StoreFence};
+const SynthesisOps kSynthesisOpsScalar = {VerticalPass, HorizontalPass,     ToSigned8,
+                                          ToLuma8,      HorizontalToColour, ToYuy2,
+                                          StoreBytes,   PrefetchOnce,       StoreFence};
 
 }  // namespace kvkernels

@@ -2,12 +2,16 @@
 //
 // Included only by the ISA twin files (SynthesisOps_sse2.cpp, SynthesisOps_avx2.cpp), each with
 // its own traits and compile flags. Everything here has internal linkage so that the copies built
-// for different instruction sets never merge. Each primitive does whole vectors and leaves the rest
-// to the reference, so the entries written are exactly the reference's.
+// for different instruction sets never merge. The filter primitives and the colour pixels work on
+// whole vectors and hand the rest of a row to the next narrower traits, down to 4 lanes, so rows
+// whose lengths are multiples of 4 (all of them: see SynthesisOps.h) never fall to scalar code;
+// the byte converters hand their remainder to the reference.
 //
-// Traits V: Reg, kLanes (16-bit lanes), Load/Store (unaligned), Add, Sub, MulHi (signed high
-// half), Shl2, Set1, StoreInterleaved(dst, e, o) writing e0, o0, e1, o1, ... over 2 * kLanes, and
-// optionally Narrower, the traits that take the remainder before the reference does.
+// Traits V: Reg, kLanes (16-bit lanes), Load/Store (unaligned, kLanes samples), Add, Sub,
+// MulHi/MulHiU (signed and unsigned high half), Min, Max, Shl<n>, Sra<n>, Set1, Zero,
+// StoreInterleaved(dst, e, o) writing e0, o0, e1, o1, ... over 2 * kLanes, LoadBytes (kLanes
+// signed bytes into lanes), the byte packing and per-lane unpacking steps of the colour pixels,
+// StorePixels, and optionally Narrower, the traits that take the remainder.
 //
 // Thread safety: pure functions.
 #pragma once
@@ -22,78 +26,146 @@
 namespace kvkernels {
 namespace {  // NOLINT: one private copy per ISA file
 
-struct V128 {
+inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+// The arithmetic of 128-bit registers, shared by the 8-lane and the 4-lane traits.
+struct Xmm {
   using Reg = __m128i;
-  static constexpr int kLanes = 8;
-  static Reg Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const Reg*>(p)); }
-  static void Store(int16_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<Reg*>(p), v); }
   static Reg Add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
   static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
   static Reg MulHi(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
-  static Reg Shl2(Reg a) { return _mm_slli_epi16(a, 2); }
+  static Reg MulHiU(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
+  static Reg Min(Reg a, Reg b) { return _mm_min_epi16(a, b); }
+  static Reg Max(Reg a, Reg b) { return _mm_max_epi16(a, b); }
+  template <int kBits> static Reg Shl(Reg a) { return _mm_slli_epi16(a, kBits); }
+  template <int kBits> static Reg Sra(Reg a) { return _mm_srai_epi16(a, kBits); }
   static Reg Set1(int16_t c) { return _mm_set1_epi16(c); }
+  static Reg Zero() { return _mm_setzero_si128(); }
+  static Reg PackUs(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
+  static Reg UnpackLo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
+  static Reg UnpackHi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
+  static Reg UnpackLo16(Reg a, Reg b) { return _mm_unpacklo_epi16(a, b); }
+  static Reg UnpackHi16(Reg a, Reg b) { return _mm_unpackhi_epi16(a, b); }
+  static Reg UnpackLo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
+  static Reg UnpackHi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
+  static Reg Widen(Reg bytes) { return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8); }
+  // 16 bytes at `out`, past the cache when `stream` (then `out` is 16-byte aligned).
+  static void Put(uint8_t* out, Reg v, bool stream) {
+    Reg* p = reinterpret_cast<Reg*>(out);
+    if (stream)
+      _mm_stream_si128(p, v);
+    else
+      _mm_storeu_si128(p, v);
+  }
+};
+
+// 4 lanes in the low half: the tails of rows whose length is a multiple of 4 but not of 8.
+struct V64 : Xmm {
+  static constexpr int kLanes = 4;
+  static Reg Load(const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const Reg*>(p)); }
+  static void Store(int16_t* p, Reg v) { _mm_storel_epi64(reinterpret_cast<Reg*>(p), v); }
+  static void StoreInterleaved(int16_t* p, Reg e, Reg o) {
+    _mm_storeu_si128(reinterpret_cast<Reg*>(p), _mm_unpacklo_epi16(e, o));
+  }
+  static Reg LoadBytes(const int8_t* c) {
+    int32_t word;
+    std::memcpy(&word, c, 4);
+    return Widen(_mm_cvtsi32_si128(word));
+  }
+  // q0 and q1 hold pixels 0-3 and 4-7 (q2, q3 nothing); `stream` requires a 16-byte aligned `out`.
+  static void StorePixels(uint8_t* out, Reg q0, Reg q1, Reg, Reg, bool stream) {
+    Put(out, q0, stream);
+    Put(out + 16, q1, stream);
+  }
+};
+
+struct V128 : Xmm {
+  using Narrower = V64;
+  static constexpr int kLanes = 8;
+  static Reg Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const Reg*>(p)); }
+  static void Store(int16_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<Reg*>(p), v); }
   static void StoreInterleaved(int16_t* p, Reg e, Reg o) {
     Store(p, _mm_unpacklo_epi16(e, o));
     Store(p + 8, _mm_unpackhi_epi16(e, o));
   }
+  static Reg LoadBytes(const int8_t* c) {
+    return Widen(_mm_loadl_epi64(reinterpret_cast<const Reg*>(c)));
+  }
+  // q0 to q3 hold pixels 0-3, 4-7, 8-11 and 12-15; `stream` requires a 16-byte aligned `out`.
+  static void StorePixels(uint8_t* out, Reg q0, Reg q1, Reg q2, Reg q3, bool stream) {
+    Put(out, q0, stream);
+    Put(out + 16, q1, stream);
+    Put(out + 32, q2, stream);
+    Put(out + 48, q3, stream);
+  }
 };
 
+// A lane constant the compiler must keep (in a register or spilled beside the loop): left as a
+// known value, it is rebuilt from an immediate inside the loop whenever registers run short.
 template <class V>
-struct SimdFilters {
+typename V::Reg Held(int16_t c) {
+  typename V::Reg r = V::Set1(c);
+  asm("" : "+x"(r));
+  return r;
+}
+
+// The synthesis filters (SynthesisFilters.h) on whole vectors; made once per call, outside the loop.
+template <class V>
+class SimdFilters {
+ public:
   using R = typename V::Reg;
-  static R Tap(R s, int16_t c) { return V::MulHi(V::Shl2(s), V::Set1(c)); }
-  static R Pair(R a, R b, int16_t c) { return Tap(V::Add(a, b), c); }
 
   template <class Low, class High>
-  static R Even(Low l, High h) {
-    R e = Tap(l(0), kSynLow0);
-    e = V::Sub(e, Pair(h(-1), h(0), kSynHigh1));
-    e = V::Add(e, Pair(l(-1), l(1), kSynLow2));
-    return V::Sub(e, Pair(h(-2), h(1), kSynHigh3));
+  R Even(Low l, High h) const {
+    R e = Tap(l(0), low0_);
+    e = V::Sub(e, Tap(V::Add(h(-1), h(0)), high1_));
+    e = V::Add(e, Tap(V::Add(l(-1), l(1)), low2_));
+    return V::Sub(e, Tap(V::Add(h(-2), h(1)), high3_));
   }
 
   template <class Low, class High>
-  static R Odd(Low l, High h) {
-    R o = Tap(h(0), kSynHigh0);
-    o = V::Add(o, Pair(l(0), l(1), kSynLow1));
-    o = V::Add(o, Pair(h(-1), h(1), kSynHigh2));
-    o = V::Add(o, Pair(l(-1), l(2), kSynLow3));
-    return V::Add(o, Pair(h(-2), h(2), kSynHigh4));
+  R Odd(Low l, High h) const {
+    R o = Tap(h(0), high0_);
+    o = V::Add(o, Tap(V::Add(l(0), l(1)), low1_));
+    o = V::Add(o, Tap(V::Add(h(-1), h(1)), high2_));
+    o = V::Add(o, Tap(V::Add(l(-1), l(2)), low3_));
+    return V::Add(o, Tap(V::Add(h(-2), h(2)), high4_));
   }
+
+ private:
+  static R Tap(R s, R c) { return V::MulHi(V::template Shl<2>(s), c); }
+
+  R low0_ = Held<V>(kSynLow0), high1_ = Held<V>(kSynHigh1), low2_ = Held<V>(kSynLow2);
+  R high3_ = Held<V>(kSynHigh3), high0_ = Held<V>(kSynHigh0), low1_ = Held<V>(kSynLow1);
+  R high2_ = Held<V>(kSynHigh2), low3_ = Held<V>(kSynLow3), high4_ = Held<V>(kSynHigh4);
 };
 
 template <class V>
 void SimdVerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n,
                       bool odd) {
-  using F = SimdFilters<V>;
+  const SimdFilters<V> f;
   int c = 0;
   for (; c + V::kLanes <= n; c += V::kLanes) {
     auto low = [&](int i) { return V::Load(l + i * pitch + c); };
     auto high = [&](int i) { return V::Load(h + i * pitch + c); };
-    V::Store(t + c, odd ? F::Odd(low, high) : F::Even(low, high));
+    V::Store(t + c, odd ? f.Odd(low, high) : f.Even(low, high));
   }
-  if (c == n) return;
   if constexpr (requires { typename V::Narrower; })
-    SimdVerticalPass<typename V::Narrower>(t + c, l + c, h + c, pitch, n - c, odd);
-  else
-    kSynthesisOpsScalar.verticalPass(t + c, l + c, h + c, pitch, n - c, odd);
+    if (c < n) SimdVerticalPass<typename V::Narrower>(t + c, l + c, h + c, pitch, n - c, odd);
 }
 
 template <class V>
 void SimdHorizontalPass(int16_t* v, const int16_t* l, const int16_t* h, int steps) {
-  using F = SimdFilters<V>;
+  const SimdFilters<V> f;
   const int n = 4 * steps;  // E and O values
   int k = 0;
   for (; k + V::kLanes <= n; k += V::kLanes) {
     auto low = [&](int i) { return V::Load(l + k + i); };
     auto high = [&](int i) { return V::Load(h + k + i); };
-    V::StoreInterleaved(v + 2 * k, F::Even(low, high), F::Odd(low, high));
+    V::StoreInterleaved(v + 2 * k, f.Even(low, high), f.Odd(low, high));
   }
-  if (k == n) return;
   if constexpr (requires { typename V::Narrower; })
-    SimdHorizontalPass<typename V::Narrower>(v + 2 * k, l + k, h + k, (n - k) / 4);
-  else
-    kSynthesisOpsScalar.horizontalPass(v + 2 * k, l + k, h + k, (n - k) / 4);
+    if (k < n) SimdHorizontalPass<typename V::Narrower>(v + 2 * k, l + k, h + k, (n - k) / 4);
 }
 
 // Converters on 128-bit registers, 8 values per iteration.
@@ -128,63 +200,86 @@ void SimdToLuma8(uint8_t* out, const int16_t* v, int n) {
   if (i < n) kSynthesisOpsScalar.toLuma8(out + i, v + i, n - i);
 }
 
-inline __m128i LoadChroma8(const int8_t* c) {  // 8 signed bytes in 16-bit lanes
-  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
-  return _mm_srai_epi16(_mm_unpacklo_epi8(b, b), 8);
-}
+// LumaTerm and the chroma terms of ColourPixel (SynthesisColour.h) on whole vectors. The rounding
+// constant of the channels rides in the chroma terms (sums wrap at 16 bits, so the grouping leaves
+// the bytes).
+template <class V, LumaGain kGain>
+class SimdColourTerms {
+ public:
+  using R = typename V::Reg;
 
-// 16 pixels per iteration: the chroma terms of 8 chroma samples, each used by two pixels.
-template <LumaGain kGain, PixelOrder kOrder>
-void SimdToColourT(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n) {
-  int i = 0;
-  const __m128i round = _mm_set1_epi16(16);
-  auto luma = [](const int16_t* p) {
-    __m128i y = EightBit16(p);
-    y = _mm_min_epi16(_mm_max_epi16(y, _mm_set1_epi16(-128)), _mm_set1_epi16(127));
-    const __m128i yc = _mm_max_epi16(_mm_add_epi16(y, _mm_set1_epi16(112)), _mm_setzero_si128());
+  R Luma(R v) const {
+    const R y = V::template Sra<4>(V::Add(v, eight_));
+    const R yc = V::Add(V::Min(V::Max(y, lowest_), highest_), black_);
     if constexpr (kGain == LumaGain::kBuildA)
-      return _mm_mulhi_epi16(_mm_slli_epi16(yc, 7), _mm_set1_epi16(19077));
+      return V::MulHi(V::template Shl<7>(yc), gain_);
     else
-      return _mm_mulhi_epu16(_mm_slli_epi16(yc, 8), _mm_set1_epi16(9539));
-  };
-  for (; i + 16 <= n; i += 16, out += 64) {
-    const __m128i y0 = luma(v + i), y1 = luma(v + i + 8);
-    const __m128i cb7 = _mm_slli_epi16(LoadChroma8(cb + i / 2), 7);
-    const __m128i cr7 = _mm_slli_epi16(LoadChroma8(cr + i / 2), 7);
-    const __m128i rc = _mm_mulhi_epi16(cr7, _mm_set1_epi16(26149));
-    const __m128i gc = _mm_add_epi16(_mm_mulhi_epi16(cr7, _mm_set1_epi16(13320)),
-                                     _mm_mulhi_epi16(cb7, _mm_set1_epi16(6419)));
-    const __m128i bc = _mm_slli_epi16(_mm_mulhi_epi16(cb7, _mm_set1_epi16(16525)), 1);
-    auto channel = [&](__m128i term, bool subtract) {  // 16 clamped bytes
-      const __m128i lo = _mm_unpacklo_epi16(term, term), hi = _mm_unpackhi_epi16(term, term);
-      const __m128i s0 = subtract ? _mm_sub_epi16(y0, lo) : _mm_add_epi16(y0, lo);
-      const __m128i s1 = subtract ? _mm_sub_epi16(y1, hi) : _mm_add_epi16(y1, hi);
-      return _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(s0, round), 5),
-                              _mm_srai_epi16(_mm_add_epi16(s1, round), 5));
-    };
-    const __m128i r8 = channel(rc, false), g8 = channel(gc, true), b8 = channel(bc, false);
-    const __m128i first = kOrder == PixelOrder::kRgb0 ? r8 : b8;
-    const __m128i third = kOrder == PixelOrder::kRgb0 ? b8 : r8;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i fgLo = _mm_unpacklo_epi8(first, g8), fgHi = _mm_unpackhi_epi8(first, g8);
-    const __m128i t0Lo = _mm_unpacklo_epi8(third, zero), t0Hi = _mm_unpackhi_epi8(third, zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(fgLo, t0Lo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(fgLo, t0Lo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi16(fgHi, t0Hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi16(fgHi, t0Hi));
+      return V::MulHiU(V::template Shl<8>(yc), gain_);
   }
-  if (i < n) kSynthesisOpsScalar.toColour(out, v + i, cb + i / 2, cr + i / 2, n - i, kOrder, kGain);
+  // The red, green and blue terms of the chroma samples cb, cr (in lanes), rounding included.
+  void Chroma(R cb, R cr, R& red, R& green, R& blue) const {
+    const R cb7 = V::template Shl<7>(cb), cr7 = V::template Shl<7>(cr);
+    red = V::Add(V::MulHi(cr7, crRed_), round_);
+    green = V::Sub(round_, V::Add(V::MulHi(cr7, crGreen_), V::MulHi(cb7, cbGreen_)));
+    blue = V::Add(V::template Shl<1>(V::MulHi(cb7, cbBlue_)), round_);
+  }
+
+ private:
+  R eight_ = Held<V>(8), lowest_ = Held<V>(-112), highest_ = Held<V>(127), black_ = Held<V>(112);
+  R gain_ = Held<V>(kGain == LumaGain::kBuildA ? 19077 : 9539);
+  R round_ = Held<V>(16), crRed_ = Held<V>(26149), crGreen_ = Held<V>(13320);
+  R cbGreen_ = Held<V>(6419), cbBlue_ = Held<V>(16525);
+};
+
+// 2 * kLanes pixels per iteration. E(k) and O(k) share chroma sample k, so each chroma term serves
+// one vector of E and one of O as it is, and E and O meet only as finished pixels.
+template <class V, LumaGain kGain, PixelOrder kOrder>
+void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
+                             const int8_t* cr, int steps, bool nonTemporal) {
+  using R = typename V::Reg;
+  const SimdFilters<V> f;
+  const SimdColourTerms<V, kGain> terms;
+  const int n = 4 * steps;  // E and O values
+  const bool stream = nonTemporal && Aligned16(out);
+  int k = 0;
+  for (; k + V::kLanes <= n; k += V::kLanes, out += 8 * V::kLanes) {
+    auto low = [&](int i) { return V::Load(l + k + i); };
+    auto high = [&](int i) { return V::Load(h + k + i); };
+    const R yE = terms.Luma(f.Even(low, high)), yO = terms.Luma(f.Odd(low, high));
+    R rc, gc, bc;
+    terms.Chroma(V::LoadBytes(cb + k), V::LoadBytes(cr + k), rc, gc, bc);
+    auto channel = [&](R term) {  // per 8-lane group: the E bytes, then the O bytes
+      return V::PackUs(V::template Sra<5>(V::Add(yE, term)), V::template Sra<5>(V::Add(yO, term)));
+    };
+    const R r8 = channel(rc), g8 = channel(gc), b8 = channel(bc);
+    const R first = kOrder == PixelOrder::kRgb0 ? r8 : b8;
+    const R third = kOrder == PixelOrder::kRgb0 ? b8 : r8;
+    const R fgE = V::UnpackLo8(first, g8), fgO = V::UnpackHi8(first, g8);
+    const R tE = V::UnpackLo8(third, V::Zero()), tO = V::UnpackHi8(third, V::Zero());
+    const R e0 = V::UnpackLo16(fgE, tE), e1 = V::UnpackHi16(fgE, tE);
+    const R o0 = V::UnpackLo16(fgO, tO), o1 = V::UnpackHi16(fgO, tO);
+    V::StorePixels(out, V::UnpackLo32(e0, o0), V::UnpackHi32(e0, o0), V::UnpackLo32(e1, o1),
+                   V::UnpackHi32(e1, o1), stream);
+  }
+  if constexpr (requires { typename V::Narrower; })
+    if (k < n)
+      SimdHorizontalToColourT<typename V::Narrower, kGain, kOrder>(out, l + k, h + k, cb + k,
+                                                                   cr + k, (n - k) / 4, nonTemporal);
 }
 
-void SimdToColour(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n,
-                  PixelOrder order, LumaGain gain) {
+template <class V>
+void SimdHorizontalToColour(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
+                            const int8_t* cr, int steps, PixelOrder order, LumaGain gain,
+                            bool nonTemporal) {
   const bool rgb = order == PixelOrder::kRgb0;
   if (gain == LumaGain::kBuildA)
-    (rgb ? SimdToColourT<LumaGain::kBuildA, PixelOrder::kRgb0>
-         : SimdToColourT<LumaGain::kBuildA, PixelOrder::kBgr0>)(out, v, cb, cr, n);
+    (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kRgb0>
+         : SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kBgr0>)(out, l, h, cb, cr,
+                                                                             steps, nonTemporal);
   else
-    (rgb ? SimdToColourT<LumaGain::kBuildB, PixelOrder::kRgb0>
-         : SimdToColourT<LumaGain::kBuildB, PixelOrder::kBgr0>)(out, v, cb, cr, n);
+    (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kRgb0>
+         : SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kBgr0>)(out, l, h, cb, cr,
+                                                                             steps, nonTemporal);
 }
 
 void SimdToYuy2(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n) {
@@ -226,9 +321,9 @@ void SimdStoreFence() { _mm_sfence(); }
 
 template <class V>
 constexpr SynthesisOps MakeSimdOps() {
-  return SynthesisOps{SimdVerticalPass<V>, SimdHorizontalPass<V>, SimdToSigned8,   SimdToLuma8,
-                      SimdToColour,        SimdToYuy2,            SimdStoreBytes, SimdPrefetchOnce,
-                      SimdStoreFence};
+  return SynthesisOps{SimdVerticalPass<V>, SimdHorizontalPass<V>,     SimdToSigned8,
+                      SimdToLuma8,         SimdHorizontalToColour<V>, SimdToYuy2,
+                      SimdStoreBytes,      SimdPrefetchOnce,          SimdStoreFence};
 }
 
 }  // namespace

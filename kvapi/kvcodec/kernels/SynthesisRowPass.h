@@ -30,6 +30,12 @@ struct SynthesisBands {
   int h;  // output height of the level
 };
 
+// The two rows a horizontal pass reads: entry 0 of the low and of the high row.
+struct HorizontalRows {
+  const int16_t* l;
+  const int16_t* h;
+};
+
 class SynthesisLevel {
  public:
   // `nonTemporal` selects build B's store and prefetch policy (same bytes as build A).
@@ -43,6 +49,9 @@ class SynthesisLevel {
 
   // Horizontal pass steps firstStep to firstStep + steps - 1 over T0 and T1 into v (8 per step).
   void HorizontalSteps(int16_t* v, int firstStep, int steps) const;
+
+  // T0 and T1 of the row prepared last.
+  HorizontalRows Rows() const { return {t0_, t1_}; }
 
   const SynthesisOps& ops() const { return ops_; }
   bool nonTemporal() const { return nonTemporal_; }
@@ -75,6 +84,9 @@ class SynthesisTopLevel {
 
   // Output groups firstGroup to firstGroup + groups - 1 of the row prepared last (8 per group).
   void Groups(int16_t* v, int firstGroup, int groups) const;
+
+  // T2 and X's row of the row prepared last.
+  HorizontalRows Rows() const { return {t2_, row_}; }
 
   // Prefetch hint for X's row r (build B).
   void PrefetchRow(int r) const;

@@ -6,7 +6,7 @@
 namespace kvkernels {
 namespace {
 
-constexpr int kChunk = 256;  // values per chunk, a multiple of 8
+constexpr int kChunk = 1024;  // values per chunk, a multiple of 8: a whole row of the usual sizes
 
 int BytesPerPixel(WriterLayout layout) {
   switch (layout) {
@@ -43,26 +43,50 @@ class RowWriter {
     }
   }
 
-  // Converts values x0 to x0 + n - 1 of the row (n a multiple of 8) and stores the window's part.
-  // A chunk wholly inside the window is converted in place unless build B streams it out.
-  void Chunk(const int16_t* v, int x0, int n) {
+  // Converts the horizontal steps firstStep to firstStep + steps - 1 of `rows` and stores the
+  // window's part. A chunk wholly inside the window is converted in place unless build B streams
+  // it out through the staging buffer; the 4-byte colour layouts stream their own stores.
+  void Chunk(const HorizontalRows& rows, int firstStep, int steps) {
+    const int x0 = 8 * firstStep, n = 8 * steps;
     const int from = std::max(x0, lo_);
     const int to = std::min(x0 + n, hi_);
     if (from >= to) return;
     uint8_t* out = dst_ + static_cast<ptrdiff_t>(from - lo_) * bpp_;
-    if (from == x0 && to == x0 + n && !nt_) {
-      Convert(out, v, x0, n);
+    const bool quadColour = t_.layout == WriterLayout::kRgb0 || t_.layout == WriterLayout::kBgr0;
+    if (from == x0 && to == x0 + n && (!nt_ || quadColour)) {
+      Convert(out, rows, firstStep, steps, nt_);
       return;
     }
-    Convert(staging_, v, x0, n);
+    Convert(staging_, rows, firstStep, steps, false);
     ops_.storeBytes(out, staging_ + static_cast<ptrdiff_t>(from - x0) * bpp_,
                     static_cast<size_t>(to - from) * bpp_, nt_);
   }
 
  private:
-  void Convert(uint8_t* out, const int16_t* v, int x0, int n) {
+  void Convert(uint8_t* out, const HorizontalRows& rows, int firstStep, int steps, bool stream) {
+    const int16_t* l = rows.l + 4 * firstStep;
+    const int16_t* h = rows.h + 4 * firstStep;
+    const int x0 = 8 * firstStep, n = 8 * steps;
     const int8_t* cb = cbRow_ != nullptr ? cbRow_ + x0 / 2 : nullptr;
     const int8_t* cr = crRow_ != nullptr ? crRow_ + x0 / 2 : nullptr;
+    switch (t_.layout) {
+      case WriterLayout::kRgb0:
+        ops_.horizontalToColour(out, l, h, cb, cr, steps, PixelOrder::kRgb0, t_.gain, stream);
+        return;
+      case WriterLayout::kBgr0:
+        ops_.horizontalToColour(out, l, h, cb, cr, steps, PixelOrder::kBgr0, t_.gain, stream);
+        return;
+      case WriterLayout::kBgr24: {
+        uint8_t quad[kChunk * 4];
+        ops_.horizontalToColour(quad, l, h, cb, cr, steps, PixelOrder::kBgr0, t_.gain, false);
+        for (int i = 0; i < n; ++i)
+          for (int c = 0; c < 3; ++c) out[3 * i + c] = quad[4 * i + c];
+        return;
+      }
+      default: break;
+    }
+    int16_t v[kChunk];
+    ops_.horizontalPass(v, l, h, steps);
     switch (t_.layout) {
       case WriterLayout::kYuy2: ops_.toYuy2(out, v, cb, cr, n); break;
       case WriterLayout::kGrey8: ops_.toLuma8(out, v, n); break;
@@ -77,15 +101,7 @@ class RowWriter {
         }
         break;
       }
-      case WriterLayout::kRgb0: ops_.toColour(out, v, cb, cr, n, PixelOrder::kRgb0, t_.gain); break;
-      case WriterLayout::kBgr0: ops_.toColour(out, v, cb, cr, n, PixelOrder::kBgr0, t_.gain); break;
-      case WriterLayout::kBgr24: {
-        uint8_t quad[kChunk * 4];
-        ops_.toColour(quad, v, cb, cr, n, PixelOrder::kBgr0, t_.gain);
-        for (int i = 0; i < n; ++i)
-          for (int c = 0; c < 3; ++c) out[3 * i + c] = quad[4 * i + c];
-        break;
-      }
+      default: break;  // the colour layouts, above
     }
   }
 
@@ -104,7 +120,6 @@ class RowWriter {
 
 void WriteLevel(SynthesisLevel& level, const WriterTarget& target) {
   RowWriter writer(level.ops(), target, level.nonTemporal());
-  int16_t v[kChunk];
   const int steps = (target.endColumn + 7) / 8;
   level.ExtendVertically();
   for (int r = target.firstRow; r < target.endRow; ++r) {
@@ -112,8 +127,7 @@ void WriteLevel(SynthesisLevel& level, const WriterTarget& target) {
     writer.BeginRow(r);
     for (int s = 0; s < steps; s += kChunk / 8) {
       const int n = std::min(kChunk / 8, steps - s);
-      level.HorizontalSteps(v, s, n);
-      writer.Chunk(v, 8 * s, 8 * n);
+      writer.Chunk(level.Rows(), s, n);
     }
   }
   if (level.nonTemporal()) level.ops().storeFence();
@@ -121,7 +135,6 @@ void WriteLevel(SynthesisLevel& level, const WriterTarget& target) {
 
 void WriteTwoStage(SynthesisLevel& level, SynthesisTopLevel& top, const WriterTarget& target) {
   RowWriter writer(level.ops(), target, level.nonTemporal());
-  int16_t v[kChunk];
   const int groups = (target.endColumn + 7) / 8;
   level.ExtendVertically();
   for (int r = target.firstRow; r < target.endRow; ++r) {
@@ -130,8 +143,7 @@ void WriteTwoStage(SynthesisLevel& level, SynthesisTopLevel& top, const WriterTa
     writer.BeginRow(r);
     for (int g = 0; g < groups; g += kChunk / 8) {
       const int n = std::min(kChunk / 8, groups - g);
-      top.Groups(v, g, n);
-      writer.Chunk(v, 8 * g, 8 * n);
+      writer.Chunk(top.Rows(), g, n);
     }
   }
   if (level.nonTemporal()) level.ops().storeFence();

@@ -1,9 +1,11 @@
 // SynthesisWriter.h - the output stage of the synthesis writers: conversion of each finished row to
 // a frame-buffer layout and its store, clipped to the window.
 //
-// A writer converts the values of a row in chunks. A chunk cut by the window (and in build B every
-// chunk) is assembled whole in a staging buffer and only its pixels inside the window are copied
-// out, so nothing outside the window is written. YUY2 layouts
+// A writer converts the horizontal pass of a row in chunks. A chunk cut by the window (and in
+// build B every chunk of the layouts other than the 4-byte colour ones, which stream their own
+// stores) is assembled whole in a staging buffer and only its pixels inside the window are copied
+// out, so nothing outside the window is written. The 4-byte colour layouts take the pass straight
+// into pixels, with no row of values in between. YUY2 layouts
 // store whole pairs: the pairs whose first column 2j lies in [firstColumn, endColumn), the first of
 // them at the row's start.
 //

@@ -106,11 +106,14 @@ struct MemberCall {
   }
 
   void Run(int firstRow, int endRow, int firstColumn, int endColumn) {
+    Run(firstRow, endRow, firstColumn, endColumn, fb.bytes.data(), static_cast<uint32_t>(pitchUnits));
+  }
+  // The same into a frame buffer of the caller's (`frame` addresses the window's first pixel).
+  void Run(int firstRow, int endRow, int firstColumn, int endColumn, uint8_t* frame,
+           uint32_t pitch) {
     const auto fr = static_cast<uint32_t>(firstRow), er = static_cast<uint32_t>(endRow);
     const auto fc = static_cast<uint32_t>(firstColumn), ec = static_cast<uint32_t>(endColumn);
     const auto uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
-    const auto pitch = static_cast<uint32_t>(pitchUnits);
-    uint8_t* frame = fb.bytes.data();
     switch (member.shape) {
       case Shape::kPlane: member.plane(SYN_BANDS(level), uw, uh, out.base(), out.pitch()); break;
       case Shape::kTwoStagePlane:

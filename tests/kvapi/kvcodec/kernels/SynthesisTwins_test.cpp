@@ -2,6 +2,12 @@
 // at the decoder's sizes for 720 x 576 and 720 x 486 pictures, odd small sizes and odd windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_test_hooks.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_twins.h"
@@ -93,6 +99,93 @@ TEST(SynthesisTwins, WindowsMatchTheReference) {
         const bool evenOnly = c.twoStage() && c.bytesPerPixel == 2;
         const int fc = evenOnly ? win.fc & ~1 : win.fc, ec = evenOnly ? (win.ec + 1) & ~1 : win.ec;
         ExpectSame(c, twin, c.twoStage() ? 14 : 28, 11, win.fr, win.er, fc, ec);
+      }
+    }
+  }
+}
+
+TEST(SynthesisTwins, ColourPixelsOfFullRangeRowsMatchTheReference) {
+  // Rows of any 16-bit values reach the clamps and wraps of the luma and chroma terms; odd step
+  // counts, unaligned rows and destinations, both builds' stores; guard bytes after the pixels.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<int16_t> l(800), h(800);
+  std::vector<int8_t> cb(400), cr(400);
+  for (auto& x : l) x = static_cast<int16_t>(sample(rng));
+  for (auto& x : h) x = static_cast<int16_t>(sample(rng));
+  for (auto& c : cb) c = static_cast<int8_t>(sample(rng));
+  for (auto& c : cr) c = static_cast<int8_t>(sample(rng));
+  alignas(64) static uint8_t want[64 + 90 * 32 + 64], got[sizeof want];
+  for (const auto& twin : kSynthesisOpsTwins) {
+    if (twin.isa == KernelIsa::kScalar || !kernelIsaAllowed(twin.isa)) continue;
+    for (const int steps : {1, 2, 3, 5, 6, 7, 11, 45, 90})
+      for (const int shift : {0, 1, 3})
+        for (const size_t at : {size_t{0}, size_t{4}, size_t{16}, size_t{32}})
+          for (const bool nt : {false, true})
+            for (const auto gain : {LumaGain::kBuildA, LumaGain::kBuildB})
+              for (const auto order : {PixelOrder::kRgb0, PixelOrder::kBgr0}) {
+                SCOPED_TRACE(testing::Message() << twin.name << " steps " << steps << " shift "
+                                                << shift << " at " << at << " nt " << nt);
+                std::memset(want, 0x5A, sizeof want);
+                std::memset(got, 0x5A, sizeof got);
+                const int16_t* lo = l.data() + 2 + shift;
+                const int16_t* hi = h.data() + 2 + 2 * shift;
+                kSynthesisOpsScalar.horizontalToColour(want + at, lo, hi, cb.data() + shift,
+                                                       cr.data(), steps, order, gain, false);
+                twin.fn->horizontalToColour(got + at, lo, hi, cb.data() + shift, cr.data(), steps,
+                                            order, gain, nt);
+                twin.fn->storeFence();
+                ASSERT_EQ(0, std::memcmp(want, got, sizeof want));
+              }
+  }
+}
+
+TEST(SynthesisTwins, WritersTouchNothingAroundTheWindowAtAnyAlignment) {
+  // Rows exactly as long as the window and guard bytes on both sides of the frame buffer, with row
+  // starts on 64-, 16- and 4-byte boundaries: build B's streamed stores are invisible to the
+  // address checker, so only the guards show a store past the window.
+  static constexpr size_t kGuard = 64;
+  static constexpr uint8_t kFill = 0x5A;
+  const int h = 6;
+  auto run = [&](const MemberCase& c, const SynthesisOps* ops, int w, size_t offset, int fc,
+                 int ec) {
+    MemberCall call(c, w, h);
+    call.Randomise(static_cast<uint32_t>(w * 131 + fc));
+    const int width = c.bytesPerPixel == 2 ? (ec - fc + 1) & ~1 : ec - fc;  // YUY2: whole pairs
+    const auto pitch = static_cast<uint32_t>((width * c.bytesPerPixel + c.pitchUnit - 1) / c.pitchUnit);
+    const size_t rowBytes = size_t{pitch} * static_cast<size_t>(c.pitchUnit);
+    std::vector<uint8_t> bytes(2 * kGuard + 64 + rowBytes * h, kFill);
+    const size_t start = (64 - reinterpret_cast<uintptr_t>(bytes.data()) % 64) % 64 + kGuard + offset;
+    kvtest::PinSynthesisOps(ops);
+    call.Run(0, h, fc, ec, bytes.data() + start, pitch);
+    kvtest::PinSynthesisOps(nullptr);
+    const bool guardsKept =
+        std::all_of(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(start),
+                    [](uint8_t b) { return b == kFill; }) &&
+        std::all_of(bytes.begin() + static_cast<ptrdiff_t>(start + rowBytes * h), bytes.end(),
+                    [](uint8_t b) { return b == kFill; });
+    EXPECT_TRUE(guardsKept) << "a store outside the frame buffer";
+    return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(start),
+                                bytes.begin() + static_cast<ptrdiff_t>(start + rowBytes * h));
+  };
+  for (const auto& twin : kSynthesisOpsTwins) {
+    if (!kernelIsaAllowed(twin.isa)) continue;
+    for (const auto& c : kSynthesisMembers) {
+      if (!c.writer()) continue;
+      const bool evenOnly = c.twoStage() && c.bytesPerPixel == 2;
+      for (const int w : {360, 23}) {
+        const int outWidth = c.twoStage() ? 2 * w : w;
+        for (const auto& [fc, ec] : {std::pair{0, outWidth}, std::pair{evenOnly ? 4 : 3, outWidth - 5}})
+          for (const size_t offset : {size_t{0}, size_t{16}, size_t{36}}) {
+            SCOPED_TRACE(testing::Message() << twin.name << " " << c.name << " w " << w << " ["
+                                            << fc << "," << ec << ") at +" << offset);
+            const int end = evenOnly ? (ec + 1) & ~1 : ec;
+            const auto got = run(c, twin.fn, w, offset, fc, end);
+            if (twin.isa != KernelIsa::kScalar) {
+              EXPECT_TRUE(got == run(c, &kSynthesisOpsScalar, w, offset, fc, end)) << "bytes differ";
+            }
+            if (HasFailure()) return;
+          }
       }
     }
   }
