@@ -1,16 +1,18 @@
 // SynthesizeLevelSse2.h - the inverse lifting of SynthesizeLevel.h in saturating 16-bit lanes.
 //
-// Same arguments, steps, order and boundary rule as the portable kernels, computed in eight 16-bit
+// Same arguments, steps, order and boundary rule as the portable kernels, computed in 16-bit
 // lanes with saturating sums and high-half products; the results therefore differ from the
 // portable kernels in the last bits (8-bit outputs by one in a few per cent of the pixels), and
 // every sample synthesizeLevelSse2 writes is even. Rows are produced 16 output columns at a
-// time: W is rounded up to a multiple of 16 (synthesizeLevelToYUY2Sse2: of 32 pixels) and the
-// extra columns carry no meaning. The 16-bit and chroma forms write whole rounded-up rows; the
-// grey and YUY2 forms write exactly 2 x ceil(W/2) columns per row, as the portable kernels do.
-// REQUIRES: as SynthesizeLevel.h, with room in the 16-bit and chroma outputs for the rounded-up
-// widths; synthesizeLevelToYUY2Sse2: frame start 16-byte aligned and line pitch a multiple of 8
-// pixels (it writes whole blocks with non-temporal stores and ends with a store fence), chroma
-// planes readable for the rounded-up width.
+// time: W is rounded up to a multiple of 16 and the extra columns carry no meaning. The 16-bit
+// and chroma forms write whole rounded-up rows; the grey and YUY2 forms write exactly
+// 2 x ceil(W/2) columns per row, as the portable kernels do. The lanes run in registers of 16
+// (AVX2) or 8 (SSE2), whichever KernelIsa allows; both give the same bytes.
+// REQUIRES: as SynthesizeLevel.h, with every band row readable for ceil(W/16) x 8 samples (the
+// rows are read in place) and room in the 16-bit and chroma outputs for the rounded-up widths;
+// synthesizeLevelToYUY2Sse2: frame start 16-byte aligned and line pitch a multiple of 8 pixels
+// (it writes whole blocks with non-temporal stores and ends with a store fence), chroma planes
+// readable for the rounded-up width.
 //
 // Thread safety: reentrant.
 #pragma once

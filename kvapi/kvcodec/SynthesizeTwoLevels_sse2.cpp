@@ -1,16 +1,15 @@
-// SynthesizeTwoLevels_sse2.cpp - level 2 through synthesizeLevelSse2, then the SSE2 level-1 rows.
+// SynthesizeTwoLevels_sse2.cpp - level 2 through the SSE2 level lifting, each of its rows at once
+// through the SSE2 level-1 row.
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
+#include <vector>
 
+#include "kvapi/kvcodec/LiftLevelTwins.h"
 #include "kvapi/kvcodec/Sse2PartialStore.h"
-#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
-#include "kvapi/kvutils/AlignedMemory.h"
 
 namespace {
 
@@ -24,15 +23,6 @@ int32_t RoundUp(int32_t v, int32_t block) { return (v + block - 1) / block * blo
 // Columns an 8-bit output row holds: whole pixel pairs, as the portable members write.
 int32_t RowLength(int32_t w) { return 2 * ((w + 1) / 2); }
 
-struct AlignedFree {
-  void operator()(int16_t* p) const { alignedFree(p); }
-};
-using AlignedSamples = std::unique_ptr<int16_t, AlignedFree>;
-
-AlignedSamples AllocateSamples(size_t count) {
-  return AlignedSamples(static_cast<int16_t*>(alignedAlloc(2 * count, 16)));
-}
-
 inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
@@ -45,22 +35,20 @@ inline __m128i Signed8(const int16_t* v) {
 
 inline __m128i Plus128(__m128i bytes) { return _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))); }
 
-// Rebuilds L with the SSE2 level, then calls put(r, row, columns) for r = 0 .. h - 1 with the
-// 16-bit results of output row r, `columns` = w rounded up to `block` (a multiple of 16).
+// Lifts level 2 row by row and turns each of its rows into output row r of level 1 at once, calling
+// put(r, row, columns) for r = 0 .. h - 1 with the 16-bit results, `columns` = w rounded up to 16.
 template <class Put>
-void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, int32_t block, Put put) {
-  const int32_t n = (w + 1) / 2, columns = RoundUp(w, block);
-  const int32_t lowPitch = RoundUp(n, 16) + 16;  // room for the level's rounded-up rows
-  const AlignedSamples low = AllocateSamples(static_cast<size_t>(lowPitch) * h);
-  synthesizeLevelSse2(b.ll, b.llPitch, b.lh, b.lhPitch, b.hl, b.hlPitch, b.hh, b.hhPitch, low.get(), lowPitch, n, h);
-  const AlignedSamples row = AllocateSamples(static_cast<size_t>(columns));
-  std::memset(row.get(), 0, 2 * static_cast<size_t>(columns));  // a YUY2 block may pass the lifted width
-  const AlignedSamples scratch = AllocateSamples(kvkernels::LevelOneSse2ScratchSamples(w));
-  for (int32_t r = 0; r < h; ++r) {
-    kvkernels::LevelOneRowSse2(low.get() + static_cast<ptrdiff_t>(r) * lowPitch,
-                               b.x + static_cast<ptrdiff_t>(r) * b.xPitch, w, row.get(), scratch.get());
-    put(r, row.get(), columns);
-  }
+void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, Put put) {
+  const int32_t n = (w + 1) / 2, columns = RoundUp(w, 16);
+  std::vector<int16_t> buffers(static_cast<size_t>(columns) + kvkernels::LevelOneSse2ScratchSamples(w));
+  int16_t* row = buffers.data();
+  int16_t* scratch = row + columns;
+  auto levelOne = [&](int32_t r, const int16_t* low) {
+    kvkernels::LevelOneRowSse2(low, b.x + static_cast<ptrdiff_t>(r) * b.xPitch, w, row, scratch);
+    put(r, static_cast<const int16_t*>(row), columns);
+  };
+  liftLevelSse2({b.ll, b.lh, b.hl, b.hh, b.llPitch, b.lhPitch, b.hlPitch, b.hhPitch}, n, h, RoundUp(n, 16),
+                RowSink::of(levelOne));
 }
 
 }  // namespace
@@ -68,7 +56,7 @@ void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, int32_t block, Put
 void synthesizeTwoLevelsSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
                              int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w, int32_t h,
                              int16_t* out, int32_t outPitch) {
-  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 16,
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
              [&](int32_t r, const int16_t* s, int32_t columns) {
                int16_t* line = out + static_cast<ptrdiff_t>(r) * outPitch;
                for (int32_t i = 0; i < columns; i += 8) Store(line + i, Load(s + i));
@@ -78,7 +66,7 @@ void synthesizeTwoLevelsSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t 
 void synthesizeTwoLevelsToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
                                       int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
                                       int32_t w, int32_t h, int8_t* out, int32_t outPitch) {
-  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 16,
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
              [&](int32_t r, const int16_t* s, int32_t columns) {
                int8_t* line = out + 2 * static_cast<ptrdiff_t>(r) * outPitch;
                for (int32_t i = 0; i < columns; i += 16) Store(line + i, Signed8(s + i));
@@ -88,7 +76,7 @@ void synthesizeTwoLevelsToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh,
 void synthesizeTwoLevelsToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
                                     int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
                                     uint8_t* frame, int32_t linePitch, int32_t w, int32_t h) {
-  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 16,
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
              [&](int32_t r, const int16_t* s, int32_t) {
                uint8_t* line = frame + static_cast<ptrdiff_t>(r) * linePitch;
                const int32_t length = RowLength(w);
@@ -106,7 +94,7 @@ void synthesizeTwoLevelsToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, in
                                    int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w,
                                    int32_t h, const int8_t* cb, int32_t cbPitch, const int8_t* cr, int32_t crPitch,
                                    uint8_t* frame, int32_t linePitch) {
-  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, 32,
+  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
              [&](int32_t r, const int16_t* s, int32_t) {
                uint8_t* line = frame + 2 * static_cast<ptrdiff_t>(r) * linePitch;
                const int8_t* u = cb + 2 * static_cast<ptrdiff_t>(r) * cbPitch;

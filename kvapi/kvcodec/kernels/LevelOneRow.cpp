@@ -1,4 +1,4 @@
-// LevelOneRow.cpp - the portable level-1 row.
+// LevelOneRow.cpp - the portable level-1 row, and the choice of the SSE2 form's twin.
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
 
 namespace kvkernels {
@@ -18,6 +18,11 @@ void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out)
   for (int k = 0; k < n; ++k) out[2 * k] -= ((o(k - 1) + o(k)) * -3472) >> 16;
   for (int k = 0; k < nh; ++k) out[2 * k + 1] += ((e(k) + e(k + 1)) * 25987) >> 14;
   if (w % 2 == 1) out[w] = out[w - 2];
+}
+
+void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
+  static const LevelOneRowFn fn = pickKernelTwin(kLevelOneRowSse2Twins);
+  fn(low, high, w, out, scratch);
 }
 
 }  // namespace kvkernels

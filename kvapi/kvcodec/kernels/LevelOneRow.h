@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kvapi/KVKBase/kernels/KernelIsa.h"
+
 namespace kvkernels {
 
 // Writes out[0 .. 2 ceil(w / 2) - 1]; for an odd w out[w] repeats out[w - 2].
@@ -31,8 +33,17 @@ void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out)
 size_t LevelOneSse2ScratchSamples(int w);
 
 // Writes out[0 .. w16 - 1], w16 = w rounded up to 16; columns from w on carry no meaningful values.
-// REQUIRES: `low` readable for w16 / 2 samples; `scratch` of LevelOneSse2ScratchSamples(w) samples,
-// 16-byte aligned.
+// Runs the best twin KernelIsa allows (every twin gives the same bytes).
+// REQUIRES: `low` and `high` readable for w16 / 2 samples (the rows are read in place);
+// `scratch` of LevelOneSse2ScratchSamples(w) samples.
 void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
+
+// The twins of LevelOneRowSse2 in registers of 16 lanes (AVX2) and of 8 lanes (SSE2), best first.
+using LevelOneRowFn = void (*)(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
+void LevelOneRowLanes16(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
+void LevelOneRowLanes8(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
+using LevelOneRowTwin = KernelTwin<LevelOneRowFn>;
+inline constexpr LevelOneRowTwin kLevelOneRowSse2Twins[] = {{"avx2", KernelIsa::kAvx2, LevelOneRowLanes16},
+                                                            {"sse2", KernelIsa::kSse2, LevelOneRowLanes8}};
 
 }  // namespace kvkernels

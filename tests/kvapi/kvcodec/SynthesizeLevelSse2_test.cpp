@@ -1,12 +1,16 @@
-// 16-bit lane lifting: its worked constant level, and agreement with the portable kernels.
+// 16-bit lane lifting: its worked constant level, agreement with the portable kernels, and every
+// twin against a lane-by-lane model of its arithmetic.
 #include "kvapi/kvcodec/SynthesizeLevelSse2.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <vector>
 
+#include "kvapi/kvcodec/LiftLevelTwins.h"
 #include "kvapi/kvcodec/SynthesizeLevel.h"
+#include "tests/kvapi/kvcodec/SaturatingLanesModel.h"
 
 namespace {
 
@@ -92,6 +96,162 @@ TEST(SynthesizeLevelSse2, ChromaAndYuy2Conversions) {
         const uint8_t* pixel = frame + y * 64 + 2 * x;
         EXPECT_EQ(c.luma, pixel[0]);
         EXPECT_EQ(x % 2 == 0 ? 0x85 : 0x70, pixel[1]);
+      }
+  }
+}
+
+using namespace lanemodel;
+
+// One band of random samples at an unaligned start; the last row ends where the forms may stop
+// reading (the rounded-up width, or the two spare samples), so that ASan sees any read past it.
+struct LaneBand {
+  LaneBand(int32_t width, int32_t rows, int32_t half, std::mt19937& rng, int range)
+      : pitch(std::max(half, width + 2) + 3 + static_cast<int32_t>(rng() % 8)),
+        offset(static_cast<int32_t>(rng() % 8)),
+        samples(static_cast<size_t>(pitch) * (rows - 1) + std::max(half, width + 2) + offset) {
+    for (int16_t& s : samples) s = static_cast<int16_t>(static_cast<int32_t>(rng() % range) - range / 2);
+  }
+  int16_t* at() { return samples.data() + offset; }
+  int16_t get(int32_t x, int32_t y) const { return samples[offset + static_cast<size_t>(y) * pitch + x]; }
+  int32_t pitch, offset;
+  std::vector<int16_t> samples;
+};
+
+inline int32_t LaneHalf(int32_t w) { return (w + 15) / 16 * 8; }
+
+struct LaneLevel {
+  LaneLevel(int32_t w, int32_t h, uint32_t seed, int lowRange, int highRange)
+      : w(w), h(h), rng(seed), ll((w + 1) / 2, (h + 1) / 2, LaneHalf(w), rng, lowRange),
+        lh((w + 1) / 2, h / 2, LaneHalf(w), rng, highRange), hl(w / 2, (h + 1) / 2, LaneHalf(w), rng, highRange),
+        hh(w / 2, h / 2, LaneHalf(w), rng, highRange) {}
+  int32_t w, h;
+  std::mt19937 rng;
+  LaneBand ll, lh, hl, hh;
+};
+
+// One row of the horizontal lifting: low band L and high band H into w columns.
+std::vector<int16_t> ModelRow(const LaneBand& low, const LaneBand& high, int32_t y, int32_t w, bool oddRow,
+                              bool lastOfOddHeight) {
+  const int32_t lowW = (w + 1) / 2, highW = w / 2;
+  std::vector<int16_t> e(lowW), o(highW);
+  auto E = [&](int32_t i) { return e[Mirror(2 * i, w) / 2]; };
+  auto O = [&](int32_t i) { return o[(Mirror(2 * i + 1, w) - 1) / 2]; };
+  for (int32_t i = 0; i < highW; ++i) o[i] = high.get(i, y);
+  for (int32_t i = 0; i < lowW; ++i) {
+    const int16_t x = low.get(i, y), sum = Add(O(i - 1), O(i));
+    e[i] = oddRow ? Sub(x, Hi(Dbl(sum), 19206)) : Sub(Hi(Dbl(x), 24794), Hi(sum, 29066));
+  }
+  for (int32_t i = 0; i < highW; ++i) {
+    const int16_t sum = Add(E(i), E(i + 1));
+    o[i] = oddRow ? Sub(Hi(Dbl(o[i]), 21653), Hi(sum, 28931)) : Sub(static_cast<int16_t>(o[i] >> 1), Hi(sum, 28931));
+  }
+  for (int32_t i = 0; i < lowW; ++i) e[i] = Sub(e[i], Hi(Add(O(i - 1), O(i)), -6944));
+  for (int32_t i = 0; i < highW; ++i) {
+    const int16_t twice = Dbl(Add(E(i), E(i + 1)));
+    o[i] = Dbl(lastOfOddHeight ? Sub(o[i], Hi(twice, -25987)) : Add(o[i], Hi(twice, 25987)));
+  }
+  std::vector<int16_t> row(w);
+  for (int32_t x = 0; x < w; ++x) row[x] = x % 2 ? o[x / 2] : e[x / 2];
+  return row;
+}
+
+// The whole level, step by step over full columns: w x h values, row-major.
+std::vector<int16_t> ModelLevel(const LaneLevel& l) {
+  const int32_t w = l.w, h = l.h, lowH = (h + 1) / 2, highH = h / 2;
+  using Rows = std::vector<std::vector<int16_t>>;
+  Rows odd(highH), even(lowH);
+  for (int32_t r = 0; r < highH; ++r) odd[r] = ModelRow(l.lh, l.hh, r, w, true, false);
+  for (int32_t r = 0; r < lowH; ++r) even[r] = ModelRow(l.ll, l.hl, r, w, false, h % 2 == 1 && r == lowH - 1);
+  auto EvenAt = [&](const Rows& rows, int32_t r) -> const std::vector<int16_t>& { return rows[Mirror(2 * r, h) / 2]; };
+  auto OddAt = [&](const Rows& rows, int32_t r) -> const std::vector<int16_t>& {
+    return rows[(Mirror(2 * r + 1, h) - 1) / 2];
+  };
+  Rows even1 = even, odd2 = odd, even3 = even;
+  for (int32_t r = 0; r < lowH; ++r)
+    for (int32_t x = 0; x < w; ++x) {
+      const int16_t sum = Add(OddAt(odd, r - 1)[x], OddAt(odd, r)[x]), s = even[r][x];
+      even1[r][x] = x % 2 ? Add(s, Hi(sum, -29066)) : Sub(s, Hi(sum, 29066));
+    }
+  for (int32_t r = 0; r < highH; ++r)
+    for (int32_t x = 0; x < w; ++x) {
+      const int16_t s = even1[r][x];
+      const bool last = h % 2 == 0 && r == highH - 1;
+      const int16_t operand = last ? Shl(s, 2) : Dbl(Add(s, EvenAt(even1, r + 1)[x]));
+      odd2[r][x] = Sub(odd[r][x], Hi(operand, 28931));
+    }
+  for (int32_t r = 0; r < lowH; ++r)
+    for (int32_t x = 0; x < w; ++x)
+      even3[r][x] = Dbl(Add(even1[r][x], Hi(Add(OddAt(odd2, r - 1)[x], OddAt(odd2, r)[x]), 3472)));
+  std::vector<int16_t> out(static_cast<size_t>(w) * h);
+  for (int32_t r = 0; r < lowH; ++r) std::copy(even3[r].begin(), even3[r].end(), out.begin() + 2 * r * w);
+  for (int32_t r = 0; r < highH; ++r)
+    for (int32_t x = 0; x < w; ++x) {
+      const int16_t twice = Dbl(Add(even3[r][x], EvenAt(even3, r + 1)[x])), d = odd2[r][x];
+      out[static_cast<size_t>(2 * r + 1) * w + x] = Dbl(x % 2 ? Add(d, Hi(twice, 25987)) : Sub(d, Hi(twice, -25987)));
+    }
+  return out;
+}
+
+constexpr int16_t kGuard16 = 0x7A5A;
+constexpr int8_t kGuard8 = 0x5A;
+
+const struct { int32_t w, h; } kLaneSizes[] = {{5, 4},    {17, 5},    {23, 36},   {31, 9},    {33, 7},   {45, 18},
+                                               {45, 36},  {45, 72},   {61, 13},   {90, 72},   {90, 144}, {99, 30},
+                                               {180, 144}, {180, 288}, {360, 144}, {360, 288}};
+const std::pair<int, int> kLaneRanges[] = {{3000, 160}, {65536, 65536}};  // ordinary, saturating
+
+#define KV_LANE_BANDS(l) \
+  (l).ll.at(), (l).ll.pitch, (l).lh.at(), (l).lh.pitch, (l).hl.at(), (l).hl.pitch, (l).hh.at(), \
+      (l).hh.pitch
+
+// The 16-bit and chroma forms equal the model on random bands of odd sizes and the decoder's level
+// sizes, and write nothing past their rounded-up rows.
+TEST(SynthesizeLevelSse2, FollowsTheLaneModel) {
+  uint32_t seed = 1;
+  for (const auto& size : kLaneSizes)
+    for (const auto& [lowRange, highRange] : kLaneRanges) {
+      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " range " << highRange);
+      LaneLevel level(size.w, size.h, ++seed, lowRange, highRange), copy = level;
+      const std::vector<int16_t> expected = ModelLevel(level);
+      const int32_t lanes = (size.w + 15) / 16 * 16, pitch = lanes + 5;
+      std::vector<int16_t> out(static_cast<size_t>(pitch) * size.h + 8, kGuard16);
+      std::vector<int8_t> chroma(2 * out.size(), kGuard8);
+      synthesizeLevelSse2(KV_LANE_BANDS(level), out.data(), pitch, size.w, size.h);
+      synthesizeLevelToChroma8Sse2(KV_LANE_BANDS(copy), chroma.data(), pitch, size.w, size.h);
+      for (int32_t y = 0; y < size.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * pitch;
+        for (int32_t x = 0; x < size.w; ++x) {
+          const int16_t v = expected[static_cast<size_t>(y) * size.w + x];
+          ASSERT_EQ(v, out[row + x]) << x << "," << y;
+          ASSERT_EQ(std::clamp(Add(v, 8) >> 4, -128, 127), chroma[2 * row + x]) << x << "," << y;
+        }
+        for (int32_t x = lanes; x < pitch; ++x) ASSERT_EQ(kGuard16, out[row + x]) << x << "," << y;
+        for (int32_t x = lanes; x < 2 * pitch; ++x) ASSERT_EQ(kGuard8, chroma[2 * row + x]) << x << "," << y;
+      }
+      for (size_t i = static_cast<size_t>(pitch) * size.h; i < out.size(); ++i) ASSERT_EQ(kGuard16, out[i]);
+      for (size_t i = 2 * static_cast<size_t>(pitch) * size.h; i < chroma.size(); ++i) ASSERT_EQ(kGuard8, chroma[i]);
+    }
+}
+
+// Each twin of the lifting core hands over rows 0 .. h - 1 in order, each equal to the model.
+TEST(SynthesizeLevelSse2, EveryTwinFollowsTheLaneModel) {
+  uint32_t seed = 100;
+  for (const LiftLevelTwin& twin : kLiftLevelTwins) {
+    if (!kernelIsaAvailable(twin.isa)) continue;
+    for (const auto& size : kLaneSizes)
+      for (const auto& [lowRange, highRange] : kLaneRanges) {
+        SCOPED_TRACE(testing::Message() << twin.name << " " << size.w << "x" << size.h << " range " << highRange);
+        LaneLevel level(size.w, size.h, ++seed, lowRange, highRange);
+        const std::vector<int16_t> expected = ModelLevel(level);
+        int32_t next = 0;
+        auto check = [&](int32_t y, const int16_t* row) {
+          ASSERT_EQ(next++, y);
+          for (int32_t x = 0; x < size.w; ++x) ASSERT_EQ(expected[static_cast<size_t>(y) * size.w + x], row[x]) << x << "," << y;
+        };
+        const LiftBands bands{level.ll.at(),    level.lh.at(),    level.hl.at(),    level.hh.at(),
+                              level.ll.pitch, level.lh.pitch, level.hl.pitch, level.hh.pitch};
+        twin.fn(bands, size.w, size.h, (size.w + 15) / 16 * 16, RowSink::of(check));
+        EXPECT_EQ(size.h, next);
       }
   }
 }

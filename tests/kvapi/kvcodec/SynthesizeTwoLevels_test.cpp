@@ -1,10 +1,14 @@
 // Two-level synthesis, portable and SSE2: the worked pictures, row extents and spare samples, the
-// chroma members writing over their own high band, and how far the two arithmetics part.
+// chroma members writing over their own high band, how far the two arithmetics part, and the SSE2
+// members as the SSE2 level followed by the SSE2 level-1 rows.
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
+#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/kernels/LevelOneRow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -204,6 +208,44 @@ TEST(SynthesizeTwoLevelsSse2, ChromaOverItsHighBandGivesTheSamePlane) {
   for (int32_t r = 0; r < h; ++r)
     for (int32_t i = 0; i < w; ++i)
       ASSERT_EQ(expected[2 * pitch * r + i], out[2 * pitch * r + i]) << "row " << r << " col " << i;
+}
+
+// Level 2 by synthesizeLevelSse2 into a plane, then LevelOneRowSse2 on each of its rows: the
+// 16-bit and chroma members give exactly these values and write nothing past their rounded-up rows.
+TEST(SynthesizeTwoLevelsSse2, IsTheLevelThenTheLevelOneRows) {
+  if (!HaveSse2()) GTEST_SKIP() << "no SSE2";
+  const struct { int32_t w, h; } cases[] = {{9, 4}, {33, 9}, {61, 7}, {91, 13}, {360, 288}, {720, 288}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Bands bands(c.w, c.h);
+    bands.Randomise(static_cast<uint32_t>(c.w + c.h));
+    const int32_t columns = (c.w + 15) / 16 * 16, pitch = columns + 3;
+    Bands model = bands, chromaBands = bands;
+    const int32_t lowPitch = (bands.n + 15) / 16 * 16 + 16;
+    std::vector<int16_t> low(static_cast<size_t>(lowPitch) * c.h), row(columns);
+    std::vector<int16_t> scratch(kvkernels::LevelOneSse2ScratchSamples(c.w) + 8);
+    int16_t* aligned = scratch.data() + (8 - reinterpret_cast<uintptr_t>(scratch.data()) / 2 % 8) % 8;
+    synthesizeLevelSse2(model.ll.at(0), model.ll.pitch, model.lh.at(0), model.lh.pitch, model.hl.at(0),
+                        model.hl.pitch, model.hh.at(0), model.hh.pitch, low.data(), lowPitch, model.n, c.h);
+    std::vector<int16_t> out(static_cast<size_t>(pitch) * c.h + 8, 0x7A5A);
+    std::vector<int8_t> chroma(2 * out.size(), kUnwritten);
+    synthesizeTwoLevelsSse2(BANDS(bands), c.w, c.h, out.data(), pitch);
+    synthesizeTwoLevelsToChroma8Sse2(BANDS(chromaBands), c.w, c.h, chroma.data(), pitch);
+    for (int32_t r = 0; r < c.h; ++r) {
+      kvkernels::LevelOneRowSse2(low.data() + static_cast<size_t>(r) * lowPitch, model.x.at(r), c.w, row.data(), aligned);
+      const size_t at = static_cast<size_t>(r) * pitch;
+      for (int32_t i = 0; i < c.w; ++i) {
+        ASSERT_EQ(row[i], out[at + i]) << "row " << r << " col " << i;
+        ASSERT_EQ(std::clamp(std::clamp(row[i] + 8, -32768, 32767) >> 4, -128, 127), chroma[2 * at + i])
+            << "row " << r << " col " << i;
+      }
+      for (int32_t i = columns; i < pitch; ++i) ASSERT_EQ(0x7A5A, out[at + i]) << "row " << r << " col " << i;
+      for (int32_t i = columns; i < 2 * pitch; ++i) ASSERT_EQ(kUnwritten, chroma[2 * at + i]) << "row " << r;
+    }
+    for (size_t i = static_cast<size_t>(pitch) * c.h; i < out.size(); ++i) ASSERT_EQ(0x7A5A, out[i]);
+    for (size_t i = 2 * static_cast<size_t>(pitch) * c.h; i < chroma.size(); ++i) ASSERT_EQ(kUnwritten, chroma[i]);
+    EXPECT_EQ(model.x.samples, bands.x.samples);  // the same spare samples written
+  }
 }
 
 }  // namespace

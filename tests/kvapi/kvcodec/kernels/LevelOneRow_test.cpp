@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
+#include "tests/kvapi/kvcodec/SaturatingLanesModel.h"
 
 namespace kvkernels {
 namespace {
@@ -89,10 +90,9 @@ TEST(LevelOneRow, WritesTheMirroredSpareSamples) {
 }
 
 // The SSE2 form's arithmetic, one value at a time.
-int16_t Sat(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-int16_t Hi(int16_t a, int16_t c) { return static_cast<int16_t>((int32_t{a} * c) >> 16); }
-int16_t Add(int16_t a, int16_t b) { return Sat(int32_t{a} + b); }
-int16_t Sub(int16_t a, int16_t b) { return Sat(int32_t{a} - b); }
+using lanemodel::Add;
+using lanemodel::Hi;
+using lanemodel::Sub;
 
 std::vector<int16_t> Sse2Model(const std::vector<int16_t>& low, const std::vector<int16_t>& high, int w) {
   const int n = (w + 1) / 2, nh = w - n;
@@ -128,6 +128,34 @@ TEST(LevelOneRow, Sse2FollowsItsArithmetic) {
       const std::vector<int16_t> got = LevelOneRow(w, low, high).Sse2();
       EXPECT_EQ(expected, std::vector<int16_t>(got.begin(), got.begin() + w));
     }
+}
+
+// Every twin equals the model at odd and real widths, ordinary and saturating values, with rows at
+// unaligned starts sized exactly to what the form may read and guard samples after the output.
+TEST(LevelOneRow, EveryTwinFollowsTheSse2Arithmetic) {
+  std::mt19937 rng(112);
+  for (const LevelOneRowTwin& twin : kLevelOneRowSse2Twins) {
+    if (!kernelIsaAvailable(twin.isa)) continue;
+    for (int w : {5, 9, 10, 15, 16, 17, 33, 45, 100, 180, 360, 361, 720})
+      for (int range : {600, 12000, 65536}) {  // ordinary bands, and values that saturate
+        SCOPED_TRACE(testing::Message() << twin.name << " w=" << w << " range=" << range);
+        const int n = (w + 1) / 2, nh = w - n, w16 = (w + 15) / 16 * 16;
+        const size_t shift = rng() % 8;
+        std::vector<int16_t> lowRow(shift + w16 / 2), highRow(shift + std::max(nh + 2, w16 / 2));
+        for (auto& v : lowRow) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
+        for (auto& v : highRow) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
+        const std::vector<int16_t> low(lowRow.begin() + shift, lowRow.begin() + shift + n);
+        const std::vector<int16_t> high(highRow.begin() + shift, highRow.begin() + shift + nh);
+        const std::vector<int16_t> expected = Sse2Model(low, high, w);
+        std::vector<int16_t> out(shift + w16 + 8, 0x7A5A), scratch(LevelOneSse2ScratchSamples(w) + 1);
+        twin.fn(lowRow.data() + shift, highRow.data() + shift, w, out.data() + shift, scratch.data() + 1);
+        EXPECT_EQ(expected, std::vector<int16_t>(out.begin() + shift, out.begin() + shift + w));
+        for (size_t i = 0; i < out.size(); ++i)
+          if (i < shift || i >= shift + w16) {
+            ASSERT_EQ(0x7A5A, out[i]) << i;
+          }
+      }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// LiftingSse2_bench.cpp - the 16-bit lane lifting forms the decoder runs at scale 0.
+//
+// Cases, each reporting output pixels per second and x_memcpy, its time over a memcpy of its
+// 16-bit (Level) or 8-bit (TwoLevels) output measured in the same run:
+//   Lifting/Level/360x144            synthesizeLevelSse2 of one level into a 16-bit plane
+//   Lifting/TwoLevelsChroma8/360x288 synthesizeTwoLevelsToChroma8Sse2 of a chroma component
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
+
+namespace {
+
+constexpr int32_t kPitch = 400;  // samples per band and output row: room for rounded-up widths
+
+// Five bands (LL, LH, HL, HH, level-1 high band) of random coefficients in a decoded range.
+struct Bands {
+  explicit Bands(int32_t rows) : planes(5, std::vector<int16_t>(static_cast<size_t>(kPitch) * (rows + 1))) {
+    std::mt19937 rng(7);
+    for (size_t b = 0; b < planes.size(); ++b)
+      for (auto& s : planes[b])
+        s = static_cast<int16_t>(static_cast<int>(rng() % (b == 0 ? 4000 : 400)) - (b == 0 ? 2000 : 200));
+  }
+  int16_t* at(int b) { return planes[b].data(); }
+  std::vector<std::vector<int16_t>> planes;
+};
+
+double SecondsPerCall(const std::function<void()>& fn) {
+  using Clock = std::chrono::steady_clock;
+  int calls = 0;
+  const auto start = Clock::now();
+  do {
+    fn();
+    ++calls;
+  } while (Clock::now() - start < std::chrono::milliseconds(50));
+  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+void Report(benchmark::State& state, double seconds, int32_t pixels, size_t outputBytes) {
+  std::vector<uint8_t> from(outputBytes, 1), to(outputBytes);
+  const double copy = SecondsPerCall([&] {
+    std::memcpy(to.data(), from.data(), outputBytes);
+    benchmark::DoNotOptimize(to.data());
+  });
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.counters["x_memcpy"] = seconds / static_cast<double>(state.iterations()) / copy;
+}
+
+template <class Run>
+double Timed(benchmark::State& state, Run run) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Level(benchmark::State& state) {
+  const int32_t w = 360, h = 144;
+  Bands b(h / 2);
+  std::vector<int16_t> out(static_cast<size_t>(kPitch) * h);
+  const double seconds = Timed(state, [&] {
+    synthesizeLevelSse2(b.at(0), kPitch, b.at(1), kPitch, b.at(2), kPitch, b.at(3), kPitch, out.data(), kPitch, w, h);
+    benchmark::DoNotOptimize(out.data());
+  });
+  Report(state, seconds, w * h, 2 * static_cast<size_t>(w) * h);
+}
+
+void BM_TwoLevelsChroma8(benchmark::State& state) {
+  const int32_t w = 360, h = 288;
+  Bands b(h);
+  std::vector<int8_t> out(2 * static_cast<size_t>(kPitch) * h);
+  const double seconds = Timed(state, [&] {
+    synthesizeTwoLevelsToChroma8Sse2(b.at(0), kPitch, b.at(1), kPitch, b.at(2), kPitch, b.at(3), kPitch, b.at(4),
+                                     kPitch, w, h, out.data(), kPitch);
+    benchmark::DoNotOptimize(out.data());
+  });
+  Report(state, seconds, w * h, static_cast<size_t>(w) * h);
+}
+
+BENCHMARK(BM_Level)->Name("Lifting/Level/360x144")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoLevelsChroma8)->Name("Lifting/TwoLevelsChroma8/360x288")->Unit(benchmark::kMicrosecond);
+
+}  // namespace

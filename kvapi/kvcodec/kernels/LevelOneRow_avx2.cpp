@@ -1,0 +1,11 @@
+// LevelOneRow_avx2.cpp - the level-1 row in registers of 16 lanes.
+#include "kvapi/kvcodec/kernels/LevelOneRow.h"
+#include "kvapi/kvcodec/kernels/LiftingLanes_simd_internal.h"
+
+namespace kvkernels {
+
+void LevelOneRowLanes16(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
+  LevelOneRowLanes<V256>(low, high, w, out, scratch);
+}
+
+}  // namespace kvkernels
