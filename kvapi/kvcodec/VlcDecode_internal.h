@@ -11,6 +11,10 @@ namespace vlcdecode {
 // Coded words read most significant bit first through a 64-bit buffer refilled one word at a
 // time: the buffer always holds the word with the next unread bit and, unless that bit is the
 // first of its word, the word after it; no other word is read.
+//
+// skipShort refills without a branch, which the code lengths would make unpredictable, and
+// keeps the new word apart (m_pending) until the next skip: the top 12 bits come from m_bits
+// alone, so the next table look-up does not wait for the load.
 class BitReader {
  public:
   BitReader(const uint32_t* word, int32_t bit)
@@ -18,15 +22,28 @@ class BitReader {
     refill();
   }
 
-  // The 32 bits from the read position on, and the first `bits` (1..32) of them.
-  uint32_t window() const { return static_cast<uint32_t>(m_bits >> 32); }
+  // The 32 bits from the read position on, and the first `bits` (1..12) of them.
+  uint32_t window() const { return static_cast<uint32_t>((m_bits | m_pending) >> 32); }
   uint32_t peek(uint32_t bits) const { return static_cast<uint32_t>(m_bits >> (64 - bits)); }
 
   // REQUIRES: bits <= 32.
   void skip(uint32_t bits) {
-    m_bits <<= bits;
+    m_bits = (m_bits | m_pending) << bits;
+    m_pending = 0;
     m_count -= bits;
     refill();
+  }
+
+  // REQUIRES: bits <= 12.
+  void skipShort(uint32_t bits) {
+    m_bits = (m_bits | m_pending) << bits;
+    m_count -= bits;  // at least 20 bits stay
+    const bool low = m_count < 32;
+    // The word after the one with the next bit when low, else the last word already read.
+    const uint64_t word = m_next[low ? 0 : -1];
+    m_pending = (word << ((32 - m_count) & 63)) & (0 - uint64_t{low});
+    m_next += low;
+    m_count += low ? 32 : 0;
   }
 
   // The address of the word before the one that holds the next unread bit.
@@ -41,8 +58,9 @@ class BitReader {
   }
 
   const uint32_t* m_next;  // the first word not in the buffer
-  uint64_t m_bits;         // unread bits, left-aligned
-  uint32_t m_count;        // unread bits in the buffer: 32..63 between calls
+  uint64_t m_bits;         // unread bits, left-aligned; at least the top 12 between calls
+  uint64_t m_pending = 0;  // the rest of them
+  uint32_t m_count;        // unread bits in m_bits | m_pending: 32..63 between calls
 };
 
 // Row and column inside the width x height region; stores land only inside it. The region is
@@ -110,10 +128,10 @@ inline void valueActions(uint32_t* actions, int32_t level, int32_t count, int32_
 inline void decodePair(uint32_t entry, const uint32_t* actions, BitReader& in, PlaneWriter& out) {
   out.act(actions[(entry >> 8) & 0xFF]);
   if (out.full()) {
-    in.skip(entry >> 24);
+    in.skipShort(entry >> 24);
     return;
   }
-  in.skip(entry & 0xFF);
+  in.skipShort(entry & 0xFF);
   out.act(actions[(entry >> 16) & 0xFF]);
 }
 

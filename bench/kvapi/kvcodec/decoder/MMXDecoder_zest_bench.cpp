@@ -23,7 +23,6 @@
 #include "bench/kvapi/kvcodec/decoder/AvCodecBaseline.h"
 #include "bench/kvapi/kvcodec/decoder/TestSequence.h"
 #include "kvapi/KVKBase/FrameBufferType.h"
-#include "kvapi/kvcodec/FramePayloadGuard.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/PictureFields.h"
 
@@ -52,21 +51,9 @@ std::unique_ptr<MMXDecoder_zest> makeCodec(int32_t scale, uint8_t* output, int32
 WaveletSequence waveletEncode(int quality, int count) {
   auto codec = makeCodec(0, nullptr, 0, FRAMEBUF_BGR);
   codec->setQuality(quality);
-  FramePayloadGuard guard(*codec);
   WaveletSequence sequence;
-  std::vector<uint8_t> bgr;
-  std::vector<uint32_t> payload(FramePayloadGuard::kChunkPayloadWords);
-  for (int i = 0; i < count; ++i) {
-    makePicture(i, bgr);
-    const PictureFields fields(bgr.data(), kPictureWidth, kPictureHeight, kPictureWidth, FRAMEBUF_BGR);
-    for (int f = 0; f < 2; ++f) {
-      const PictureFields::Field field = fields.field(f);
-      const int32_t length = guard.encode(payload.data(), field.frameType, FRAMEBUF_BGR, field.pixels, field.linePitch);
-      sequence.frames.emplace_back(payload.begin(), payload.begin() + length + 1);
-      sequence.frames.back().push_back(kFrameSeparator);
-      sequence.bytes += static_cast<size_t>(length) * 4;
-    }
-  }
+  sequence.frames = encodeFields(*codec, count);
+  for (const std::vector<uint32_t>& frame : sequence.frames) sequence.bytes += (frame.size() - 2) * 4;
   return sequence;
 }
 

@@ -1,9 +1,14 @@
-// TestSequence.cpp - pattern, noise, conversion and error sums.
+// TestSequence.cpp - pattern, noise, field frames, conversion and error sums.
 #include "bench/kvapi/kvcodec/decoder/TestSequence.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+
+#include "kvapi/KVKBase/FrameBufferType.h"
+#include "kvapi/kvcodec/FramePayloadGuard.h"
+#include "kvapi/kvcodec/MMXDecoder_zest.h"
+#include "kvapi/kvcodec/PictureFields.h"
 
 namespace kvbench {
 namespace {
@@ -46,6 +51,24 @@ void makePicture(int index, std::vector<uint8_t>& bgr) {
       }
       p[3] = 0;
     }
+}
+
+std::vector<std::vector<uint32_t>> encodeFields(MMXDecoder_zest& encoder, int count) {
+  FramePayloadGuard guard(encoder);
+  std::vector<std::vector<uint32_t>> frames;
+  std::vector<uint8_t> bgr;
+  std::vector<uint32_t> payload(FramePayloadGuard::kChunkPayloadWords);
+  for (int i = 0; i < count; ++i) {
+    makePicture(i, bgr);
+    const PictureFields fields(bgr.data(), kPictureWidth, kPictureHeight, kPictureWidth, FRAMEBUF_BGR);
+    for (int f = 0; f < 2; ++f) {
+      const PictureFields::Field field = fields.field(f);
+      const int32_t length = guard.encode(payload.data(), field.frameType, FRAMEBUF_BGR, field.pixels, field.linePitch);
+      frames.emplace_back(payload.begin(), payload.begin() + length + 1);
+      frames.back().push_back(kFrameSeparator);
+    }
+  }
+  return frames;
 }
 
 YuvPlanes toYuv422(const std::vector<uint8_t>& bgr, int32_t width, int32_t height) {

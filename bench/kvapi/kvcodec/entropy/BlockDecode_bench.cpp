@@ -15,9 +15,8 @@
 #include "bench/kvapi/kvcodec/decoder/TestSequence.h"
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/FrameBlockSearch.h"
-#include "kvapi/kvcodec/FramePayloadGuard.h"
+#include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvcodec/PictureFields.h"
 #include "kvapi/kvcodec/VlcDecode.h"
 
 namespace kvbench {
@@ -37,20 +36,7 @@ struct Workload {
                      nullptr, "") {
     MMXDecoder_zest encoder(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, 0, nullptr, 3, nullptr, "");
     encoder.setQuality(kQuality);
-    FramePayloadGuard guard(encoder);
-    std::vector<uint8_t> bgr;
-    std::vector<uint32_t> payload(FramePayloadGuard::kChunkPayloadWords);
-    for (int i = 0; i < kPictures; ++i) {
-      makePicture(i, bgr);
-      const PictureFields fields(bgr.data(), kPictureWidth, kPictureHeight, kPictureWidth, FRAMEBUF_BGR);
-      for (int f = 0; f < 2; ++f) {
-        const PictureFields::Field field = fields.field(f);
-        const int32_t length =
-            guard.encode(payload.data(), field.frameType, FRAMEBUF_BGR, field.pixels, field.linePitch);
-        frames.emplace_back(payload.begin(), payload.begin() + length + 1);
-        frames.back().push_back(kFrameSeparator);
-      }
-    }
+    frames = encodeFields(encoder, kPictures);
     for (const std::vector<uint32_t>& frame : frames) collectBlocks(frame);
   }
 
