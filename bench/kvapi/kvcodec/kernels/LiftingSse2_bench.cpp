@@ -1,9 +1,8 @@
-// LiftingSse2_bench.cpp - the 16-bit lane lifting forms the decoder runs at scale 0.
+// LiftingSse2_bench.cpp - the 16-bit lane lifting of one level, as the decoder runs it at scale 0.
 //
-// Cases, each reporting output pixels per second and x_memcpy, its time over a memcpy of its
-// 16-bit (Level) or 8-bit (TwoLevels) output measured in the same run:
-//   Lifting/Level/360x144            synthesizeLevelSse2 of one level into a 16-bit plane
-//   Lifting/TwoLevelsChroma8/360x288 synthesizeTwoLevelsToChroma8Sse2 of a chroma component
+// Lifting/Level/360x144: synthesizeLevelSse2 of one level into a 16-bit plane, reporting output
+// pixels per second and x_memcpy, its time over a memcpy of its output measured in the same run.
+// (SynthesizeTwoLevels_bench.cpp measures the two-level forms.)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,15 +12,14 @@
 #include <vector>
 
 #include "kvapi/kvcodec/SynthesizeLevelSse2.h"
-#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
 
 namespace {
 
 constexpr int32_t kPitch = 400;  // samples per band and output row: room for rounded-up widths
 
-// Five bands (LL, LH, HL, HH, level-1 high band) of random coefficients in a decoded range.
+// Four bands (LL, LH, HL, HH) of random coefficients in a decoded range.
 struct Bands {
-  explicit Bands(int32_t rows) : planes(5, std::vector<int16_t>(static_cast<size_t>(kPitch) * (rows + 1))) {
+  explicit Bands(int32_t rows) : planes(4, std::vector<int16_t>(static_cast<size_t>(kPitch) * (rows + 1))) {
     std::mt19937 rng(7);
     for (size_t b = 0; b < planes.size(); ++b)
       for (auto& s : planes[b])
@@ -70,19 +68,6 @@ void BM_Level(benchmark::State& state) {
   Report(state, seconds, w * h, 2 * static_cast<size_t>(w) * h);
 }
 
-void BM_TwoLevelsChroma8(benchmark::State& state) {
-  const int32_t w = 360, h = 288;
-  Bands b(h);
-  std::vector<int8_t> out(2 * static_cast<size_t>(kPitch) * h);
-  const double seconds = Timed(state, [&] {
-    synthesizeTwoLevelsToChroma8Sse2(b.at(0), kPitch, b.at(1), kPitch, b.at(2), kPitch, b.at(3), kPitch, b.at(4),
-                                     kPitch, w, h, out.data(), kPitch);
-    benchmark::DoNotOptimize(out.data());
-  });
-  Report(state, seconds, w * h, static_cast<size_t>(w) * h);
-}
-
 BENCHMARK(BM_Level)->Name("Lifting/Level/360x144")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TwoLevelsChroma8)->Name("Lifting/TwoLevelsChroma8/360x288")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
