@@ -9,7 +9,8 @@
 //   Decode/mjpeg            libavcodec's MJPEG decoder, single-threaded, to its 4:2:2 planes
 //   Decode/h264             libavcodec's H.264 decoder, single-threaded, to its 4:2:0 planes
 // The comparison cases exist when the build found libavcodec. Their output stays in planes: the
-// wavelet cases include the conversion to BGR, the comparison cases do not.
+// wavelet cases include the conversion to BGR, the comparison cases do not. Every rate comes from the
+// shortest of a case's runs, as the baselines' rates do.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/PictureFields.h"
+#include "kvapi/kvutils/AlignedMemory.h"
 
 namespace kvbench {
 namespace {
@@ -77,9 +79,15 @@ void waveletDecode(MMXDecoder_zest& codec, const WaveletSequence& sequence, uint
 double waveletPsnr(const WaveletSequence& sequence) {
   auto codec = makeCodec(0, nullptr, 0, FRAMEBUF_YUY2);
   const int32_t pitch = surfacePitch(kPictureWidth);
-  std::vector<uint8_t> yuy2(static_cast<size_t>(pitch) * kPictureHeight * 2), bgr;
+  // 16 bytes past a 64-byte boundary, so that every run takes the synthesis family's YUY2 writer, the
+  // family of the BGR cases' luma (a 64-byte aligned frame takes the lifting form, which differs in the
+  // last bits).
+  const std::unique_ptr<uint8_t, void (*)(void*)> frame(
+      static_cast<uint8_t*>(alignedAlloc(static_cast<size_t>(pitch) * kPictureHeight * 2 + 16, 64)), alignedFree);
+  uint8_t* yuy2 = frame.get() + 16;
+  std::vector<uint8_t> bgr;
   uint64_t error = 0, samples = 0;
-  waveletDecode(*codec, sequence, yuy2.data(), pitch, FRAMEBUF_YUY2, 2, [&](int index) {
+  waveletDecode(*codec, sequence, yuy2, pitch, FRAMEBUF_YUY2, 2, [&](int index) {
     makePicture(index, bgr);
     const YuvPlanes source = toYuv422(bgr, kPictureWidth, kPictureHeight);
     for (int32_t y = 0; y < kPictureHeight; ++y)
@@ -166,9 +174,10 @@ Workload& workload() {
   return w;
 }
 
+// `seconds`: the shortest of the case's runs, as the baselines are timed.
 void report(benchmark::State& state, double seconds, double psnrDb) {
   const Workload& w = workload();
-  const double fps = kPictures * static_cast<double>(state.iterations()) / seconds;
+  const double fps = kPictures / seconds;
   state.counters["fps"] = fps;
   state.counters["psnr"] = psnrDb;
   if (w.mjpegFps > 0) state.counters["x_mjpeg"] = fps / w.mjpegFps;
@@ -182,10 +191,10 @@ void BM_Wavelet(benchmark::State& state, int32_t scale) {
   const int32_t pitch = surfacePitch(width);
   std::vector<uint8_t> picture(static_cast<size_t>(pitch) * height * 4);
   auto codec = makeCodec(scale, picture.data(), pitch, FRAMEBUF_BGR);
-  double seconds = 0;
+  double seconds = 1e9;
   for (auto _ : state) {
-    seconds += Workload::secondsOf(
-        [&] { waveletDecode(*codec, w.wavelet, picture.data(), pitch, FRAMEBUF_BGR, scale == 0 ? 2 : 1, {}); });
+    seconds = std::min(seconds, Workload::secondsOf(
+        [&] { waveletDecode(*codec, w.wavelet, picture.data(), pitch, FRAMEBUF_BGR, scale == 0 ? 2 : 1, {}); }));
     benchmark::DoNotOptimize(picture.data());
   }
   report(state, seconds, w.waveletPsnrDb);
@@ -194,8 +203,9 @@ void BM_Wavelet(benchmark::State& state, int32_t scale) {
 void BM_AvCodec(benchmark::State& state, AvKind kind) {
   Workload& w = workload();
   const AvStream& stream = kind == AvKind::kMjpeg ? w.mjpeg : w.h264;
-  double seconds = 0;
-  for (auto _ : state) seconds += Workload::secondsOf([&] { benchmark::DoNotOptimize(avDecode(stream, {})); });
+  double seconds = 1e9;
+  for (auto _ : state)
+    seconds = std::min(seconds, Workload::secondsOf([&] { benchmark::DoNotOptimize(avDecode(stream, {})); }));
   report(state, seconds, kind == AvKind::kMjpeg ? w.mjpegPsnrDb : w.h264PsnrDb);
 }
 
