@@ -37,35 +37,58 @@ struct Avx2 {
   static Reg UnpackHi16(Reg a, Reg b) { return _mm256_unpackhi_epi16(a, b); }
   static Reg UnpackLo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
   static Reg UnpackHi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
-  // q0 to q3 hold pixels 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27 and 12-15 | 28-31. `stream`
-  // requires a 16-byte aligned `out`; one that is not 32-byte aligned streams by halves.
-  static void StorePixels(uint8_t* out, Reg q0, Reg q1, Reg q2, Reg q3, bool stream) {
-    auto half = [out](int at, __m128i v) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), v);
-    };
-    if (stream && (reinterpret_cast<uintptr_t>(out) & 31) != 0) {
-      half(0, _mm256_castsi256_si128(q0));
-      half(16, _mm256_castsi256_si128(q1));
-      half(32, _mm256_castsi256_si128(q2));
-      half(48, _mm256_castsi256_si128(q3));
-      half(64, _mm256_extracti128_si256(q0, 1));
-      half(80, _mm256_extracti128_si256(q1, 1));
-      half(96, _mm256_extracti128_si256(q2, 1));
-      half(112, _mm256_extracti128_si256(q3, 1));
-      return;
+  // Stores the pixels of successive iterations from `out` on: q0 to q3 hold pixels 0-3 | 16-19,
+  // 4-7 | 20-23, 8-11 | 24-27 and 12-15 | 28-31 of an iteration. `stream` requires a 16-byte
+  // aligned `out`; one that is not 32-byte aligned streams whole registers 16 bytes ahead, each
+  // iteration's last 4 pixels carried into the next one's first register.
+  class Sink {
+   public:
+    Sink(uint8_t* out, bool stream)
+        : out_(out),
+          stream_(stream),
+          ahead_(stream && (reinterpret_cast<uintptr_t>(out) & 31) != 0) {}
+
+    void Put(Reg q0, Reg q1, Reg q2, Reg q3) {
+      if (!ahead_) {
+        Whole(0, _mm256_permute2x128_si256(q0, q1, 0x20));
+        Whole(32, _mm256_permute2x128_si256(q2, q3, 0x20));
+        Whole(64, _mm256_permute2x128_si256(q0, q1, 0x31));
+        Whole(96, _mm256_permute2x128_si256(q2, q3, 0x31));
+      } else {
+        if (started_)
+          Whole(-16, _mm256_permute2x128_si256(carry_, q0, 0x21));
+        else
+          _mm_stream_si128(reinterpret_cast<__m128i*>(out_), _mm256_castsi256_si128(q0));
+        Whole(16, _mm256_permute2x128_si256(q1, q2, 0x20));
+        Whole(48, _mm256_permute2x128_si256(q3, q0, 0x30));
+        Whole(80, _mm256_permute2x128_si256(q1, q2, 0x31));
+        carry_ = q3;
+        started_ = true;
+      }
+      out_ += 128;
     }
-    auto whole = [out, stream](int at, Reg v) {
-      Reg* p = reinterpret_cast<Reg*>(out + at);
-      if (stream)
+
+    // Stores what is carried; returns the address after the last pixel.
+    uint8_t* End() {
+      if (started_)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out_ - 16),
+                         _mm256_extracti128_si256(carry_, 1));
+      return out_;
+    }
+
+   private:
+    void Whole(ptrdiff_t at, Reg v) {
+      Reg* p = reinterpret_cast<Reg*>(out_ + at);
+      if (stream_)
         _mm256_stream_si256(p, v);
       else
         _mm256_storeu_si256(p, v);
-    };
-    whole(0, _mm256_permute2x128_si256(q0, q1, 0x20));
-    whole(32, _mm256_permute2x128_si256(q2, q3, 0x20));
-    whole(64, _mm256_permute2x128_si256(q0, q1, 0x31));
-    whole(96, _mm256_permute2x128_si256(q2, q3, 0x31));
-  }
+    }
+
+    uint8_t* out_;
+    bool stream_, ahead_, started_ = false;
+    Reg carry_ = _mm256_setzero_si256();
+  };
 };
 
 }  // namespace

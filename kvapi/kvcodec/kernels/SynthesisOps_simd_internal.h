@@ -11,7 +11,8 @@
 // MulHi/MulHiU (signed and unsigned high half), Min, Max, Shl<n>, Sra<n>, Set1, Zero,
 // StoreInterleaved(dst, e, o) writing e0, o0, e1, o1, ... over 2 * kLanes, LoadBytes (kLanes
 // signed bytes into lanes), the byte packing and per-lane unpacking steps of the colour pixels,
-// StorePixels, and optionally Narrower, the traits that take the remainder.
+// StorePixels or a Sink (see PixelSink), and optionally Narrower, the traits that take the
+// remainder.
 //
 // Thread safety: pure functions.
 #pragma once
@@ -98,6 +99,34 @@ struct V128 : Xmm {
     Put(out + 32, q2, stream);
     Put(out + 48, q3, stream);
   }
+};
+
+// The default sink of the colour pixels: each iteration's pixels through V::StorePixels.
+template <class V>
+class DirectSink {
+ public:
+  using R = typename V::Reg;
+  DirectSink(uint8_t* out, bool stream) : out_(out), stream_(stream) {}
+  void Put(R q0, R q1, R q2, R q3) {
+    V::StorePixels(out_, q0, q1, q2, q3, stream_);
+    out_ += 8 * V::kLanes;
+  }
+  uint8_t* End() { return out_; }
+
+ private:
+  uint8_t* out_;
+  bool stream_;
+};
+
+// The traits' own Sink when they have one.
+template <class V>
+struct PixelSink {
+  using type = DirectSink<V>;
+};
+template <class V>
+  requires requires { typename V::Sink; }
+struct PixelSink<V> {
+  using type = typename V::Sink;
 };
 
 // A lane constant the compiler must keep (in a register or spilled beside the loop): left as a
@@ -240,9 +269,9 @@ void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, c
   const SimdFilters<V> f;
   const SimdColourTerms<V, kGain> terms;
   const int n = 4 * steps;  // E and O values
-  const bool stream = nonTemporal && Aligned16(out);
+  typename PixelSink<V>::type sink(out, nonTemporal && Aligned16(out));
   int k = 0;
-  for (; k + V::kLanes <= n; k += V::kLanes, out += 8 * V::kLanes) {
+  for (; k + V::kLanes <= n; k += V::kLanes) {
     auto low = [&](int i) { return V::Load(l + k + i); };
     auto high = [&](int i) { return V::Load(h + k + i); };
     const R yE = terms.Luma(f.Even(low, high)), yO = terms.Luma(f.Odd(low, high));
@@ -258,9 +287,10 @@ void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, c
     const R tE = V::UnpackLo8(third, V::Zero()), tO = V::UnpackHi8(third, V::Zero());
     const R e0 = V::UnpackLo16(fgE, tE), e1 = V::UnpackHi16(fgE, tE);
     const R o0 = V::UnpackLo16(fgO, tO), o1 = V::UnpackHi16(fgO, tO);
-    V::StorePixels(out, V::UnpackLo32(e0, o0), V::UnpackHi32(e0, o0), V::UnpackLo32(e1, o1),
-                   V::UnpackHi32(e1, o1), stream);
+    sink.Put(V::UnpackLo32(e0, o0), V::UnpackHi32(e0, o0), V::UnpackLo32(e1, o1),
+             V::UnpackHi32(e1, o1));
   }
+  out = sink.End();
   if constexpr (requires { typename V::Narrower; })
     if (k < n)
       SimdHorizontalToColourT<typename V::Narrower, kGain, kOrder>(out, l + k, h + k, cb + k,
