@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
 #include "kvapi/kvcodec/SynthesizeLevelSse2.h"
 
 namespace {
@@ -29,16 +30,7 @@ struct Bands {
   std::vector<std::vector<int16_t>> planes;
 };
 
-double SecondsPerCall(const std::function<void()>& fn) {
-  using Clock = std::chrono::steady_clock;
-  int calls = 0;
-  const auto start = Clock::now();
-  do {
-    fn();
-    ++calls;
-  } while (Clock::now() - start < std::chrono::milliseconds(50));
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using kvbench::SecondsPerCall;
 
 void Report(benchmark::State& state, double seconds, int32_t pixels, size_t outputBytes) {
   std::vector<uint8_t> from(outputBytes, 1), to(outputBytes);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
 #include "kvapi/kvcodec/kernels/DeinterlaceBlend_twins.h"
 #include "kvapi/kvcodec/kernels/OutputConversion_twins.h"
 
@@ -25,17 +26,7 @@ namespace {
 
 constexpr int kWidth = 720, kHeight = 288;
 
-// Seconds per call of `fn`, over at least 50 ms.
-double SecondsPerCall(const std::function<void()>& fn) {
-  using Clock = std::chrono::steady_clock;
-  int calls = 0;
-  const auto start = Clock::now();
-  do {
-    fn();
-    ++calls;
-  } while (Clock::now() - start < std::chrono::milliseconds(50));
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using kvbench::SecondsPerCall;
 
 // Times `run(twin)` in the benchmark loop after timing the reference and a memcpy of `bytes`.
 template <class Ops>

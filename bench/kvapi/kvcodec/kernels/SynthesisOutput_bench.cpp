@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
 #include "kvapi/KVKBase/kernels/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_test_hooks.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_twins.h"
@@ -86,17 +87,7 @@ std::vector<Case> MakeCases() {
   return cases;
 }
 
-// Seconds per call of `fn`, over at least 50 ms.
-double SecondsPerCall(const std::function<void()>& fn) {
-  using Clock = std::chrono::steady_clock;
-  int calls = 0;
-  const auto start = Clock::now();
-  do {
-    fn();
-    ++calls;
-  } while (Clock::now() - start < std::chrono::milliseconds(50));
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using kvbench::SecondsPerCall;
 
 void BM_Synthesis(benchmark::State& state, const Case& c, const SynthesisOps* ops) {
   kvtest::PinSynthesisOps(&kSynthesisOpsScalar);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
 
@@ -83,17 +84,7 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-// Seconds per call of `fn`, over at least 50 ms.
-double SecondsPerCall(const std::function<void()>& fn) {
-  using Clock = std::chrono::steady_clock;
-  int calls = 0;
-  const auto start = Clock::now();
-  do {
-    fn();
-    ++calls;
-  } while (Clock::now() - start < std::chrono::milliseconds(50));
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using kvbench::SecondsPerCall;
 
 void BM_TwoLevels(benchmark::State& state, const Case* c, bool sse2) {
   const double reference = SecondsPerCall([c] { c->run(false); });
