@@ -283,7 +283,7 @@ TEST_F(AtmTest, RootFramesReachEveryLeafUntilItLeaves) {
     EXPECT_EQ(static_cast<int>(std::strlen(frame)), send(root, frame, static_cast<int>(std::strlen(frame)), 0));
     int reached = 0;
     for (SOCKET member : members) {
-      if (!readableWithin(member, 300)) continue;
+      if (!readableWithin(member, kBoundMs)) continue;
       char got[64] = {};
       if (recv(member, got, sizeof got, 0) > 0 && std::string(got) == frame) ++reached;
     }
