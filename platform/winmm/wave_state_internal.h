@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,6 +27,27 @@ WaveSettings readWaveSettings();
 MMRESULT checkPcmFormat(const WAVEFORMATEX* format);
 // The device index of `device` (WAVE_MAPPER: 0) among `count` devices.
 MMRESULT resolveDevice(UINT device, UINT count, UINT* index);
+
+// The checks an open call makes before its device exists: `device` resolved among `count`, the
+// format checked, a format query answered (MMSYSERR_NOERROR, `*made` left empty), a missing handle
+// refused. On success `*made` is a new device with its index, format (cbSize 0), callback and flags.
+template <class Device>
+MMRESULT newDevice(const void* handle, UINT device, UINT count, const WAVEFORMATEX* format, DWORD_PTR callback,
+                   DWORD flags, std::unique_ptr<Device>* made) {
+  UINT index = 0;
+  if (const MMRESULT r = resolveDevice(device, count, &index)) return r;
+  if (const MMRESULT r = checkPcmFormat(format)) return r;
+  if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
+  if (handle == nullptr) return MMSYSERR_INVALPARAM;
+  auto d = std::make_unique<Device>();
+  d->index = index;
+  d->format = *format;
+  d->format.cbSize = 0;
+  d->callback = callback;
+  d->flags = flags;
+  *made = std::move(d);
+  return MMSYSERR_NOERROR;
+}
 
 struct WaveState {
   std::mutex lock;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <thread>
 
 #include "platform/kernel/clock_internal.h"
@@ -128,31 +129,16 @@ MMRESULT waveInGetDevCapsA(UINT_PTR device, WAVEINCAPSA* caps, UINT size) {
 MMRESULT waveInOpen(LPHWAVEIN out, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR,
                     DWORD flags) {
   const WaveSettings settings = readWaveSettings();
-  UINT index = 0;
-  if (const MMRESULT r = resolveDevice(device, settings.inputs, &index)) return r;
-  if (const MMRESULT r = checkPcmFormat(format)) return r;
-  if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
-  if (out == nullptr) return MMSYSERR_INVALPARAM;
-  auto* d = new WaveInDevice;
-  d->index = index;
-  d->format = *format;
-  d->format.cbSize = 0;
-  d->callback = callback;
-  d->flags = flags;
-  if (const MMRESULT r = setSource(*d, settings.inputSource)) {
-    delete d;
-    return r;
-  }
+  std::unique_ptr<WaveInDevice> d;
+  if (const MMRESULT r = newDevice(out, device, settings.inputs, format, callback, flags, &d); r != 0 || !d) return r;
+  if (const MMRESULT r = setSource(*d, settings.inputSource)) return r;
   {
     std::lock_guard<std::mutex> hold(waveState().lock);
-    if (!waveState().inputsOpen.insert(index).second) {
-      delete d;
-      return MMSYSERR_ALLOCATED;
-    }
-    waveState().inputs.insert(d);
+    if (!waveState().inputsOpen.insert(d->index).second) return MMSYSERR_ALLOCATED;
+    waveState().inputs.insert(d.get());
   }
-  d->thread = std::thread(runDevice, d);
-  *out = d;
+  d->thread = std::thread(runDevice, d.get());
+  *out = d.release();
   return MMSYSERR_NOERROR;
 }
 

@@ -122,27 +122,19 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR device, WAVEOUTCAPSA* caps, UINT size) {
 MMRESULT waveOutOpen(LPHWAVEOUT out, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR,
                      DWORD flags) {
   const WaveSettings settings = readWaveSettings();
-  UINT index = 0;
-  if (const MMRESULT r = resolveDevice(device, settings.outputs, &index)) return r;
-  if (const MMRESULT r = checkPcmFormat(format)) return r;
-  if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
-  if (out == nullptr) return MMSYSERR_INVALPARAM;
-  auto* d = new WaveOutDevice;
-  d->index = index;
-  d->format = *format;
-  d->format.cbSize = 0;
-  d->callback = callback;
-  d->flags = flags;
+  std::unique_ptr<WaveOutDevice> d;
+  if (const MMRESULT r = newDevice(out, device, settings.outputs, format, callback, flags, &d); r != 0 || !d) return r;
+  const UINT index = d->index;
   if (!settings.outputFile.empty())
     d->writer = std::make_unique<WavWriter>(
         index == 0 ? settings.outputFile : settings.outputFile + "." + std::to_string(index), d->format);
-  d->thread = std::thread(runDevice, d);
+  d->thread = std::thread(runDevice, d.get());
   {
     std::lock_guard<std::mutex> hold(waveState().lock);
-    waveState().outputs.insert(d);
+    waveState().outputs.insert(d.get());
     ++waveState().outputOpens;
   }
-  *out = d;
+  *out = d.release();
   return MMSYSERR_NOERROR;
 }
 
