@@ -80,7 +80,8 @@ struct PackedInput {
   PairTerms terms;
 
   [[gnu::always_inline]] Words operator()(const uint8_t* in) const {
-    const __m256i v = _mm256_permute4x64_epi64(load(in), 0xD8);
+    // qwords 0, 2, 1, 3 of the 32 bytes: the middle two from a broadcast of bytes 8-23.
+    const __m256i v = _mm256_blend_epi32(load(in), loadBoth(in + 8), 0x3C);
     // Flipping the top bit makes the chroma byte C - 128 as a signed byte.
     const __m256i c = _mm256_maddubs_epi16(_mm256_set1_epi16(static_cast<int16_t>(0x8000)),
                                            _mm256_xor_si256(v, _mm256_set1_epi16(static_cast<int16_t>(0x8000))));
