@@ -103,19 +103,25 @@ struct PlanarInput {
   }
 };
 
+// Words clamped to 0..255 without a shuffle: a saturating add pins every word from 255 on at the
+// top, the unsigned saturating subtraction of the same bias takes negative words to 0. Exact for
+// words from -32512 on (every colour sum here is).
+[[gnu::always_inline]] inline __m256i clampToByte(__m256i w) {
+  const __m256i bias = _mm256_set1_epi16(32767 - 255);
+  return _mm256_subs_epu16(_mm256_adds_epi16(w, bias), bias);
+}
+
 // 4-byte pixels, first, second, third byte, then 0, of the 16 pixels of `a` and, when `both`,
 // the next 16 of `b`.
 template <bool kRedFirst>
 [[gnu::always_inline]] inline void store32(uint8_t* out, const Words& a, const Words& b, bool both) {
   const __m256i first = _mm256_packus_epi16(kRedFirst ? a.r : a.b, kRedFirst ? b.r : b.b);
   const __m256i second = _mm256_packus_epi16(a.g, b.g);
-  const __m256i third = _mm256_packus_epi16(kRedFirst ? a.b : a.r, kRedFirst ? b.b : b.r);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lowA = _mm256_unpacklo_epi8(first, second), thirdA = _mm256_unpacklo_epi8(third, zero);
+  const __m256i lowA = _mm256_unpacklo_epi8(first, second), thirdA = clampToByte(kRedFirst ? a.b : a.r);
   store(out, _mm256_unpacklo_epi16(lowA, thirdA));
   store(out + 32, _mm256_unpackhi_epi16(lowA, thirdA));
   if (!both) return;
-  const __m256i lowB = _mm256_unpackhi_epi8(first, second), thirdB = _mm256_unpackhi_epi8(third, zero);
+  const __m256i lowB = _mm256_unpackhi_epi8(first, second), thirdB = clampToByte(kRedFirst ? b.b : b.r);
   store(out + 64, _mm256_unpacklo_epi16(lowB, thirdB));
   store(out + 96, _mm256_unpackhi_epi16(lowB, thirdB));
 }
