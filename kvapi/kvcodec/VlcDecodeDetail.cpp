@@ -12,33 +12,30 @@ using vlcdecode::valueActions;
 
 namespace {
 
-// Symbols 0..123 (values and short runs) are handled alike through a per-call table.
+// Symbols 0..123 (values and short runs) and the run symbols of pairDecodeTable are handled
+// alike through a per-call table.
 constexpr uint32_t kPlainSymbols = kDetailSentinelSymbol;
-
-// Extra bits and run base of the run escapes 239..250.
-struct RunEscape {
-  uint32_t bits;
-  int32_t base;
-};
-constexpr RunEscape kRunEscapes[12] = {{16, 18490}, {14, 2106}, {10, 1082}, {9, 570}, {8, 314}, {7, 186},
-                                       {6, 122},    {5, 90},    {4, 74},    {3, 66},  {2, 62},  {1, 60}};
 
 const uint32_t* decodeDetail(VlcTableId id, const uint32_t* descriptor, int32_t startBit, int16_t* plane,
                              int32_t* consumed, int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth) {
-  uint32_t actions[kPlainSymbols + 1];
-  valueActions(actions, -32, 33, binwidth);  // symbols 0..32 (32 has no code)
+  uint32_t actions[kDetailPairSymbols];
+  // Symbols 0..32 (32 has no code) and three more, a whole number of vectors, set next.
+  valueActions(actions, -32, 36, binwidth);
   valueActions(actions + 33, 1, 32, binwidth);
   for (uint32_t s = 65; s < kPlainSymbols; ++s) actions[s] = (s - 64) << 16;
   actions[kPlainSymbols] = 0;  // the marker of pairDecodeTable
+  for (uint32_t s = kDetailLongRunSymbol; s < kDetailPairSymbols; ++s)
+    actions[s] = (s - kDetailLongRunSymbol + 60) << 16;  // the runs of escapes in pairDecodeTable
 
   const uint32_t* pairs = pairDecodeTable(id);
   const DetailDecodeTable& table = detailDecodeTable(id);
+  const uint8_t* lengths = pairSymbolLengths(id);
   PlaneWriter out(plane, width, height, rowGapBytes);
   BitReader in(descriptor, startBit);
   while (!out.full()) {
     const uint32_t pair = pairs[in.peek(kPairDecodeBits)];
-    if ((pair & 0xFF) != 0) {  // not the marker: values and short runs, most symbols
-      decodePair(pair, actions, in, out);
+    if (pairLength(pair) != 0) [[likely]] {  // not the marker: values and runs, most symbols
+      decodePair(pair, actions, lengths, in, out);
       continue;
     }
     const uint32_t window = in.window();
@@ -51,7 +48,7 @@ const uint32_t* decodeDetail(VlcTableId id, const uint32_t* descriptor, int32_t 
       in.skip(length);
       out.act(actions[symbol]);
     } else if (symbol >= 239 && symbol <= 250) {
-      const RunEscape& escape = kRunEscapes[symbol - 239];
+      const DetailRunEscape& escape = kDetailRunEscapes[symbol - 239];
       in.skip(length + escape.bits);
       out.advance(extraBits(window, length, escape.bits) + escape.base);
     } else if (symbol >= 254) {

@@ -12,24 +12,27 @@ using vlcdecode::valueActions;
 
 const uint32_t* vlcDecodeLowpass(const uint32_t* descriptor, int32_t startBit, int16_t* plane, int32_t* consumed,
                                  int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth) {
-  // Values 5..251 (not 128) and short runs 252..255 are handled alike; the other symbols have
-  // action 0, which for the marker of pairDecodeTable (4) stores 0 and stays.
-  uint32_t actions[256];
+  // Values 5..251 (not 128), short runs 252..255 and the runs of symbol 2 that pairDecodeTable
+  // gives as symbols 256.. are handled alike; the other symbols have action 0, which for the
+  // marker of pairDecodeTable (4) stores 0 and stays.
+  uint32_t actions[kPairSymbols];
   for (int s = 0; s <= 4; ++s) actions[s] = 0;
-  valueActions(actions + 5, -123, 123, binwidth);
+  // Each range of values has one more, a whole number of vectors, set next.
+  valueActions(actions + 5, -123, 124, binwidth);
   actions[128] = 0;
-  valueActions(actions + 129, 1, 123, binwidth);
-  for (int s = 252; s <= 255; ++s) actions[s] = static_cast<uint32_t>(s - 251) << 16;
+  valueActions(actions + 129, 1, 124, binwidth);
+  for (uint32_t s = 252; s < kPairSymbols; ++s) actions[s] = (s - 251) << 16;
 
   const uint32_t* pairs = pairDecodeTable(vlcTable0);
   const uint8_t* symbols = lowpassDecodeTable();
   const VlcCodePair* codes = vlcCodePairs(vlcTable0);
+  const uint8_t* lengths = pairSymbolLengths(vlcTable0);
   PlaneWriter out(plane, width, height, rowGapBytes);
   BitReader in(descriptor, startBit);
   while (!out.full()) {
     const uint32_t pair = pairs[in.peek(kPairDecodeBits)];
-    if ((pair & 0xFF) != 0) {  // not the marker: values and short runs with short codes
-      decodePair(pair, actions, in, out);
+    if (pairLength(pair) != 0) [[likely]] {  // not the marker: values and runs with short codes
+      decodePair(pair, actions, lengths, in, out);
       continue;
     }
     const uint32_t window = in.window();

@@ -6,61 +6,48 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kvapi/kvcodec/VlcTables.h"
+
 namespace vlcdecode {
 
-// Coded words read most significant bit first through a 64-bit buffer refilled one word at a
-// time: the buffer always holds the word with the next unread bit and, unless that bit is the
-// first of its word, the word after it; no other word is read.
-//
-// skipShort refills without a branch, which the code lengths would make unpredictable, and
-// keeps the new word apart (m_pending) until the next skip: the top 12 bits come from m_bits
-// alone, so the next table look-up does not wait for the load.
+// Coded words read most significant bit first through a 64-bit buffer. Each skip loads the word
+// after the one with the next unread bit (and no other word) into m_pending, at its place below
+// the bits already held: when that word is held already the bits are the same, so the load needs
+// no branch. skipShort leaves the new word apart until the next skip, so the next table look-up
+// does not wait for the load: m_bits alone holds at least 20 bits after it.
 class BitReader {
  public:
   BitReader(const uint32_t* word, int32_t bit)
-      : m_next(word + 1), m_bits(uint64_t{word[0]} << (32 + bit)), m_count(32 - bit) {
-    refill();
-  }
+      : m_words(word), m_position(static_cast<uint64_t>(bit)), m_bits(((uint64_t{word[0]} << 32) | word[1]) << bit) {}
 
-  // The 32 bits from the read position on, and the first `bits` (1..12) of them.
+  // The 32 bits from the read position on, and the first `bits` (1..13) of them.
   uint32_t window() const { return static_cast<uint32_t>((m_bits | m_pending) >> 32); }
   uint32_t peek(uint32_t bits) const { return static_cast<uint32_t>(m_bits >> (64 - bits)); }
 
   // REQUIRES: bits <= 32.
   void skip(uint32_t bits) {
-    m_bits = (m_bits | m_pending) << bits;
+    move(bits);
+    m_bits |= m_pending;
     m_pending = 0;
-    m_count -= bits;
-    refill();
   }
 
-  // REQUIRES: bits <= 12.
-  void skipShort(uint32_t bits) {
-    m_bits = (m_bits | m_pending) << bits;
-    m_count -= bits;  // at least 20 bits stay
-    const bool low = m_count < 32;
-    // The word after the one with the next bit when low, else the last word already read.
-    const uint64_t word = m_next[low ? 0 : -1];
-    m_pending = (word << ((32 - m_count) & 63)) & (0 - uint64_t{low});
-    m_next += low;
-    m_count += low ? 32 : 0;
-  }
+  // REQUIRES: bits <= 13.
+  void skipShort(uint32_t bits) { move(bits); }
 
   // The address of the word before the one that holds the next unread bit.
-  const uint32_t* result() const { return m_next - (m_count > 32 ? 3 : 2); }
+  const uint32_t* result() const { return m_words + (m_position >> 5) - 1; }
 
  private:
-  void refill() {
-    if (m_count < 32) {
-      m_bits |= uint64_t{*m_next++} << (32 - m_count);
-      m_count += 32;
-    }
+  void move(uint32_t bits) {
+    m_bits = (m_bits | m_pending) << bits;
+    m_position += bits;
+    m_pending = uint64_t{m_words[(m_position >> 5) + 1]} << (m_position & 31);
   }
 
-  const uint32_t* m_next;  // the first word not in the buffer
-  uint64_t m_bits;         // unread bits, left-aligned; at least the top 12 between calls
-  uint64_t m_pending = 0;  // the rest of them
-  uint32_t m_count;        // unread bits in m_bits | m_pending: 32..63 between calls
+  const uint32_t* m_words;  // the word with the start bit
+  uint64_t m_position;      // the next unread bit, counted from the top of m_words[0]
+  uint64_t m_bits;          // unread bits, left-aligned; with m_pending up to the end of the word
+  uint64_t m_pending = 0;   // after the one with the next bit, zero below
 };
 
 // Row and column inside the width x height region; stores land only inside it. The region is
@@ -83,6 +70,17 @@ class PlaneWriter {
   }
 
   void store(int16_t value) { act(0x10000u | static_cast<uint16_t>(value)); }
+
+  // True when moving on by `columns` stays inside the current row.
+  bool rowHolds(uint32_t columns) const { return m_column + columns < m_width; }
+
+  // Acts on `first` and then `second` when their moves, `columns` together, stay inside the row.
+  // REQUIRES: rowHolds(columns).
+  void actInRow(uint32_t first, uint32_t second, uint32_t columns) {
+    m_row[m_column] = static_cast<int16_t>(first);
+    m_row[m_column + (first >> 16)] = static_cast<int16_t>(second);
+    m_column += columns;
+  }
 
   void advance(int64_t columns) {
     m_column += columns;
@@ -123,16 +121,24 @@ inline void valueActions(uint32_t* actions, int32_t level, int32_t count, int32_
 
 // Acts on the one or two plain symbols of a pairDecodeTable entry (VlcTables.h) whose first
 // symbol is not the marker, with the per-call actions of PlaneWriter::act by symbol (the marker's
-// action stores 0 and stays). When the first symbol fills the plane the second is not read: the
-// bits are consumed only once the plane has taken the first.
-inline void decodePair(uint32_t entry, const uint32_t* actions, BitReader& in, PlaneWriter& out) {
-  out.act(actions[(entry >> 8) & 0xFF]);
-  if (out.full()) {
-    in.skipShort(entry >> 24);
+// action stores 0 and stays) and pairSymbolLengths. When the first symbol fills the plane the
+// second is not read: the bits are consumed only once the plane has taken the first.
+inline void decodePair(uint32_t entry, const uint32_t* actions, const uint8_t* lengths, BitReader& in,
+                       PlaneWriter& out) {
+  const uint32_t first = actions[pairFirst(entry)];
+  const uint32_t second = actions[pairSecond(entry)];
+  if (out.rowHolds(pairAdvance(entry))) [[likely]] {
+    out.actInRow(first, second, pairAdvance(entry));
+    in.skipShort(pairLength(entry));
     return;
   }
-  in.skipShort(entry & 0xFF);
-  out.act(actions[(entry >> 16) & 0xFF]);
+  out.act(first);
+  if (out.full()) {
+    in.skipShort(lengths[pairFirst(entry)]);
+    return;
+  }
+  in.skipShort(pairLength(entry));
+  out.act(second);
 }
 
 // The top `bits` bits of `window` after its first `skip` bits, unsigned and sign-extended.

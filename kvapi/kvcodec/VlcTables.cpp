@@ -29,6 +29,7 @@ struct Tables {
   DetailDecodeTable detail[2];
   VlcCodePair pairs[3][256];
   uint32_t pairLookup[3][1 << kPairDecodeBits];
+  uint8_t pairLengths[3][kPairSymbols] = {};
 
   Tables() {
     VlcEntry entries[256];
@@ -66,24 +67,49 @@ struct Tables {
     return {entry & 0xFFu, entry >> 8};
   }
 
+  // The plain symbol that begins the kPairDecodeBits-bit v and ends within its first `bits` bits,
+  // as {symbol, length, advance}, length 0 when there is none. A run escape (a detail table's
+  // 239..250, vlcTable0's 2) whose extra bits end there too is the run symbol of its run.
+  struct Plain {
+    uint32_t symbol, length, advance;
+  };
+  Plain plainAt(VlcTableId id, uint32_t v, uint32_t bits) const {
+    constexpr uint32_t kBits = kPairDecodeBits;
+    const auto [symbol, length] = lookup(id, v << (16 - kBits));
+    if (length == 0 || length > bits) return {};
+    if (id == vlcTable0) {
+      if (symbol == 2 && length + 4 <= bits) {
+        const uint32_t run = 5 + ((v >> (kBits - length - 4)) & 0xF);
+        return {kLowpassLongRunSymbol + run - 5, length + 4, run};
+      }
+      if (symbol < 5 || symbol == 128) return {};
+      return {symbol, length, symbol >= 252 ? symbol - 251 : 1};
+    }
+    if (symbol < kDetailSentinelSymbol) return {symbol, length, symbol > 64 ? symbol - 64 : 1};
+    if (symbol < 239 || symbol > 250) return {};
+    const DetailRunEscape& escape = kDetailRunEscapes[symbol - 239];
+    if (length + escape.bits > bits) return {};
+    const uint32_t run = escape.base + ((v >> (kBits - length - escape.bits)) & ((1u << escape.bits) - 1));
+    if (kDetailLongRunSymbol + run - 60 >= kDetailPairSymbols) return {};
+    return {kDetailLongRunSymbol + run - 60, length + escape.bits, run};
+  }
+
   void buildPairs(VlcTableId id) {
     const uint32_t marker = id == vlcTable0 ? kLowpassEndSymbol : kDetailSentinelSymbol;
-    auto plain = [&](uint32_t symbol, uint32_t length) {
-      const bool value = id == vlcTable0 ? symbol >= 5 && symbol != 128 : symbol < kDetailSentinelSymbol;
-      return value && length >= 1 && length <= kPairDecodeBits;
-    };
     constexpr uint32_t kBits = kPairDecodeBits;
     for (uint32_t p = 0; p < (1u << kBits); ++p) {
-      const auto [first, length] = lookup(id, p << (16 - kBits));
-      if (!plain(first, length)) {
-        pairLookup[id][p] = marker << 8;
+      const Plain first = plainAt(id, p, kBits);
+      if (first.length == 0) {
+        pairLookup[id][p] = marker << 7;
         continue;
       }
-      const uint32_t rest = (p << length) & ((1u << kBits) - 1);  // the bits after the first code
-      const auto [second, secondLength] = lookup(id, rest << (16 - kBits));
-      const bool pair = plain(second, secondLength) && length + secondLength <= kBits;
-      pairLookup[id][p] =
-          (length << 24) | ((pair ? second : marker) << 16) | (first << 8) | (pair ? length + secondLength : length);
+      const uint32_t rest = (p << first.length) & ((1u << kBits) - 1);  // the bits after the first code
+      Plain second = plainAt(id, rest, kBits - first.length);
+      if (second.length == 0 || first.advance + second.advance > 0x7F) second = {marker, 0, 0};
+      pairLengths[id][first.symbol] = static_cast<uint8_t>(first.length);
+      pairLengths[id][second.symbol] = static_cast<uint8_t>(second.length);
+      pairLookup[id][p] = ((first.advance + second.advance) << 25) | (second.symbol << 16) | (first.symbol << 7) |
+                          (first.length + second.length);
     }
   }
 
@@ -117,6 +143,8 @@ void initVlcTables() { tables(); }
 const uint8_t* lowpassDecodeTable() { return tables().lowpass; }
 
 const uint32_t* pairDecodeTable(VlcTableId table) { return tables().pairLookup[table]; }
+
+const uint8_t* pairSymbolLengths(VlcTableId table) { return tables().pairLengths[table]; }
 
 const DetailDecodeTable& detailDecodeTable(VlcTableId table) {
   return tables().detail[table == vlcTable1l ? 0 : 1];

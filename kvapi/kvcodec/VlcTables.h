@@ -11,12 +11,15 @@
 //   prefix (six 1-bits for vlcTable1l, five for vlcTable1c) is resolved in detailSecondLevel at
 //   its top 16 bits masked to 10 (1l) or 11 (1c) bits, any other in detailFirstLevel at its top
 //   10 bits. The last second-level entry (0xFFFF, no code) holds length 0 and symbol 124.
-// - pairDecodeTable: 4096 entries by the top 12 bits of a window: the one or two codes of plain
-//   symbols (values and short runs: 0..123 in the detail tables, 5..255 except 128 in vlcTable0)
-//   that end within those bits, as (length of the first << 24) | (second << 16) | (first << 8) |
-//   total length. A missing second symbol is the table's marker (4 in vlcTable0, 124 in the
-//   detail tables) with length 0; a window that begins with no such code has the marker first
-//   and total length 0 (entry marker << 8).
+// - pairDecodeTable: 8192 entries by the top 13 bits of a window: the one or two codes of plain
+//   symbols that end within those bits. Plain symbols are values and short runs (0..123 in the
+//   detail tables, 5..255 except 128 in vlcTable0) and the runs whose escape code and extra bits
+//   fit: the detail run escapes as symbol kDetailLongRunSymbol + r - 60 for a run of r zeros,
+//   vlcTable0's symbol 2 as kLowpassLongRunSymbol + r - 5. An entry holds the total length in bits
+//   (0..3), the first and the second symbol (7..15, 16..24) and the plane positions both move on
+//   (25..31: 1 per value, the length of a run); see pairLength and the others below. A missing
+//   second symbol is the table's marker (4 in vlcTable0, 124 in the detail tables) with length 0
+//   and advance 0; a window that begins with no such code has the marker first and total length 0.
 // Encode structures, by symbol: code pairs (ccode, lcode), (0, 0) without a code, and packedCode
 // (the code left-aligned, its length in bits 0..4, 0 without a code).
 //
@@ -49,13 +52,34 @@ struct DetailDecodeTable {
 inline constexpr int kLowpassEndSymbol = 4;
 inline constexpr int kDetailSentinelSymbol = 124;
 inline constexpr int kDetailEndSymbol = 253;
-inline constexpr int kPairDecodeBits = 12;
+inline constexpr int kPairDecodeBits = 13;
+inline constexpr uint32_t kDetailLongRunSymbol = 125;   // in pairDecodeTable: the run of 60 zeros
+inline constexpr uint32_t kLowpassLongRunSymbol = 256;  // in pairDecodeTable: the run of 5 zeros
+inline constexpr uint32_t kPairSymbols = 272;           // pairDecodeTable symbols are below this
+inline constexpr uint32_t kDetailPairSymbols = 155;     // and the detail tables' below this (runs to 89)
+
+// The fields of a pairDecodeTable entry.
+inline uint32_t pairLength(uint32_t entry) { return entry & 0xF; }
+inline uint32_t pairFirst(uint32_t entry) { return (entry >> 7) & 0x1FF; }
+inline uint32_t pairSecond(uint32_t entry) { return (entry >> 16) & 0x1FF; }
+inline uint32_t pairAdvance(uint32_t entry) { return entry >> 25; }
+
+// Extra bits and run base of the detail run escapes 239..250.
+struct DetailRunEscape {
+  uint32_t bits;
+  uint32_t base;
+};
+inline constexpr DetailRunEscape kDetailRunEscapes[12] = {{16, 18490}, {14, 2106}, {10, 1082}, {9, 570},
+                                                          {8, 314},    {7, 186},   {6, 122},   {5, 90},
+                                                          {4, 74},     {3, 66},    {2, 62},    {1, 60}};
 
 // Builds every structure on the first call; later calls change nothing.
 void initVlcTables();
 
 const uint8_t* lowpassDecodeTable();
 const uint32_t* pairDecodeTable(VlcTableId table);  // 1 << kPairDecodeBits entries
+// By pairDecodeTable symbol: its length in bits with any extra bits (0 for the marker).
+const uint8_t* pairSymbolLengths(VlcTableId table);  // kPairSymbols entries
 // REQUIRES: table is vlcTable1l or vlcTable1c.
 const DetailDecodeTable& detailDecodeTable(VlcTableId table);
 const VlcCodePair* vlcCodePairs(VlcTableId table);  // 256 entries

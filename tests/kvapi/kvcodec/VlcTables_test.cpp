@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,39 +68,74 @@ TEST(VlcTables, TwoLevelDetailLookupMatchesFullTable) {
   }
 }
 
-// Each 12-bit window gives the canonical codes that begin it: the first plain symbol whose code
-// fits, and the second when its code also ends within the window; the marker otherwise.
-TEST(VlcTables, PairTableHoldsTheCodesThatFitTwelveBits) {
+// Each 13-bit window gives the canonical codes that begin it: the first plain symbol whose code
+// fits, and the second when its code also ends within the window; the marker otherwise. A run
+// escape (detail tables) or symbol 2 (vlcTable0) is plain when its extra bits fit too, as the run
+// symbol of its run; every symbol's length is its code's with the extra bits.
+TEST(VlcTables, PairTableHoldsTheCodesThatFitThirteenBits) {
+  struct Plain {
+    uint32_t symbol, length, advance;
+  };
   for (VlcTableId id : {vlcTable0, vlcTable1l, vlcTable1c}) {
     SCOPED_TRACE(id);
     VlcEntry entries[256];
     const int count = vlcEntryList(id, entries);
     const uint32_t marker = id == vlcTable0 ? 4 : 124;
-    // The plain symbol whose code of at most `bits` bits begins the `bits`-bit v, or null.
-    auto plainCode = [&](uint32_t v, int bits) -> const VlcEntry* {
+    // The plain symbol whose code (and extra bits) of at most `bits` bits begins the `bits`-bit v.
+    auto plainCode = [&](uint32_t v, int bits) -> std::optional<Plain> {
       for (int i = 0; i < count; ++i) {
         const VlcEntry& e = entries[i];
-        const bool plain = id == vlcTable0 ? e.symbol >= 5 && e.symbol != 128 : e.symbol <= 123;
-        if (plain && e.length <= bits && (v >> (bits - e.length)) == e.code) return &e;
+        if (e.length > bits || (v >> (bits - e.length)) != e.code) continue;
+        const uint32_t s = e.symbol, length = static_cast<uint32_t>(e.length);
+        const uint32_t after = v & ((1u << (bits - e.length)) - 1);  // the bits after the code
+        auto run = [&](uint32_t extra, uint32_t base, uint32_t runSymbol, uint32_t firstRun) -> std::optional<Plain> {
+          if (length + extra > static_cast<uint32_t>(bits)) return std::nullopt;
+          const uint32_t r = base + (after >> (bits - length - extra));
+          if (runSymbol + r - firstRun >= (id == vlcTable0 ? kPairSymbols : kDetailPairSymbols)) return std::nullopt;
+          return Plain{runSymbol + r - firstRun, length + extra, r};
+        };
+        if (id == vlcTable0) {
+          if (s == 2) return run(4, 5, kLowpassLongRunSymbol, 5);
+          if (s < 5 || s == 128) return std::nullopt;
+          return Plain{s, length, s >= 252 ? s - 251 : 1};
+        }
+        if (s <= 123) return Plain{s, length, s > 64 ? s - 64 : 1};
+        const uint32_t runBits[12] = {16, 14, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+        const uint32_t runBases[12] = {18490, 2106, 1082, 570, 314, 186, 122, 90, 74, 66, 62, 60};
+        if (s >= 239 && s <= 250) return run(runBits[s - 239], runBases[s - 239], kDetailLongRunSymbol, 60);
+        return std::nullopt;
       }
-      return nullptr;
+      return std::nullopt;
     };
     const uint32_t* table = pairDecodeTable(id);
-    int pairs = 0;
-    for (uint32_t p = 0; p < 4096; ++p) {
-      const VlcEntry* first = plainCode(p, 12);
-      uint32_t expected = marker << 8;
-      if (first != nullptr) {
-        const int rest = 12 - first->length;
-        const VlcEntry* second = rest > 0 ? plainCode(p & ((1u << rest) - 1), rest) : nullptr;
-        pairs += second != nullptr;
-        expected = (static_cast<uint32_t>(first->length) << 24) | ((second ? second->symbol : marker) << 16) |
-                   (static_cast<uint32_t>(first->symbol) << 8) |
-                   static_cast<uint32_t>(first->length + (second ? second->length : 0));
+    const uint8_t* lengths = pairSymbolLengths(id);
+    int pairs = 0, runEscapes = 0;
+    for (uint32_t p = 0; p < (1u << kPairDecodeBits); ++p) {
+      SCOPED_TRACE(testing::Message() << std::hex << p);
+      const uint32_t entry = table[p];
+      const std::optional<Plain> first = plainCode(p, kPairDecodeBits);
+      if (!first) {
+        ASSERT_EQ(0u, pairLength(entry));
+        ASSERT_EQ(marker, pairFirst(entry));
+        continue;
       }
-      ASSERT_EQ(expected, table[p]) << std::hex << p;
+      const int rest = kPairDecodeBits - static_cast<int>(first->length);
+      std::optional<Plain> second = rest > 0 ? plainCode(p & ((1u << rest) - 1), rest) : std::nullopt;
+      if (second && first->advance + second->advance > 127) second.reset();
+      pairs += second.has_value();
+      runEscapes += first->symbol >= (id == vlcTable0 ? kLowpassLongRunSymbol : kDetailLongRunSymbol);
+      ASSERT_EQ(first->symbol, pairFirst(entry));
+      ASSERT_EQ(second ? second->symbol : marker, pairSecond(entry));
+      ASSERT_EQ(first->length + (second ? second->length : 0), pairLength(entry));
+      ASSERT_EQ(first->advance + (second ? second->advance : 0), pairAdvance(entry));
+      ASSERT_EQ(first->length, lengths[first->symbol]);
+      if (second) {
+        ASSERT_EQ(second->length, lengths[second->symbol]);
+      }
     }
-    EXPECT_GT(pairs, 1000);
+    EXPECT_GT(pairs, 2000);
+    EXPECT_GT(runEscapes, 40);
+    EXPECT_EQ(0, lengths[marker]);
   }
 }
 
