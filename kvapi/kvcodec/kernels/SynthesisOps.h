@@ -6,7 +6,7 @@
 // reference primitive, so the set of entries it writes is the reference's.
 //
 // Pointers to bands address entry 0 of a row; the reader needs entries -2 to n + 1 (horizontal
-// primitives) or rows -2 to +2 around the row (vertical primitive) to be readable.
+// primitives) or rows -2 to +2 around the row (vertical primitives) to be readable.
 //
 // Thread safety: the tables are constant; the primitives touch only the memory they are given.
 #pragma once
@@ -27,6 +27,9 @@ struct SynthesisOps {
   // bands' neighbouring rows lie `pitch` samples apart.
   void (*verticalPass)(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n,
                        bool odd);
+  // Both rows of verticalPass from one read of the bands: even[c] = E(k), odd[c] = O(k).
+  void (*verticalPair)(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h,
+                       ptrdiff_t pitch, int n);
   // v[8s + 2j] = E(4s + j), v[8s + 2j + 1] = O(4s + j) over the rows `l` and `h`, for s = 0 to
   // steps - 1, j = 0 to 3.
   void (*horizontalPass)(int16_t* v, const int16_t* l, const int16_t* h, int steps);

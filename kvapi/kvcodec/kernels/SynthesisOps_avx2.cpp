@@ -19,8 +19,6 @@ struct Avx2 {
   static Reg Max(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
   template <int kBits> static Reg Shl(Reg a) { return _mm256_slli_epi16(a, kBits); }
   template <int kBits> static Reg Sra(Reg a) { return _mm256_srai_epi16(a, kBits); }
-  static Reg Set1(int16_t c) { return _mm256_set1_epi16(c); }
-  static Reg Zero() { return _mm256_setzero_si256(); }
   static void StoreInterleaved(int16_t* p, Reg e, Reg o) {
     const Reg lo = _mm256_unpacklo_epi16(e, o);  // pairs 0-3 | 8-11
     const Reg hi = _mm256_unpackhi_epi16(e, o);  // pairs 4-7 | 12-15
@@ -35,8 +33,17 @@ struct Avx2 {
   static Reg UnpackHi8(Reg a, Reg b) { return _mm256_unpackhi_epi8(a, b); }
   static Reg UnpackLo16(Reg a, Reg b) { return _mm256_unpacklo_epi16(a, b); }
   static Reg UnpackHi16(Reg a, Reg b) { return _mm256_unpackhi_epi16(a, b); }
-  static Reg UnpackLo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
-  static Reg UnpackHi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
+  // Per 128-bit lane, bytes E0-7, O0-7 as the words E0, O0, E1, O1, ... with zero high bytes:
+  // pixels 0-7 in `lo`, 8-15 in `hi` (one byte shuffle each).
+  static void PixelWords(Reg eo, Reg& lo, Reg& hi) {
+    constexpr char z = -128;  // a zero byte
+    const Reg first = _mm256_setr_epi8(0, z, 8, z, 1, z, 9, z, 2, z, 10, z, 3, z, 11, z,  //
+                                       0, z, 8, z, 1, z, 9, z, 2, z, 10, z, 3, z, 11, z);
+    const Reg second = _mm256_setr_epi8(4, z, 12, z, 5, z, 13, z, 6, z, 14, z, 7, z, 15, z,  //
+                                        4, z, 12, z, 5, z, 13, z, 6, z, 14, z, 7, z, 15, z);
+    lo = _mm256_shuffle_epi8(eo, first);
+    hi = _mm256_shuffle_epi8(eo, second);
+  }
   // Stores the pixels of successive iterations from `out` on: q0 to q3 hold pixels 0-3 | 16-19,
   // 4-7 | 20-23, 8-11 | 24-27 and 12-15 | 28-31 of an iteration. `stream` requires a 16-byte
   // aligned `out`; one that is not 32-byte aligned streams whole registers 16 bytes ahead, each

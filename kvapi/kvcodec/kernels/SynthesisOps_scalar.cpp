@@ -16,6 +16,12 @@ void VerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitc
   }
 }
 
+void VerticalPair(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h,
+                  ptrdiff_t pitch, int n) {
+  VerticalPass(even, l, h, pitch, n, false);
+  VerticalPass(odd, l, h, pitch, n, true);
+}
+
 void HorizontalPass(int16_t* v, const int16_t* l, const int16_t* h, int steps) {
   auto low = [&](int i) { return l[i]; };
   auto high = [&](int i) { return h[i]; };
@@ -72,8 +78,9 @@ void StoreFence() {}
 
 }  // namespace
 
-const SynthesisOps kSynthesisOpsScalar = {VerticalPass, HorizontalPass,     ToSigned8,
-                                          ToLuma8,      HorizontalToColour, ToYuy2,
-                                          StoreBytes,   PrefetchOnce,       StoreFence};
+const SynthesisOps kSynthesisOpsScalar = {VerticalPass,       VerticalPair, HorizontalPass,
+                                          ToSigned8,          ToLuma8,      HorizontalToColour,
+                                          ToYuy2,             StoreBytes,   PrefetchOnce,
+                                          StoreFence};
 
 }  // namespace kvkernels

@@ -8,11 +8,11 @@
 // the byte converters hand their remainder to the reference.
 //
 // Traits V: Reg, kLanes (16-bit lanes), Load/Store (unaligned, kLanes samples), Add, Sub,
-// MulHi/MulHiU (signed and unsigned high half), Min, Max, Shl<n>, Sra<n>, Set1, Zero,
+// MulHi/MulHiU (signed and unsigned high half), Min, Max, Shl<n>, Sra<n>,
 // StoreInterleaved(dst, e, o) writing e0, o0, e1, o1, ... over 2 * kLanes, LoadBytes (kLanes
-// signed bytes into lanes), the byte packing and per-lane unpacking steps of the colour pixels,
-// StorePixels or a Sink (see PixelSink), and optionally Narrower, the traits that take the
-// remainder.
+// signed bytes into lanes), the byte packing and per-lane unpacking steps and PixelWords of the
+// colour pixels, StorePixels or a Sink (see PixelSink), and optionally Narrower, the traits that
+// take the remainder.
 //
 // Thread safety: pure functions.
 #pragma once
@@ -40,15 +40,19 @@ struct Xmm {
   static Reg Max(Reg a, Reg b) { return _mm_max_epi16(a, b); }
   template <int kBits> static Reg Shl(Reg a) { return _mm_slli_epi16(a, kBits); }
   template <int kBits> static Reg Sra(Reg a) { return _mm_srai_epi16(a, kBits); }
-  static Reg Set1(int16_t c) { return _mm_set1_epi16(c); }
-  static Reg Zero() { return _mm_setzero_si128(); }
   static Reg PackUs(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
   static Reg UnpackLo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
   static Reg UnpackHi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
   static Reg UnpackLo16(Reg a, Reg b) { return _mm_unpacklo_epi16(a, b); }
   static Reg UnpackHi16(Reg a, Reg b) { return _mm_unpackhi_epi16(a, b); }
-  static Reg UnpackLo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
-  static Reg UnpackHi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
+  // Per 8-lane group, bytes E0-7, O0-7 as the words E0, O0, E1, O1, ... with zero high bytes:
+  // pixels 0-7 in `lo`, 8-15 in `hi`.
+  static void PixelWords(Reg eo, Reg& lo, Reg& hi) {
+    const Reg e = _mm_unpacklo_epi8(eo, _mm_setzero_si128());
+    const Reg o = _mm_unpackhi_epi8(eo, _mm_setzero_si128());
+    lo = _mm_unpacklo_epi16(e, o);
+    hi = _mm_unpackhi_epi16(e, o);
+  }
   static Reg Widen(Reg bytes) { return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8); }
   // 16 bytes at `out`, past the cache when `stream` (then `out` is 16-byte aligned).
   static void Put(uint8_t* out, Reg v, bool stream) {
@@ -129,13 +133,26 @@ struct PixelSink<V> {
   using type = typename V::Sink;
 };
 
-// A lane constant the compiler must keep (in a register or spilled beside the loop): left as a
-// known value, it is rebuilt from an immediate inside the loop whenever registers run short.
-template <class V>
-typename V::Reg Held(int16_t c) {
-  typename V::Reg r = V::Set1(c);
-  asm("" : "+x"(r));
-  return r;
+// 16 lanes of one 16-bit constant.
+template <int16_t kValue>
+struct alignas(32) Splat {
+  int16_t lanes[16];
+};
+template <int16_t kValue>
+inline constexpr Splat<kValue> kSplat = [] {
+  Splat<kValue> s{};
+  for (int16_t& x : s.lanes) x = kValue;
+  return s;
+}();
+
+// A lane constant loaded through an address the compiler cannot see through: it stays in a register
+// or is spilled beside the loop, and is never rebuilt from an immediate (three instructions per
+// constant and call, and inside loops).
+template <class V, int16_t kValue>
+typename V::Reg Held() {
+  const int16_t* p = kSplat<kValue>.lanes;
+  asm("" : "+r"(p));
+  return V::Load(p);
 }
 
 // The synthesis filters (SynthesisFilters.h) on whole vectors; made once per call, outside the loop.
@@ -164,9 +181,9 @@ class SimdFilters {
  private:
   static R Tap(R s, R c) { return V::MulHi(V::template Shl<2>(s), c); }
 
-  R low0_ = Held<V>(kSynLow0), high1_ = Held<V>(kSynHigh1), low2_ = Held<V>(kSynLow2);
-  R high3_ = Held<V>(kSynHigh3), high0_ = Held<V>(kSynHigh0), low1_ = Held<V>(kSynLow1);
-  R high2_ = Held<V>(kSynHigh2), low3_ = Held<V>(kSynLow3), high4_ = Held<V>(kSynHigh4);
+  R low0_ = Held<V, kSynLow0>(), high1_ = Held<V, kSynHigh1>(), low2_ = Held<V, kSynLow2>();
+  R high3_ = Held<V, kSynHigh3>(), high0_ = Held<V, kSynHigh0>(), low1_ = Held<V, kSynLow1>();
+  R high2_ = Held<V, kSynHigh2>(), low3_ = Held<V, kSynLow3>(), high4_ = Held<V, kSynHigh4>();
 };
 
 template <class V>
@@ -181,6 +198,22 @@ void SimdVerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t 
   }
   if constexpr (requires { typename V::Narrower; })
     if (c < n) SimdVerticalPass<typename V::Narrower>(t + c, l + c, h + c, pitch, n - c, odd);
+}
+
+template <class V>
+void SimdVerticalPair(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h,
+                      ptrdiff_t pitch, int n) {
+  const SimdFilters<V> f;
+  int c = 0;
+  for (; c + V::kLanes <= n; c += V::kLanes) {
+    auto low = [&](int i) { return V::Load(l + i * pitch + c); };
+    auto high = [&](int i) { return V::Load(h + i * pitch + c); };
+    V::Store(even + c, f.Even(low, high));
+    V::Store(odd + c, f.Odd(low, high));
+  }
+  if constexpr (requires { typename V::Narrower; })
+    if (c < n)
+      SimdVerticalPair<typename V::Narrower>(even + c, odd + c, l + c, h + c, pitch, n - c);
 }
 
 template <class V>
@@ -254,10 +287,10 @@ class SimdColourTerms {
   }
 
  private:
-  R eight_ = Held<V>(8), lowest_ = Held<V>(-112), highest_ = Held<V>(127), black_ = Held<V>(112);
-  R gain_ = Held<V>(kGain == LumaGain::kBuildA ? 19077 : 9539);
-  R round_ = Held<V>(16), crRed_ = Held<V>(26149), crGreen_ = Held<V>(13320);
-  R cbGreen_ = Held<V>(6419), cbBlue_ = Held<V>(16525);
+  R eight_ = Held<V, 8>(), lowest_ = Held<V, -112>(), highest_ = Held<V, 127>();
+  R black_ = Held<V, 112>(), gain_ = Held<V, kGain == LumaGain::kBuildA ? 19077 : 9539>();
+  R round_ = Held<V, 16>(), crRed_ = Held<V, 26149>(), crGreen_ = Held<V, 13320>();
+  R cbGreen_ = Held<V, 6419>(), cbBlue_ = Held<V, 16525>();
 };
 
 // 2 * kLanes pixels per iteration. E(k) and O(k) share chroma sample k, so each chroma term serves
@@ -284,11 +317,11 @@ void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, c
     const R first = kOrder == PixelOrder::kRgb0 ? r8 : b8;
     const R third = kOrder == PixelOrder::kRgb0 ? b8 : r8;
     const R fgE = V::UnpackLo8(first, g8), fgO = V::UnpackHi8(first, g8);
-    const R tE = V::UnpackLo8(third, V::Zero()), tO = V::UnpackHi8(third, V::Zero());
-    const R e0 = V::UnpackLo16(fgE, tE), e1 = V::UnpackHi16(fgE, tE);
-    const R o0 = V::UnpackLo16(fgO, tO), o1 = V::UnpackHi16(fgO, tO);
-    sink.Put(V::UnpackLo32(e0, o0), V::UnpackHi32(e0, o0), V::UnpackLo32(e1, o1),
-             V::UnpackHi32(e1, o1));
+    const R fg0 = V::UnpackLo16(fgE, fgO), fg1 = V::UnpackHi16(fgE, fgO);  // pixel order
+    R t0, t1;
+    V::PixelWords(third, t0, t1);
+    sink.Put(V::UnpackLo16(fg0, t0), V::UnpackHi16(fg0, t0), V::UnpackLo16(fg1, t1),
+             V::UnpackHi16(fg1, t1));
   }
   out = sink.End();
   if constexpr (requires { typename V::Narrower; })
@@ -351,9 +384,10 @@ void SimdStoreFence() { _mm_sfence(); }
 
 template <class V>
 constexpr SynthesisOps MakeSimdOps() {
-  return SynthesisOps{SimdVerticalPass<V>, SimdHorizontalPass<V>,     SimdToSigned8,
-                      SimdToLuma8,         SimdHorizontalToColour<V>, SimdToYuy2,
-                      SimdStoreBytes,      SimdPrefetchOnce,          SimdStoreFence};
+  return SynthesisOps{SimdVerticalPass<V>,  SimdVerticalPair<V>,       SimdHorizontalPass<V>,
+                      SimdToSigned8,        SimdToLuma8,               SimdHorizontalToColour<V>,
+                      SimdToYuy2,           SimdStoreBytes,            SimdPrefetchOnce,
+                      SimdStoreFence};
 }
 
 }  // namespace

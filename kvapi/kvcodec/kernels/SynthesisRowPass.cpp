@@ -24,8 +24,8 @@ SynthesisLevel::SynthesisLevel(const SynthesisOps& ops, const SynthesisBands& ba
       wH_(bands.w / 2),
       hL_((bands.h + 1) / 2),
       hH_(bands.h / 2),
-      t0_(MarginRow(bands.ll)),
-      t1_(MarginRow(bands.hl)) {}
+      t0_{MarginRow(bands.ll), MarginRow(bands.ll + bands.llPitch)},
+      t1_{MarginRow(bands.hl), MarginRow(bands.hl + bands.hlPitch)} {}
 
 void SynthesisLevel::ExtendPair(int16_t* low, int16_t* high, ptrdiff_t pitch, int columns) {
   const size_t bytes = sizeof(int16_t) * static_cast<size_t>(columns);
@@ -46,6 +46,7 @@ void SynthesisLevel::ExtendPair(int16_t* low, int16_t* high, ptrdiff_t pitch, in
 }
 
 void SynthesisLevel::ExtendVertically() {
+  paired_ = -1;
   ExtendPair(Origin(b_.ll, b_.llPitch), Origin(b_.lh, b_.lhPitch), b_.llPitch, RoundUp4(wL_));
   ExtendPair(Origin(b_.hl, b_.hlPitch), Origin(b_.hh, b_.hhPitch), b_.hlPitch, RoundUp4(wH_));
 }
@@ -63,13 +64,21 @@ void SynthesisLevel::PrepareRow(int r) {
     ops_.prefetchOnce(hl + 2 * ptrdiff_t{b_.hlPitch}, sizeof(int16_t) * RoundUp4(wH_));
     ops_.prefetchOnce(hh + 2 * ptrdiff_t{b_.hlPitch}, sizeof(int16_t) * RoundUp4(wH_));
   }
-  ops_.verticalPass(t0_, ll, lh, b_.llPitch, RoundUp4(wL_), odd);
-  ops_.verticalPass(t1_, hl, hh, b_.hlPitch, RoundUp4(wH_), odd);
-  ExtendLinePair(t0_, wL_, t1_, wH_, (b_.w & 1) != 0);
+  parity_ = odd ? 1 : 0;
+  if (!odd && r + 1 < b_.h) {
+    ops_.verticalPair(t0_[0], t0_[1], ll, lh, b_.llPitch, RoundUp4(wL_));
+    ops_.verticalPair(t1_[0], t1_[1], hl, hh, b_.hlPitch, RoundUp4(wH_));
+    paired_ = k;
+  } else if (!odd || paired_ != k) {
+    ops_.verticalPass(t0_[parity_], ll, lh, b_.llPitch, RoundUp4(wL_), odd);
+    ops_.verticalPass(t1_[parity_], hl, hh, b_.hlPitch, RoundUp4(wH_), odd);
+  }
+  ExtendLinePair(t0_[parity_], wL_, t1_[parity_], wH_, (b_.w & 1) != 0);
 }
 
 void SynthesisLevel::HorizontalSteps(int16_t* v, int firstStep, int steps) const {
-  ops_.horizontalPass(v, t0_ + 4 * firstStep, t1_ + 4 * firstStep, steps);
+  const HorizontalRows rows = Rows();
+  ops_.horizontalPass(v, rows.l + 4 * firstStep, rows.h + 4 * firstStep, steps);
 }
 
 void ExtendLinePair(int16_t* l, int wL, int16_t* h, int wH, bool oddRule) {

@@ -4,8 +4,9 @@
 // A level is given by its four bands LL, LH, HL, HH (margin origins and pitches) and the size w x h
 // of its output. Rows of LH are located with LH's pitch and their neighbours addressed with LL's
 // pitch; likewise HH with HL's. The level works in the bands' margins only: rows -2, -1 and the two
-// rows after each band (vertical edge extension) and row -4 of LL and HL (the intermediate rows T0
-// and T1, entry i at column i - 2). No sample inside a band changes.
+// rows after each band (vertical edge extension) and rows -4 and -3 of LL and HL (the intermediate
+// rows T0 and T1 of even and of odd output rows, entry i at column i - 2). No sample inside a band
+// changes.
 //
 // Thread safety: an object works on one call's planes; no two objects may share planes.
 #pragma once
@@ -44,14 +45,16 @@ class SynthesisLevel {
   // Writes the vertical edge extension of all four bands (top before bottom).
   void ExtendVertically();
 
-  // Builds T0 and T1 for output row r and extends them horizontally (left end first).
+  // Builds T0 and T1 for output row r and extends them horizontally (left end first). An even row
+  // that has an odd row after it builds that row's T0 and T1 too, from the same band rows; the odd
+  // row then only extends them.
   void PrepareRow(int r);
 
   // Horizontal pass steps firstStep to firstStep + steps - 1 over T0 and T1 into v (8 per step).
   void HorizontalSteps(int16_t* v, int firstStep, int steps) const;
 
   // T0 and T1 of the row prepared last.
-  HorizontalRows Rows() const { return {t0_, t1_}; }
+  HorizontalRows Rows() const { return {t0_[parity_], t1_[parity_]}; }
 
   const SynthesisOps& ops() const { return ops_; }
   bool nonTemporal() const { return nonTemporal_; }
@@ -63,8 +66,10 @@ class SynthesisLevel {
   SynthesisBands b_;
   bool nonTemporal_;
   int wL_, wH_, hL_, hH_;
-  int16_t* t0_;  // entry 0 of T0
-  int16_t* t1_;  // entry 0 of T1
+  int16_t* t0_[2];  // entry 0 of T0 for even and odd rows
+  int16_t* t1_[2];  // entry 0 of T1 for even and odd rows
+  int parity_ = 0;  // of the row prepared last
+  int paired_ = -1;  // k of the odd row built with its even row
 };
 
 // Extends a line pair for the horizontal pass, the left end first: low band `l` of wL entries and
