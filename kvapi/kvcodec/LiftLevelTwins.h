@@ -2,15 +2,19 @@
 //
 // liftLevelSse2 lifts the level of `bands` (output width x height, rows of `lanes` 16-bit values,
 // lanes = width rounded up to a multiple of 16, the columns from width on without meaning) with the
-// arithmetic of SynthesizeLevelSse2.h, and hands each finished row to `sink` in row order
-// 0 .. height - 1; the row is valid only during the call. Every band row gets its two mirrored
+// arithmetic of SynthesizeLevelSse2.h, finishing rows 0 .. height - 1 in order: straight into
+// target.plane when it is set (rows of target.pitch samples, each written for `lanes` columns and
+// read back while later rows are lifted), else through scratch rows handed to target.sink, one or
+// two consecutive rows a call, valid only during the call. Every band row gets its two mirrored
 // spare samples written after its end. The twins (16 lanes with AVX2, 8 with SSE2) give the same
 // values; liftLevelSse2 runs the best one KernelIsa allows.
-// REQUIRES: as SynthesizeLevelSse2.h; band rows readable for lanes / 2 samples.
+// REQUIRES: as SynthesizeLevelSse2.h; band rows readable for lanes / 2 samples; a target plane
+// overlaps no band.
 //
-// Thread safety: reentrant; a call allocates its own scratch.
+// Thread safety: reentrant; a call keeps its scratch on its own stack (on the heap for wide rows).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kvapi/KVKBase/kernels/KernelIsa.h"
@@ -20,22 +24,32 @@ struct LiftBands {
   int32_t llPitch, lhPitch, hlPitch, hhPitch;
 };
 
-// A row consumer: put(context, y, row).
+// A row consumer: put(context, y, row, next), `next` row y + 1 when it is finished at once, else null.
 struct RowSink {
-  void (*put)(void* context, int32_t y, const int16_t* row);
+  void (*put)(void* context, int32_t y, const int16_t* row, const int16_t* next);
   void* context;
   template <class F>
   static RowSink of(F& f) {
-    return {[](void* c, int32_t y, const int16_t* row) { (*static_cast<F*>(c))(y, row); }, &f};
+    return {[](void* c, int32_t y, const int16_t* row, const int16_t* next) { (*static_cast<F*>(c))(y, row, next); },
+            &f};
   }
 };
 
-using LiftLevelFn = void (*)(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, RowSink sink);
-void liftLevelLanes16(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, RowSink sink);
-void liftLevelLanes8(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, RowSink sink);
+// Where the rows go: `plane` (null for the sink) with `pitch` samples per row, or `sink`.
+struct LiftTarget {
+  int16_t* plane;
+  ptrdiff_t pitch;
+  RowSink sink;
+  static LiftTarget into(int16_t* plane, ptrdiff_t pitch) { return {plane, pitch, {}}; }
+  static LiftTarget to(RowSink sink) { return {nullptr, 0, sink}; }
+};
+
+using LiftLevelFn = void (*)(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, LiftTarget target);
+void liftLevelLanes16(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, LiftTarget target);
+void liftLevelLanes8(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, LiftTarget target);
 
 using LiftLevelTwin = KernelTwin<LiftLevelFn>;
 inline constexpr LiftLevelTwin kLiftLevelTwins[] = {{"avx2", KernelIsa::kAvx2, liftLevelLanes16},
                                                     {"sse2", KernelIsa::kSse2, liftLevelLanes8}};
 
-void liftLevelSse2(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, RowSink sink);
+void liftLevelSse2(const LiftBands& bands, int32_t width, int32_t height, int32_t lanes, LiftTarget target);

@@ -10,6 +10,8 @@
 // (AVX2) or 8 (SSE2), whichever KernelIsa allows; both give the same bytes.
 // REQUIRES: as SynthesizeLevel.h, with every band row readable for ceil(W/16) x 8 samples (the
 // rows are read in place) and room in the 16-bit and chroma outputs for the rounded-up widths;
+// synthesizeLevelSse2: its output overlaps no band (finished rows are read back while later rows
+// are lifted);
 // synthesizeLevelToYUY2Sse2: frame start 16-byte aligned and line pitch a multiple of 8 pixels
 // (it writes whole blocks with non-temporal stores and ends with a store fence), chroma planes
 // readable for the rounded-up width.

@@ -8,14 +8,13 @@
 #include "kvapi/kvcodec/SynthesizeLevelSse2.h"
 #include "kvapi/kvcodec/kernels/LiftingLanes_simd_internal.h"
 
-void liftLevelLanes8(const LiftBands& b, int32_t width, int32_t height, int32_t lanes, RowSink sink) {
-  kvkernels::LiftLevel<kvkernels::V128>(b, width, height, lanes,
-                                        [&](int32_t y, const int16_t* row) { sink.put(sink.context, y, row); });
+void liftLevelLanes8(const LiftBands& b, int32_t width, int32_t height, int32_t lanes, LiftTarget target) {
+  kvkernels::LiftLevelTo<kvkernels::V128>(b, width, height, lanes, target);
 }
 
-void liftLevelSse2(const LiftBands& b, int32_t width, int32_t height, int32_t lanes, RowSink sink) {
+void liftLevelSse2(const LiftBands& b, int32_t width, int32_t height, int32_t lanes, LiftTarget target) {
   static const LiftLevelFn fn = pickKernelTwin(kLiftLevelTwins);
-  fn(b, width, height, lanes, sink);
+  fn(b, width, height, lanes, target);
 }
 
 namespace {
@@ -23,13 +22,16 @@ namespace {
 using V = __m128i;
 
 inline V load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-inline void store(int16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
 inline V adds(V a, V b) { return _mm_adds_epi16(a, b); }
 
 // Lifts the level and hands each output row of `lanes` values to emit(y, row), rows in order.
 template <class Emit>
 void synthesize(const LiftBands& b, int32_t w, int32_t h, int32_t lanes, Emit emit) {
-  liftLevelSse2(b, w, h, lanes, RowSink::of(emit));
+  auto rows = [&](int32_t y, const int16_t* row, const int16_t* next) {
+    emit(y, row);
+    if (next) emit(y + 1, next);
+  };
+  liftLevelSse2(b, w, h, lanes, LiftTarget::to(RowSink::of(rows)));
 }
 
 // Eight results to signed bytes: clamp((v + 8) >> 4, -128, 127), in the low half.
@@ -47,11 +49,8 @@ inline int32_t rowLength(int32_t width) { return 2 * ((width + 1) / 2); }
 
 void synthesizeLevelSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
                          int16_t* hh, int32_t hhPitch, int16_t* out, int32_t outPitch, int32_t width, int32_t height) {
-  const int32_t lanes = roundUp(width, 16);
-  synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes, [&](int32_t y, const int16_t* row) {
-    int16_t* line = out + static_cast<int64_t>(y) * outPitch;
-    for (int32_t x = 0, n = lanes; x < n; x += 8) store(line + x, load(row + x));
-  });
+  liftLevelSse2({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, roundUp(width, 16),
+                LiftTarget::into(out, outPitch));
 }
 
 void synthesizeLevelToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,

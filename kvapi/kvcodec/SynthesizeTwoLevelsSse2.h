@@ -11,8 +11,9 @@
 // output columns. The 16-bit and chroma members write whole blocks, the extra columns without
 // meaning; the grey and YUY2 members write exactly 2 x ceil(w / 2) columns per row, as the portable
 // members do, the YUY2 one with non-temporal stores for the whole 16-pixel blocks of 16-byte
-// aligned rows and a closing store fence. Output row r is written after high band row r is read
-// and before row r + 1 is, so the chroma member may write over its own high band.
+// aligned rows and a closing store fence. Level-1 rows are lifted one or two at a time; output
+// row r is written after high band row r (and r + 1 when lifted with it) is read and before any
+// later one is, so the chroma member may write over its own high band.
 // REQUIRES: as SynthesizeTwoLevels.h, with every band row readable for ceil(w/16) x 8 samples (the
 // rows are read in place), room in every 16-bit and chroma output row for the rounded-up width and,
 // for the YUY2 member, chroma planes readable for half of it.

@@ -35,20 +35,24 @@ inline __m128i Signed8(const int16_t* v) {
 
 inline __m128i Plus128(__m128i bytes) { return _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))); }
 
-// Lifts level 2 row by row and turns each of its rows into output row r of level 1 at once, calling
-// put(r, row, columns) for r = 0 .. h - 1 with the 16-bit results, `columns` = w rounded up to 16.
+// Lifts level 2 and turns its rows into output rows r of level 1 as they are finished, two at a
+// time where they come in pairs, calling put(r, row, columns) for r = 0 .. h - 1 in order with the
+// 16-bit results, `columns` = w rounded up to 16.
 template <class Put>
 void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, Put put) {
   const int32_t n = (w + 1) / 2, columns = RoundUp(w, 16);
-  std::vector<int16_t> buffers(static_cast<size_t>(columns) + kvkernels::LevelOneSse2ScratchSamples(w));
-  int16_t* row = buffers.data();
-  int16_t* scratch = row + columns;
-  auto levelOne = [&](int32_t r, const int16_t* low) {
-    kvkernels::LevelOneRowSse2(low, b.x + static_cast<ptrdiff_t>(r) * b.xPitch, w, row, scratch);
-    put(r, static_cast<const int16_t*>(row), columns);
+  std::vector<int16_t> buffers(2 * static_cast<size_t>(columns) + kvkernels::LevelOneSse2ScratchSamples(w));
+  int16_t* rows[2] = {buffers.data(), buffers.data() + columns};
+  int16_t* scratch = rows[1] + columns;
+  auto levelOne = [&](int32_t r, const int16_t* low, const int16_t* next) {
+    const int count = next ? 2 : 1;
+    int16_t* high = b.x + static_cast<ptrdiff_t>(r) * b.xPitch;
+    const kvkernels::LevelOneRowJob jobs[2] = {{low, high, rows[0]}, {next, next ? high + b.xPitch : nullptr, rows[1]}};
+    kvkernels::LevelOneRowsSse2(jobs, count, w, scratch);
+    for (int i = 0; i < count; ++i) put(r + i, static_cast<const int16_t*>(rows[i]), columns);
   };
   liftLevelSse2({b.ll, b.lh, b.hl, b.hh, b.llPitch, b.lhPitch, b.hlPitch, b.hhPitch}, n, h, RoundUp(n, 16),
-                RowSink::of(levelOne));
+                LiftTarget::to(RowSink::of(levelOne)));
 }
 
 }  // namespace

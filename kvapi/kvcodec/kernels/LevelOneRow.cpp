@@ -20,9 +20,14 @@ void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out)
   if (w % 2 == 1) out[w] = out[w - 2];
 }
 
-void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
+void LevelOneRowsSse2(const LevelOneRowJob* rows, int count, int w, int16_t* scratch) {
   static const LevelOneRowFn fn = pickKernelTwin(kLevelOneRowSse2Twins);
-  fn(low, high, w, out, scratch);
+  fn(rows, count, w, scratch);
+}
+
+void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
+  const LevelOneRowJob row{low, high, out};
+  LevelOneRowsSse2(&row, 1, w, scratch);
 }
 
 }  // namespace kvkernels

@@ -29,7 +29,7 @@ namespace kvkernels {
 // Writes out[0 .. 2 ceil(w / 2) - 1]; for an odd w out[w] repeats out[w - 2].
 void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out);
 
-// 16-bit samples of the SSE2 scratch for rows of w columns.
+// 16-bit samples of the SSE2 scratch for one or two rows of w columns.
 size_t LevelOneSse2ScratchSamples(int w);
 
 // Writes out[0 .. w16 - 1], w16 = w rounded up to 16; columns from w on carry no meaningful values.
@@ -38,10 +38,21 @@ size_t LevelOneSse2ScratchSamples(int w);
 // `scratch` of LevelOneSse2ScratchSamples(w) samples.
 void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
 
-// The twins of LevelOneRowSse2 in registers of 16 lanes (AVX2) and of 8 lanes (SSE2), best first.
-using LevelOneRowFn = void (*)(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
-void LevelOneRowLanes16(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
-void LevelOneRowLanes8(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
+// One row of LevelOneRowsSse2: its low and high band rows and its output.
+struct LevelOneRowJob {
+  const int16_t* low;
+  int16_t* high;
+  int16_t* out;
+};
+
+// rows[0 .. count - 1] (count 1 or 2, no output overlapping another row's bands), each as
+// LevelOneRowSse2 computes it; two rows at once take less time than one after the other.
+void LevelOneRowsSse2(const LevelOneRowJob* rows, int count, int w, int16_t* scratch);
+
+// The twins of LevelOneRowsSse2 in registers of 16 lanes (AVX2) and of 8 lanes (SSE2), best first.
+using LevelOneRowFn = void (*)(const LevelOneRowJob* rows, int count, int w, int16_t* scratch);
+void LevelOneRowLanes16(const LevelOneRowJob* rows, int count, int w, int16_t* scratch);
+void LevelOneRowLanes8(const LevelOneRowJob* rows, int count, int w, int16_t* scratch);
 using LevelOneRowTwin = KernelTwin<LevelOneRowFn>;
 inline constexpr LevelOneRowTwin kLevelOneRowSse2Twins[] = {{"avx2", KernelIsa::kAvx2, LevelOneRowLanes16},
                                                             {"sse2", KernelIsa::kSse2, LevelOneRowLanes8}};

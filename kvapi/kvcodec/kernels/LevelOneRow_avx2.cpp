@@ -4,8 +4,8 @@
 
 namespace kvkernels {
 
-void LevelOneRowLanes16(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
-  LevelOneRowLanes<V256>(low, high, w, out, scratch);
+void LevelOneRowLanes16(const LevelOneRowJob* rows, int count, int w, int16_t* scratch) {
+  LevelOneRowLanes<V256>(rows, count, w, scratch);
 }
 
 }  // namespace kvkernels

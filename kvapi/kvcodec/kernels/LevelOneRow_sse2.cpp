@@ -4,10 +4,10 @@
 
 namespace kvkernels {
 
-size_t LevelOneSse2ScratchSamples(int w) { return LiftLineScratch((w + 15) / 16 * 8); }
+size_t LevelOneSse2ScratchSamples(int w) { return 2 * LineJobScratch((w + 15) / 16 * 8); }
 
-void LevelOneRowLanes8(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
-  LevelOneRowLanes<V128>(low, high, w, out, scratch);
+void LevelOneRowLanes8(const LevelOneRowJob* rows, int count, int w, int16_t* scratch) {
+  LevelOneRowLanes<V128>(rows, count, w, scratch);
 }
 
 }  // namespace kvkernels

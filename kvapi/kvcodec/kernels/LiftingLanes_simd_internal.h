@@ -5,10 +5,12 @@
 // internal linkage so that the copies built for different instruction sets never merge. Every op
 // is lane-wise, so the 8-lane and 16-lane copies give the same bytes.
 //
-// LiftLine lifts one row: four steps over whole registers, reading the band rows in place (rows
-// readable for `half` samples, the high row's mirrored spare samples already written), with the
-// mirrored samples each step needs past the row's ends fixed up between the steps. LiftLevel adds
-// the vertical steps, pipelined over the band rows, and hands over the finished rows in order.
+// LiftLines lifts one or two rows: four steps over whole registers, reading the band rows in place
+// (rows readable for `half` samples, the high row's mirrored spare samples already written), with
+// the mirrored samples each step needs past the row's ends fixed up between the steps, each step
+// run across the rows before the next one. LiftLevel lifts each LH/HH row beside its LL/HL row,
+// runs the four vertical steps, pipelined over the band rows, in one sweep per band row pair, and
+// finishes the rows in order: straight into the caller's plane, or through scratch rows handed on.
 //
 // Thread safety: pure functions over the caller's buffers.
 #pragma once
@@ -83,7 +85,7 @@ typename V::Reg Dbl(typename V::Reg a) {
 // Calls body(traits, n) for n = 0, kLanes, ... below `count` (a multiple of 8): whole registers of
 // V, then one 8-lane register for a remainder.
 template <class V, class Body>
-void ForBlocks(int32_t count, Body body) {
+[[gnu::always_inline]] inline void ForBlocks(int32_t count, Body body) {
   int32_t n = 0;
   for (; n + V::kLanes <= count; n += V::kLanes) body(V{}, n);
   if (n < count) body(V128{}, n);
@@ -96,61 +98,85 @@ inline int32_t MirroredIndex(int32_t i, int32_t n, int32_t parity) { return (Mir
 
 constexpr int32_t kHalo = 16;  // samples around each scratch row
 
-// Samples of the scratch LiftLine needs for rows of `half` band samples.
-inline size_t LiftLineScratch(int32_t half) { return 3 * static_cast<size_t>(half + 2 * kHalo); }
+// Samples of the scratch a LineJob needs for rows of `half` band samples: three rows.
+constexpr size_t LineJobScratch(int32_t half) { return 3 * static_cast<size_t>(half + 2 * kHalo); }
 
 // One row of four lifting steps: low (ceil(w/2)) and high (floor(w/2)) band samples into the w
 // columns out[0 .. 2 half - 1] (e at even, o at odd columns; those from w on without meaning).
 // Steps: First(T, low, oBefore, oAt) -> e1, Second(T, high, e1At, e1After) -> o2,
 // Third(T, e1, o2Before, o2At) -> e3, Fourth(T, o2, e3At, e3After) -> o, each over registers of T.
-template <class V, class Steps>
-void LiftLine(const int16_t* low, const int16_t* high, int32_t w, int32_t half, const Steps& steps, int16_t* scratch,
-              int16_t* out) {
-  const int32_t lowW = (w + 1) / 2, highW = w / 2, row = half + 2 * kHalo;
-  int16_t* e1 = scratch + kHalo;
-  int16_t* o2 = e1 + row;
-  int16_t* e3 = o2 + row;
-  // The first register's neighbours before index 0 come from MirrorBefore (index -1 is index 0),
-  // the last ones' past the row end from the mirrored samples fixed up between the steps.
-  ForBlocks<V>(half, [&](auto t, int32_t n) {
-    using T = decltype(t);
-    const auto at = T::Load(high + n);
-    const auto before = n == 0 ? T::MirrorBefore(at) : T::Load(high + n - 1);
-    T::Store(e1 + n, steps.First(t, T::Load(low + n), before, at));
-  });
-  e1[lowW] = e1[MirroredIndex(lowW, w, 0)];
-  ForBlocks<V>(half, [&](auto t, int32_t n) {
-    using T = decltype(t);
-    T::Store(o2 + n, steps.Second(t, T::Load(high + n), T::Load(e1 + n), T::Load(e1 + n + 1)));
-  });
-  o2[highW] = o2[MirroredIndex(highW, w, 1)];
-  ForBlocks<V>(half, [&](auto t, int32_t n) {
-    using T = decltype(t);
-    const auto at = T::Load(o2 + n);
-    const auto before = n == 0 ? T::MirrorBefore(at) : T::Load(o2 + n - 1);
-    T::Store(e3 + n, steps.Third(t, T::Load(e1 + n), before, at));
-  });
-  e3[lowW] = e3[MirroredIndex(lowW, w, 0)];
-  ForBlocks<V>(half, [&](auto t, int32_t n) {
-    using T = decltype(t);
-    const auto e = T::Load(e3 + n);
-    T::StoreInterleaved(out + 2 * n, e, steps.Fourth(t, T::Load(o2 + n), e, T::Load(e3 + n + 1)));
-  });
+template <class Steps>
+struct LineJob {
+  LineJob(const int16_t* low, const int16_t* high, int16_t* scratch, int16_t* out, int32_t half)
+      : low(low), high(high), e1(scratch + kHalo), o2(e1 + half + 2 * kHalo), e3(o2 + half + 2 * kHalo), out(out) {
+    e1[half] = e3[half] = 0;  // read by the last registers of the steps after them, unless mirrored there
+  }
+  const int16_t *low, *high;
+  int16_t *e1, *o2, *e3, *out;
+};
+
+// Step `Step` (1 .. 4) of a line, with the mirrored sample after it that the next step reads.
+template <int Step, class V, class Steps>
+[[gnu::always_inline]] inline void LineStep(const LineJob<Steps>& j, int32_t w, int32_t half) {
+  const Steps steps;
+  const int32_t lowW = (w + 1) / 2, highW = w / 2;
+  // target[n] = step(x[n], nb[n - 1], nb[n]); before index 0 MirrorBefore (index -1 is index 0).
+  auto withBefore = [&](const int16_t* x, const int16_t* nb, int16_t* target, auto step) {
+    ForBlocks<V>(half, [&](auto t, int32_t n) {
+      using T = decltype(t);
+      const auto at = T::Load(nb + n);
+      const auto before = n == 0 ? T::MirrorBefore(at) : T::Load(nb + n - 1);
+      T::Store(target + n, step(t, T::Load(x + n), before, at));
+    });
+  };
+  if constexpr (Step == 1) {
+    withBefore(j.low, j.high, j.e1,
+               [&](auto t, auto x, auto before, auto at) { return steps.First(t, x, before, at); });
+    j.e1[lowW] = j.e1[MirroredIndex(lowW, w, 0)];
+  } else if constexpr (Step == 2) {
+    ForBlocks<V>(half, [&](auto t, int32_t n) {
+      using T = decltype(t);
+      T::Store(j.o2 + n, steps.Second(t, T::Load(j.high + n), T::Load(j.e1 + n), T::Load(j.e1 + n + 1)));
+    });
+    j.o2[highW] = j.o2[MirroredIndex(highW, w, 1)];
+  } else if constexpr (Step == 3) {
+    withBefore(j.e1, j.o2, j.e3,
+               [&](auto t, auto x, auto before, auto at) { return steps.Third(t, x, before, at); });
+    j.e3[lowW] = j.e3[MirroredIndex(lowW, w, 0)];
+  } else {
+    ForBlocks<V>(half, [&](auto t, int32_t n) {
+      using T = decltype(t);
+      const auto e = T::Load(j.e3 + n);
+      T::StoreInterleaved(j.out + 2 * n, e, steps.Fourth(t, T::Load(j.o2 + n), e, T::Load(j.e3 + n + 1)));
+    });
+  }
 }
 
-// The horizontal steps of a level's band row pair: LH/HH rows (`odd`) or LL/HL rows, the last LL/HL
+// Lifts one or more independent rows of w columns, step by step across the rows, so that each step
+// of a row runs while the stores of the row's step before can drain.
+template <class V, class... Steps>
+void LiftLines(int32_t w, int32_t half, const LineJob<Steps>&... jobs) {
+  (LineStep<1, V>(jobs, w, half), ...);
+  (LineStep<2, V>(jobs, w, half), ...);
+  (LineStep<3, V>(jobs, w, half), ...);
+  (LineStep<4, V>(jobs, w, half), ...);
+}
+
+// The horizontal steps of a level's band row pair: LH/HH rows (`Odd`) or LL/HL rows, the last LL/HL
 // row of an odd height with its own fourth step.
+template <bool Odd, bool LastOfOddHeight>
 struct LevelRowSteps {
-  bool odd, lastOfOddHeight;
   template <class T>
   typename T::Reg First(T, typename T::Reg x, typename T::Reg before, typename T::Reg at) const {
     const auto sum = T::Adds(before, at);
-    return odd ? T::Subs(x, T::Hi(Dbl<T>(sum), 19206)) : T::Subs(T::Hi(Dbl<T>(x), 24794), T::Hi(sum, 29066));
+    if constexpr (Odd) return T::Subs(x, T::Hi(Dbl<T>(sum), 19206));
+    return T::Subs(T::Hi(Dbl<T>(x), 24794), T::Hi(sum, 29066));
   }
   template <class T>
   typename T::Reg Second(T, typename T::Reg x, typename T::Reg at, typename T::Reg after) const {
     const auto sum = T::Adds(at, after);
-    return odd ? T::Subs(T::Hi(Dbl<T>(x), 21653), T::Hi(sum, 28931)) : T::Subs(T::Half(x), T::Hi(sum, 28931));
+    if constexpr (Odd) return T::Subs(T::Hi(Dbl<T>(x), 21653), T::Hi(sum, 28931));
+    return T::Subs(T::Half(x), T::Hi(sum, 28931));
   }
   template <class T>
   typename T::Reg Third(T, typename T::Reg x, typename T::Reg before, typename T::Reg at) const {
@@ -159,7 +185,8 @@ struct LevelRowSteps {
   template <class T>
   typename T::Reg Fourth(T, typename T::Reg x, typename T::Reg at, typename T::Reg after) const {
     const auto twice = Dbl<T>(T::Adds(at, after));
-    return Dbl<T>(lastOfOddHeight ? T::Subs(x, T::Hi(twice, -25987)) : T::Adds(x, T::Hi(twice, 25987)));
+    if constexpr (LastOfOddHeight) return Dbl<T>(T::Subs(x, T::Hi(twice, -25987)));
+    return Dbl<T>(T::Adds(x, T::Hi(twice, 25987)));
   }
 };
 
@@ -173,80 +200,178 @@ class StageRows {
  public:
   StageRows(int16_t* storage, int32_t lanes) : m_storage(storage), m_lanes(lanes) {}
   // The row of band index r of a band of `parity` in a column of n rows.
-  int16_t* row(int32_t r, int32_t n, int32_t parity) const {
-    return m_storage + static_cast<size_t>(MirroredIndex(r, n, parity) & 3) * m_lanes;
-  }
+  int16_t* row(int32_t r, int32_t n, int32_t parity) const { return slot(MirroredIndex(r, n, parity)); }
+  int16_t* slot(int32_t i) const { return m_storage + static_cast<size_t>(i & 3) * m_lanes; }
 
  private:
   int16_t* m_storage;
   int32_t m_lanes;
 };
 
-// Lifts the level of `b` (ll, lh, hl, hh and their pitches; output w x h, rows of `lanes` columns,
-// a multiple of 16) and calls emit(y, row) for y = 0 .. h - 1 in order; the band rows get their
-// mirrored spare samples.
-template <class V, class Bands, class Emit>
-void LiftLevel(const Bands& b, int32_t w, int32_t h, int32_t lanes, Emit emit) {
+// A level's output rows written straight into a plane: even row 2i and odd row 2i + 1 of `pitch`
+// samples each, with nothing to do once rows are finished.
+struct PlaneRows {
+  int16_t* plane;
+  ptrdiff_t pitch;
+  static constexpr int32_t kScratchRows = 0;
+  int16_t* even(int32_t i) const { return plane + 2 * i * pitch; }
+  int16_t* odd(int32_t i) const { return plane + (2 * i + 1) * pitch; }
+  void done(int32_t, const int16_t*, const int16_t*) const {}
+};
+
+// A level's output rows in scratch rows (the even ones in a ring of four), handed to
+// emit(y, row, next) once finished: row y, and row y + 1 finished with it or null.
+template <class Emit>
+struct EmittedRows {
+  StageRows evenRows;
+  int16_t* oddRow;
+  Emit emit;
+  static constexpr int32_t kScratchRows = 5;
+  EmittedRows(int16_t* scratch, int32_t lanes, Emit e)
+      : evenRows(scratch, lanes), oddRow(scratch + 4 * lanes), emit(e) {}
+  int16_t* even(int32_t i) const { return evenRows.slot(i); }
+  int16_t* odd(int32_t) const { return oddRow; }
+  void done(int32_t y, const int16_t* row, const int16_t* next) const { emit(y, row, next); }
+};
+
+// The rows the four vertical steps of one iteration of LiftLevel read and write.
+struct VerticalRows {
+  const int16_t *line, *oddAbove, *oddBelow;  // V1 -> even1
+  int16_t* even1;
+  const int16_t *even1At, *even1Below, *odd;  // V2 -> odd2
+  int16_t* odd2;
+  const int16_t *odd2Above, *odd2Below, *even1Row;  // V3 -> even3
+  int16_t* even3;
+  const int16_t *even3At, *even3Below, *odd2Row;  // V4 -> out
+  int16_t* out;
+};
+
+// The vertical steps that run (v1 .. v4) over one x sweep of `lanes` columns, in step order per
+// register so that each step reads what the earlier ones stored for the same columns; `chained`
+// where each step's row below is the row the step before writes, taken from the register.
+// `lastOfEvenHeight`: V2 of the last odd row of an even height.
+template <class V>
+[[gnu::always_inline]] inline void VerticalSteps(const VerticalRows& p, int32_t lanes, bool v1, bool v2, bool v3,
+                                                 bool v4, bool lastOfEvenHeight, bool chained) {
   using Reg = typename V::Reg;
-  const int32_t lowH = (h + 1) / 2, highH = h / 2, lowW = (w + 1) / 2, highW = w / 2, half = lanes / 2;
-  std::vector<int16_t> scratch(static_cast<size_t>(lanes) * 18 + LiftLineScratch(half));
-  const StageRows odd(scratch.data(), lanes), even1(scratch.data() + 4 * lanes, lanes);
-  const StageRows odd2(scratch.data() + 8 * lanes, lanes), even3(scratch.data() + 12 * lanes, lanes);
-  int16_t* line = scratch.data() + 16 * lanes;
-  int16_t* out = scratch.data() + 17 * lanes;
-  int16_t* lineScratch = scratch.data() + 18 * lanes;
   // Even columns subtract hi(sum, c), odd ones add hi(sum, -c): one product by per-column factors,
   // negated in the even columns (|hi| < 2^14, so the negation is exact).
   const Reg v1Factors = V::Columns(29066, -29066), v4Factors = V::Columns(-25987, 25987);
-  auto lift = [&](int16_t* low, int16_t* high, const LevelRowSteps& steps, int16_t* target) {
+  for (int32_t x = 0; x < lanes; x += V::kLanes) {
+    Reg even1 = Reg{}, odd2 = Reg{}, even3 = Reg{};
+    if (v1) {
+      const Reg sum = V::Adds(V::Load(p.oddAbove + x), V::Load(p.oddBelow + x));
+      even1 = V::Adds(V::Load(p.line + x), V::NegateEven(V::MulHi(sum, v1Factors)));
+      V::Store(p.even1 + x, even1);
+    }
+    if (v2) {
+      const Reg s = V::Load(p.even1At + x);
+      const Reg operand =
+          lastOfEvenHeight ? V::Times4(s) : Dbl<V>(V::Adds(s, chained ? even1 : V::Load(p.even1Below + x)));
+      odd2 = V::Subs(V::Load(p.odd + x), V::Hi(operand, 28931));
+      V::Store(p.odd2 + x, odd2);
+    }
+    if (v3) {
+      const Reg sum = V::Adds(V::Load(p.odd2Above + x), chained ? odd2 : V::Load(p.odd2Below + x));
+      even3 = Dbl<V>(V::Adds(V::Load(p.even1Row + x), V::Hi(sum, 3472)));
+      V::Store(p.even3 + x, even3);
+    }
+    if (v4) {
+      const Reg twice = Dbl<V>(V::Adds(V::Load(p.even3At + x), chained ? even3 : V::Load(p.even3Below + x)));
+      V::Store(p.out + x, Dbl<V>(V::Adds(V::Load(p.odd2Row + x), V::NegateEven(V::MulHi(twice, v4Factors)))));
+    }
+  }
+}
+
+// Scratch samples LiftLevel needs for rows of `lanes` columns.
+constexpr size_t LiftLevelScratch(int32_t lanes) {
+  return static_cast<size_t>(lanes) * 13 + 2 * LineJobScratch(lanes / 2);
+}
+
+// Lifts the level of `b` (ll, lh, hl, hh and their pitches; output w x h, rows of `lanes` columns,
+// a multiple of 16) into `rows` (PlaneRows, EmittedRows), finishing rows y = 0 .. h - 1 in order;
+// the band rows get their mirrored spare samples. `scratch` holds LiftLevelScratch(lanes) samples.
+template <class V, class Bands, class Rows>
+void LiftLevel(const Bands& b, int32_t w, int32_t h, int32_t lanes, const Rows& rows, int16_t* scratch) {
+  const int32_t lowH = (h + 1) / 2, highH = h / 2, lowW = (w + 1) / 2, highW = w / 2, half = lanes / 2;
+  const StageRows odd(scratch, lanes), even1(scratch + 4 * lanes, lanes), odd2(scratch + 8 * lanes, lanes);
+  int16_t* line = scratch + 12 * lanes;
+  int16_t* oddScratch = line + lanes;
+  int16_t* evenScratch = oddScratch + LineJobScratch(half);
+  auto extend = [&](int16_t* low, int16_t* high) {
     ExtendBandRow(low, lowW, w, 0);
     ExtendBandRow(high, highW, w, 1);
-    LiftLine<V>(low, high, w, half, steps, lineScratch, target);
   };
+  auto even3 = [&](int32_t i) { return rows.even(MirroredIndex(i, h, 0)); };
   for (int32_t r = 0; r <= lowH + 1; ++r) {
-    if (r < highH)
-      lift(b.lh + static_cast<ptrdiff_t>(r) * b.lhPitch, b.hh + static_cast<ptrdiff_t>(r) * b.hhPitch, {true, false},
-           odd.row(r, h, 1));
-    if (r < lowH) {  // V1
-      lift(b.ll + static_cast<ptrdiff_t>(r) * b.llPitch, b.hl + static_cast<ptrdiff_t>(r) * b.hlPitch,
-           {false, (h & 1) != 0 && r == lowH - 1}, line);
-      const int16_t *above = odd.row(r - 1, h, 1), *below = odd.row(r, h, 1);
-      int16_t* target = even1.row(r, h, 0);
-      for (int32_t x = 0; x < lanes; x += V::kLanes) {
-        const Reg sum = V::Adds(V::Load(above + x), V::Load(below + x));
-        V::Store(target + x, V::Adds(V::Load(line + x), V::NegateEven(V::MulHi(sum, v1Factors))));
-      }
+    int16_t* lh = b.lh + static_cast<ptrdiff_t>(r) * b.lhPitch;
+    int16_t* hh = b.hh + static_cast<ptrdiff_t>(r) * b.hhPitch;
+    int16_t* ll = b.ll + static_cast<ptrdiff_t>(r) * b.llPitch;
+    int16_t* hl = b.hl + static_cast<ptrdiff_t>(r) * b.hlPitch;
+    const bool oddRow = r < highH, evenRow = r < lowH;
+    if (oddRow) extend(lh, hh);
+    if (evenRow) extend(ll, hl);
+    const LineJob<LevelRowSteps<true, false>> oddJob(lh, hh, oddScratch, odd.row(r, h, 1), half);
+    auto liftWithEven = [&](auto steps) {  // the LL/HL row beside the LH/HH row, if any
+      const LineJob<decltype(steps)> evenJob(ll, hl, evenScratch, line, half);
+      if (oddRow)
+        LiftLines<V>(w, half, oddJob, evenJob);
+      else
+        LiftLines<V>(w, half, evenJob);
+    };
+    if (!evenRow) {
+      if (oddRow) LiftLines<V>(w, half, oddJob);
+    } else if ((h & 1) != 0 && r == lowH - 1) {
+      liftWithEven(LevelRowSteps<false, true>{});
+    } else {
+      liftWithEven(LevelRowSteps<false, false>{});
     }
-    const int32_t d = r - 1;
-    if (d >= 0 && d < highH) {  // V2
-      const bool lastOfEvenHeight = (h & 1) == 0 && d == highH - 1;
-      const int16_t *s0 = even1.row(d, h, 0), *s1 = even1.row(d + 1, h, 0), *dr = odd.row(d, h, 1);
-      int16_t* target = odd2.row(d, h, 1);
-      for (int32_t x = 0; x < lanes; x += V::kLanes) {
-        const Reg s = V::Load(s0 + x);
-        const Reg operand = lastOfEvenHeight ? V::Times4(s) : Dbl<V>(V::Adds(s, V::Load(s1 + x)));
-        V::Store(target + x, V::Subs(V::Load(dr + x), V::Hi(operand, 28931)));
-      }
-    }
-    const int16_t* evenRow = nullptr;
-    if (d >= 0 && d < lowH) {  // V3
-      const int16_t *above = odd2.row(d - 1, h, 1), *below = odd2.row(d, h, 1), *s = even1.row(d, h, 0);
-      int16_t* target = even3.row(d, h, 0);
-      for (int32_t x = 0; x < lanes; x += V::kLanes)
-        V::Store(target + x,
-                 Dbl<V>(V::Adds(V::Load(s + x), V::Hi(V::Adds(V::Load(above + x), V::Load(below + x)), 3472))));
-      evenRow = target;
-    }
-    const int32_t k = r - 2;
-    if (k >= 0 && k < highH) {  // V4: row 2k + 1, before row 2d = 2k + 2
-      const int16_t *s0 = even3.row(k, h, 0), *s1 = even3.row(k + 1, h, 0), *dr = odd2.row(k, h, 1);
-      for (int32_t x = 0; x < lanes; x += V::kLanes) {
-        const Reg twice = Dbl<V>(V::Adds(V::Load(s0 + x), V::Load(s1 + x)));
-        V::Store(out + x, Dbl<V>(V::Adds(V::Load(dr + x), V::NegateEven(V::MulHi(twice, v4Factors)))));
-      }
-      emit(2 * k + 1, static_cast<const int16_t*>(out));
-    }
-    if (evenRow) emit(2 * d, evenRow);
+    const int32_t d = r - 1, k = r - 2;  // V2 and V3 rows; V4 row 2k + 1 comes before row 2d = 2k + 2
+    const bool v1 = r < lowH, v2 = d >= 0 && d < highH, v3 = d >= 0 && d < lowH, v4 = k >= 0 && k < highH;
+    const VerticalRows p{line,
+                         odd.row(r - 1, h, 1),
+                         odd.row(r, h, 1),
+                         even1.row(r, h, 0),
+                         even1.row(d, h, 0),
+                         even1.row(d + 1, h, 0),
+                         odd.row(d, h, 1),
+                         odd2.row(d, h, 1),
+                         odd2.row(d - 1, h, 1),
+                         odd2.row(d, h, 1),
+                         even1.row(d, h, 0),
+                         v3 ? even3(d) : nullptr,
+                         v4 ? even3(k) : nullptr,
+                         v4 ? even3(k + 1) : nullptr,
+                         odd2.row(k, h, 1),
+                         v4 ? rows.odd(k) : nullptr};
+    const bool lastOfEvenHeight = (h & 1) == 0 && d == highH - 1;
+    const bool chained = p.even1Below == p.even1 && p.odd2Below == p.odd2 && p.even3Below == p.even3;
+    if (v1 && v2 && v3 && v4 && !lastOfEvenHeight && chained)
+      VerticalSteps<V>(p, lanes, true, true, true, true, false, true);
+    else
+      VerticalSteps<V>(p, lanes, v1, v2, v3, v4, lastOfEvenHeight, false);
+    if (v4)
+      rows.done(2 * k + 1, p.out, v3 ? p.even3 : nullptr);
+    else if (v3)
+      rows.done(2 * d, p.even3, nullptr);
+  }
+}
+
+// LiftLevel into t.plane (rows of t.pitch) when set, else to t.sink.put(t.sink.context, y, row, next);
+// the scratch lives on the stack unless the rows are wide.
+template <class V, class Bands, class Target>
+void LiftLevelTo(const Bands& b, int32_t w, int32_t h, int32_t lanes, const Target& t) {
+  constexpr int32_t kStackLanes = 384;
+  constexpr size_t kStackSamples = LiftLevelScratch(kStackLanes) + 5 * kStackLanes;
+  const size_t samples = LiftLevelScratch(lanes) + 5 * static_cast<size_t>(lanes);
+  alignas(32) int16_t local[kStackSamples];
+  std::vector<int16_t> heap(lanes > kStackLanes ? samples : 0);
+  int16_t* scratch = lanes > kStackLanes ? heap.data() : local;
+  if (t.plane) {
+    LiftLevel<V>(b, w, h, lanes, PlaneRows{t.plane, t.pitch}, scratch);
+  } else {
+    auto emit = [&](int32_t y, const int16_t* row, const int16_t* next) { t.sink.put(t.sink.context, y, row, next); };
+    LiftLevel<V>(b, w, h, lanes, EmittedRows<decltype(emit)>(scratch + LiftLevelScratch(lanes), lanes, emit), scratch);
   }
 }
 
@@ -270,13 +395,23 @@ struct LevelOneSteps {
   }
 };
 
-// The SSE2 level-1 row over registers of V: writes the high row's spare samples, then lifts.
-template <class V>
-void LevelOneRowLanes(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
+// The SSE2 level-1 rows over registers of V: writes each high row's spare samples, then lifts the
+// rows (`Row`: low, high, out) together.
+template <class V, class Row>
+void LevelOneRowLanes(const Row* rows, int count, int w, int16_t* scratch) {
   const int32_t nh = w / 2, half = (w + 15) / 16 * 8;
-  high[nh] = high[MirroredIndex(nh, w, 1)];
-  high[nh + 1] = high[MirroredIndex(nh + 1, w, 1)];
-  LiftLine<V>(low, high, w, half, LevelOneSteps{}, scratch, out);
+  for (int i = 0; i < count; ++i) {
+    int16_t* high = rows[i].high;
+    high[nh] = high[MirroredIndex(nh, w, 1)];
+    high[nh + 1] = high[MirroredIndex(nh + 1, w, 1)];
+  }
+  auto job = [&](int i) {
+    return LineJob<LevelOneSteps>(rows[i].low, rows[i].high, scratch + i * LineJobScratch(half), rows[i].out, half);
+  };
+  if (count == 2)
+    LiftLines<V>(w, half, job(0), job(1));
+  else
+    LiftLines<V>(w, half, job(0));
 }
 
 }  // namespace

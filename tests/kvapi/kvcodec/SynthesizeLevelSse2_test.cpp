@@ -233,7 +233,8 @@ TEST(SynthesizeLevelSse2, FollowsTheLaneModel) {
     }
 }
 
-// Each twin of the lifting core hands over rows 0 .. h - 1 in order, each equal to the model.
+// Each twin of the lifting core finishes rows 0 .. h - 1 in order, each equal to the model: handed
+// over one or two at a time, or written straight into a plane and nothing past its rounded-up rows.
 TEST(SynthesizeLevelSse2, EveryTwinFollowsTheLaneModel) {
   uint32_t seed = 100;
   for (const LiftLevelTwin& twin : kLiftLevelTwins) {
@@ -241,17 +242,30 @@ TEST(SynthesizeLevelSse2, EveryTwinFollowsTheLaneModel) {
     for (const auto& size : kLaneSizes)
       for (const auto& [lowRange, highRange] : kLaneRanges) {
         SCOPED_TRACE(testing::Message() << twin.name << " " << size.w << "x" << size.h << " range " << highRange);
-        LaneLevel level(size.w, size.h, ++seed, lowRange, highRange);
+        LaneLevel level(size.w, size.h, ++seed, lowRange, highRange), copy = level;
         const std::vector<int16_t> expected = ModelLevel(level);
+        const int32_t lanes = (size.w + 15) / 16 * 16, pitch = lanes + 3;
         int32_t next = 0;
         auto check = [&](int32_t y, const int16_t* row) {
           ASSERT_EQ(next++, y);
           for (int32_t x = 0; x < size.w; ++x) ASSERT_EQ(expected[static_cast<size_t>(y) * size.w + x], row[x]) << x << "," << y;
         };
-        const LiftBands bands{level.ll.at(),    level.lh.at(),    level.hl.at(),    level.hh.at(),
-                              level.ll.pitch, level.lh.pitch, level.hl.pitch, level.hh.pitch};
-        twin.fn(bands, size.w, size.h, (size.w + 15) / 16 * 16, RowSink::of(check));
+        auto rows = [&](int32_t y, const int16_t* row, const int16_t* second) {
+          check(y, row);
+          if (second) check(y + 1, second);
+        };
+        auto bands = [](LaneLevel& l) {
+          return LiftBands{l.ll.at(), l.lh.at(), l.hl.at(), l.hh.at(), l.ll.pitch, l.lh.pitch, l.hl.pitch, l.hh.pitch};
+        };
+        twin.fn(bands(level), size.w, size.h, lanes, LiftTarget::to(RowSink::of(rows)));
         EXPECT_EQ(size.h, next);
+        std::vector<int16_t> plane(static_cast<size_t>(pitch) * size.h + 8, kGuard16);
+        twin.fn(bands(copy), size.w, size.h, lanes, LiftTarget::into(plane.data(), pitch));
+        for (next = 0; next < size.h;) check(next, plane.data() + static_cast<size_t>(next) * pitch);
+        for (size_t i = 0; i < plane.size(); ++i)
+          if (i >= static_cast<size_t>(pitch) * size.h || i % pitch >= static_cast<size_t>(lanes)) {
+            ASSERT_EQ(kGuard16, plane[i]) << i;
+          }
       }
   }
 }

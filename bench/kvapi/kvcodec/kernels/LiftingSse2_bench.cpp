@@ -1,7 +1,9 @@
 // LiftingSse2_bench.cpp - the 16-bit lane lifting of one level, as the decoder runs it at scale 0.
 //
-// Lifting/Level/360x144: synthesizeLevelSse2 of one level into a 16-bit plane, reporting output
-// pixels per second and x_memcpy, its time over a memcpy of its output measured in the same run.
+// Lifting/Level/<w>x<h>: synthesizeLevelSse2 of one level into a 16-bit plane at the sizes the
+// decoder lifts at scale 0 (luma levels 5-3, chroma levels 5-3, the chroma level 2 inside the
+// two-level forms, and 360x144), reporting output pixels per second and x_memcpy, its time over a
+// memcpy of its output measured in the same run.
 // (SynthesizeTwoLevels_bench.cpp measures the two-level forms.)
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
@@ -49,8 +53,7 @@ double Timed(benchmark::State& state, Run run) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_Level(benchmark::State& state) {
-  const int32_t w = 360, h = 144;
+void BM_Level(benchmark::State& state, int32_t w, int32_t h) {
   Bands b(h / 2);
   std::vector<int16_t> out(static_cast<size_t>(kPitch) * h);
   const double seconds = Timed(state, [&] {
@@ -60,6 +63,14 @@ void BM_Level(benchmark::State& state) {
   Report(state, seconds, w * h, 2 * static_cast<size_t>(w) * h);
 }
 
-BENCHMARK(BM_Level)->Name("Lifting/Level/360x144")->Unit(benchmark::kMicrosecond);
+const int kRegistered = [] {
+  const std::pair<int, int> sizes[] = {{45, 18}, {90, 36},  {180, 72},  {23, 18},
+                                       {45, 36}, {90, 72}, {180, 144}, {360, 144}};
+  for (const auto& [w, h] : sizes)
+    benchmark::RegisterBenchmark(("Lifting/Level/" + std::to_string(w) + "x" + std::to_string(h)).c_str(), BM_Level,
+                                 w, h)
+        ->Unit(benchmark::kMicrosecond);
+  return 0;
+}();
 
 }  // namespace

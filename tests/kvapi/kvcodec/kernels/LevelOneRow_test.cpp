@@ -130,31 +130,47 @@ TEST(LevelOneRow, Sse2FollowsItsArithmetic) {
     }
 }
 
-// Every twin equals the model at odd and real widths, ordinary and saturating values, with rows at
-// unaligned starts sized exactly to what the form may read and guard samples after the output.
+// Every twin equals the model at odd and real widths, ordinary and saturating values, one row alone
+// and two rows at once, with rows at unaligned starts sized exactly to what the form may read and
+// guard samples around each output.
 TEST(LevelOneRow, EveryTwinFollowsTheSse2Arithmetic) {
   std::mt19937 rng(112);
+  struct Row {
+    std::vector<int16_t> low, high, out, expected;
+    size_t shift;
+  };
   for (const LevelOneRowTwin& twin : kLevelOneRowSse2Twins) {
     if (!kernelIsaAvailable(twin.isa)) continue;
     for (int w : {5, 9, 10, 15, 16, 17, 33, 45, 100, 180, 360, 361, 720})
-      for (int range : {600, 12000, 65536}) {  // ordinary bands, and values that saturate
-        SCOPED_TRACE(testing::Message() << twin.name << " w=" << w << " range=" << range);
-        const int n = (w + 1) / 2, nh = w - n, w16 = (w + 15) / 16 * 16;
-        const size_t shift = rng() % 8;
-        std::vector<int16_t> lowRow(shift + w16 / 2), highRow(shift + std::max(nh + 2, w16 / 2));
-        for (auto& v : lowRow) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
-        for (auto& v : highRow) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
-        const std::vector<int16_t> low(lowRow.begin() + shift, lowRow.begin() + shift + n);
-        const std::vector<int16_t> high(highRow.begin() + shift, highRow.begin() + shift + nh);
-        const std::vector<int16_t> expected = Sse2Model(low, high, w);
-        std::vector<int16_t> out(shift + w16 + 8, 0x7A5A), scratch(LevelOneSse2ScratchSamples(w) + 1);
-        twin.fn(lowRow.data() + shift, highRow.data() + shift, w, out.data() + shift, scratch.data() + 1);
-        EXPECT_EQ(expected, std::vector<int16_t>(out.begin() + shift, out.begin() + shift + w));
-        for (size_t i = 0; i < out.size(); ++i)
-          if (i < shift || i >= shift + w16) {
-            ASSERT_EQ(0x7A5A, out[i]) << i;
+      for (int range : {600, 12000, 65536})  // ordinary bands, and values that saturate
+        for (int count : {1, 2}) {
+          SCOPED_TRACE(testing::Message() << twin.name << " w=" << w << " range=" << range << " rows=" << count);
+          const int n = (w + 1) / 2, nh = w - n, w16 = (w + 15) / 16 * 16;
+          Row rows[2];
+          LevelOneRowJob jobs[2];
+          for (int i = 0; i < count; ++i) {
+            Row& row = rows[i];
+            row.shift = rng() % 8;
+            row.low.resize(row.shift + w16 / 2);
+            row.high.resize(row.shift + std::max(nh + 2, w16 / 2));
+            for (auto& v : row.low) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
+            for (auto& v : row.high) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
+            const auto low = row.low.begin() + row.shift, high = row.high.begin() + row.shift;
+            row.expected = Sse2Model(std::vector<int16_t>(low, low + n), std::vector<int16_t>(high, high + nh), w);
+            row.out.assign(row.shift + w16 + 8, 0x7A5A);
+            jobs[i] = {row.low.data() + row.shift, row.high.data() + row.shift, row.out.data() + row.shift};
           }
-      }
+          std::vector<int16_t> scratch(LevelOneSse2ScratchSamples(w) + 1);
+          twin.fn(jobs, count, w, scratch.data() + 1);
+          for (int i = 0; i < count; ++i) {
+            const Row& row = rows[i];
+            EXPECT_EQ(row.expected, std::vector<int16_t>(row.out.begin() + row.shift, row.out.begin() + row.shift + w));
+            for (size_t j = 0; j < row.out.size(); ++j)
+              if (j < row.shift || j >= row.shift + w16) {
+                ASSERT_EQ(0x7A5A, row.out[j]) << i << ":" << j;
+              }
+          }
+        }
   }
 }
 
