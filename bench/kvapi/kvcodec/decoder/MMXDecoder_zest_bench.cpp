@@ -10,7 +10,9 @@
 //   Decode/h264             libavcodec's H.264 decoder, single-threaded, to its 4:2:0 planes
 // The comparison cases exist when the build found libavcodec. Their output stays in planes: the
 // wavelet cases include the conversion to BGR, the comparison cases do not. Every rate comes from the
-// shortest of a case's runs, as the baselines' rates do.
+// shortest of a case's runs, as the baselines' rates do; a wavelet case also decodes the MJPEG
+// sequence after each of its runs (outside its timing), so that its x_mjpeg compares the best runs
+// of both taken under the same machine load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -174,13 +176,14 @@ Workload& workload() {
   return w;
 }
 
-// `seconds`: the shortest of the case's runs, as the baselines are timed.
-void report(benchmark::State& state, double seconds, double psnrDb) {
+// `seconds`: the shortest of the case's runs, as the baselines are timed; `mjpegFps` the MJPEG rate
+// to compare with.
+void report(benchmark::State& state, double seconds, double psnrDb, double mjpegFps) {
   const Workload& w = workload();
   const double fps = kPictures / seconds;
   state.counters["fps"] = fps;
   state.counters["psnr"] = psnrDb;
-  if (w.mjpegFps > 0) state.counters["x_mjpeg"] = fps / w.mjpegFps;
+  if (mjpegFps > 0) state.counters["x_mjpeg"] = fps / mjpegFps;
   if (w.h264Fps > 0) state.counters["x_h264"] = fps / w.h264Fps;
 }
 
@@ -191,13 +194,18 @@ void BM_Wavelet(benchmark::State& state, int32_t scale) {
   const int32_t pitch = surfacePitch(width);
   std::vector<uint8_t> picture(static_cast<size_t>(pitch) * height * 4);
   auto codec = makeCodec(scale, picture.data(), pitch, FRAMEBUF_BGR);
-  double seconds = 1e9;
+  double seconds = 1e9, mjpegFps = w.mjpegFps;
   for (auto _ : state) {
     seconds = std::min(seconds, Workload::secondsOf(
         [&] { waveletDecode(*codec, w.wavelet, picture.data(), pitch, FRAMEBUF_BGR, scale == 0 ? 2 : 1, {}); }));
     benchmark::DoNotOptimize(picture.data());
+    if (mjpegFps > 0) {
+      state.PauseTiming();
+      mjpegFps = std::max(mjpegFps, kPictures / Workload::secondsOf([&] { avDecode(w.mjpeg, {}); }));
+      state.ResumeTiming();
+    }
   }
-  report(state, seconds, w.waveletPsnrDb);
+  report(state, seconds, w.waveletPsnrDb, mjpegFps);
 }
 
 void BM_AvCodec(benchmark::State& state, AvKind kind) {
@@ -206,12 +214,12 @@ void BM_AvCodec(benchmark::State& state, AvKind kind) {
   double seconds = 1e9;
   for (auto _ : state)
     seconds = std::min(seconds, Workload::secondsOf([&] { benchmark::DoNotOptimize(avDecode(stream, {})); }));
-  report(state, seconds, kind == AvKind::kMjpeg ? w.mjpegPsnrDb : w.h264PsnrDb);
+  report(state, seconds, kind == AvKind::kMjpeg ? w.mjpegPsnrDb : w.h264PsnrDb, w.mjpegFps);
 }
 
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("Decode/wavelet/scale0", BM_Wavelet, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
-  benchmark::RegisterBenchmark("Decode/wavelet/scale1", BM_Wavelet, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("Decode/wavelet/scale0", BM_Wavelet, 0)->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RegisterBenchmark("Decode/wavelet/scale1", BM_Wavelet, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
   if (avAvailable()) {
     benchmark::RegisterBenchmark("Decode/mjpeg", BM_AvCodec, AvKind::kMjpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("Decode/h264", BM_AvCodec, AvKind::kH264)->Unit(benchmark::kMillisecond)->Iterations(3);
