@@ -1,5 +1,5 @@
 // SynthesizeTwoLevels_sse2.cpp - level 2 through the SSE2 level lifting, each of its rows at once
-// through the SSE2 level-1 row.
+// through the SSE2 level-1 row (the chroma member's in its signed-byte form).
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -35,12 +35,20 @@ inline __m128i Signed8(const int16_t* v) {
 
 inline __m128i Plus128(__m128i bytes) { return _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))); }
 
+// Lifts level 2, handing its finished rows to levelOne(r, row, next): row r, and row r + 1 or null.
+template <class LevelOne>
+void LiftLevelTwo(const TwoLevelBands& b, int32_t w, int32_t h, LevelOne& levelOne) {
+  const int32_t n = (w + 1) / 2;
+  liftLevelSse2({b.ll, b.lh, b.hl, b.hh, b.llPitch, b.lhPitch, b.hlPitch, b.hhPitch}, n, h, RoundUp(n, 16),
+                LiftTarget::to(RowSink::of(levelOne)));
+}
+
 // Lifts level 2 and turns its rows into output rows r of level 1 as they are finished, two at a
 // time where they come in pairs, calling put(r, row, columns) for r = 0 .. h - 1 in order with the
 // 16-bit results, `columns` = w rounded up to 16.
 template <class Put>
 void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, Put put) {
-  const int32_t n = (w + 1) / 2, columns = RoundUp(w, 16);
+  const int32_t columns = RoundUp(w, 16);
   std::vector<int16_t> buffers(2 * static_cast<size_t>(columns) + kvkernels::LevelOneSse2ScratchSamples(w));
   int16_t* rows[2] = {buffers.data(), buffers.data() + columns};
   int16_t* scratch = rows[1] + columns;
@@ -51,8 +59,7 @@ void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, Put put) {
     kvkernels::LevelOneRowsSse2(jobs, count, w, scratch);
     for (int i = 0; i < count; ++i) put(r + i, static_cast<const int16_t*>(rows[i]), columns);
   };
-  liftLevelSse2({b.ll, b.lh, b.hl, b.hh, b.llPitch, b.lhPitch, b.hlPitch, b.hhPitch}, n, h, RoundUp(n, 16),
-                LiftTarget::to(RowSink::of(levelOne)));
+  LiftLevelTwo(b, w, h, levelOne);
 }
 
 }  // namespace
@@ -70,11 +77,16 @@ void synthesizeTwoLevelsSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t 
 void synthesizeTwoLevelsToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
                                       int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
                                       int32_t w, int32_t h, int8_t* out, int32_t outPitch) {
-  Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
-             [&](int32_t r, const int16_t* s, int32_t columns) {
-               int8_t* line = out + 2 * static_cast<ptrdiff_t>(r) * outPitch;
-               for (int32_t i = 0; i < columns; i += 16) Store(line + i, Signed8(s + i));
-             });
+  // The level-1 rows write their bytes straight into the plane.
+  std::vector<int16_t> scratch(kvkernels::LevelOneSse2ScratchSamples(w));
+  auto levelOne = [&](int32_t r, const int16_t* low, const int16_t* next) {
+    int16_t* high = x + static_cast<ptrdiff_t>(r) * xPitch;
+    int8_t* line = out + 2 * static_cast<ptrdiff_t>(r) * outPitch;
+    const kvkernels::LevelOneRowJob8 jobs[2] = {
+        {low, high, line}, {next, next ? high + xPitch : nullptr, next ? line + 2 * outPitch : nullptr}};
+    kvkernels::LevelOneRowsToSigned8Sse2(jobs, next ? 2 : 1, w, scratch.data());
+  };
+  LiftLevelTwo({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h, levelOne);
 }
 
 void synthesizeTwoLevelsToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,

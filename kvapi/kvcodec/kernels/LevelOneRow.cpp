@@ -25,6 +25,11 @@ void LevelOneRowsSse2(const LevelOneRowJob* rows, int count, int w, int16_t* scr
   fn(rows, count, w, scratch);
 }
 
+void LevelOneRowsToSigned8Sse2(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch) {
+  static const LevelOneRow8Fn fn = pickKernelTwin(kLevelOneRow8Sse2Twins);
+  fn(rows, count, w, scratch);
+}
+
 void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
   const LevelOneRowJob row{low, high, out};
   LevelOneRowsSse2(&row, 1, w, scratch);

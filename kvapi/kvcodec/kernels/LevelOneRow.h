@@ -1,6 +1,6 @@
 // LevelOneRow.h - level 1 of the two-level synthesis: one output row from a row of
 // the level-1 low band L (n = ceil(w / 2) samples) and the same row of the level-1 high band X
-// (w - n samples), in the portable and the SSE2 arithmetic.
+// (w - n samples), in the portable and the SSE2 arithmetic (the latter also into signed bytes).
 //
 // Both forms lift R1 (e from L and the X neighbours), R2 (o from X and the e neighbours), R3 and R4
 // with whole-sample symmetric extension at both ends of the w-sample row (high index -1 is index 0;
@@ -38,12 +38,16 @@ size_t LevelOneSse2ScratchSamples(int w);
 // `scratch` of LevelOneSse2ScratchSamples(w) samples.
 void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch);
 
-// One row of LevelOneRowsSse2: its low and high band rows and its output.
-struct LevelOneRowJob {
+// One row of LevelOneRowsSse2 (16-bit output) or LevelOneRowsToSigned8Sse2 (bytes): its low and
+// high band rows and its output.
+template <class Out>
+struct LevelOneRowJobOf {
   const int16_t* low;
   int16_t* high;
-  int16_t* out;
+  Out* out;
 };
+using LevelOneRowJob = LevelOneRowJobOf<int16_t>;
+using LevelOneRowJob8 = LevelOneRowJobOf<int8_t>;
 
 // rows[0 .. count - 1] (count 1 or 2, no output overlapping another row's bands), each as
 // LevelOneRowSse2 computes it; two rows at once take less time than one after the other.
@@ -56,5 +60,18 @@ void LevelOneRowLanes8(const LevelOneRowJob* rows, int count, int w, int16_t* sc
 using LevelOneRowTwin = KernelTwin<LevelOneRowFn>;
 inline constexpr LevelOneRowTwin kLevelOneRowSse2Twins[] = {{"avx2", KernelIsa::kAvx2, LevelOneRowLanes16},
                                                             {"sse2", KernelIsa::kSse2, LevelOneRowLanes8}};
+
+// LevelOneRowsSse2 with each output sample v written as the signed byte clamp((v + 8) >> 4, -128, 127),
+// the addition saturating: out[0 .. w16 - 1]. An output may lie over its own high row, which is read
+// before the output is written, but over no other row's bands.
+void LevelOneRowsToSigned8Sse2(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch);
+
+// Its twins, as those of LevelOneRowsSse2.
+using LevelOneRow8Fn = void (*)(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch);
+void LevelOneRow8Lanes16(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch);
+void LevelOneRow8Lanes8(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch);
+using LevelOneRow8Twin = KernelTwin<LevelOneRow8Fn>;
+inline constexpr LevelOneRow8Twin kLevelOneRow8Sse2Twins[] = {{"avx2", KernelIsa::kAvx2, LevelOneRow8Lanes16},
+                                                              {"sse2", KernelIsa::kSse2, LevelOneRow8Lanes8}};
 
 }  // namespace kvkernels

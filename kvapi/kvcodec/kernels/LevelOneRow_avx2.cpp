@@ -8,4 +8,8 @@ void LevelOneRowLanes16(const LevelOneRowJob* rows, int count, int w, int16_t* s
   LevelOneRowLanes<V256>(rows, count, w, scratch);
 }
 
+void LevelOneRow8Lanes16(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch) {
+  LevelOneRowLanes<V256>(rows, count, w, scratch);
+}
+
 }  // namespace kvkernels

@@ -10,4 +10,8 @@ void LevelOneRowLanes8(const LevelOneRowJob* rows, int count, int w, int16_t* sc
   LevelOneRowLanes<V128>(rows, count, w, scratch);
 }
 
+void LevelOneRow8Lanes8(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch) {
+  LevelOneRowLanes<V128>(rows, count, w, scratch);
+}
+
 }  // namespace kvkernels

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace kvkernels {
@@ -47,6 +48,12 @@ struct V128 {
     Store(p, _mm_unpacklo_epi16(e, o));
     Store(p + 8, _mm_unpackhi_epi16(e, o));
   }
+  static Reg Signed8(Reg a) { return _mm_srai_epi16(_mm_adds_epi16(a, _mm_set1_epi16(8)), 4); }
+  static void StoreInterleaved(int8_t* p, Reg e, Reg o) {  // the signed bytes of LineJob
+    const Reg e8 = Signed8(e), o8 = Signed8(o);
+    _mm_storeu_si128(reinterpret_cast<Reg*>(p),
+                     _mm_packs_epi16(_mm_unpacklo_epi16(e8, o8), _mm_unpackhi_epi16(e8, o8)));
+  }
 };
 
 #ifdef __AVX2__
@@ -73,6 +80,13 @@ struct V256 {
     const Reg lo = _mm256_unpacklo_epi16(e, o), hi = _mm256_unpackhi_epi16(e, o);  // 0-3|8-11, 4-7|12-15
     Store(p, _mm256_permute2x128_si256(lo, hi, 0x20));
     Store(p + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  static Reg Signed8(Reg a) { return _mm256_srai_epi16(_mm256_adds_epi16(a, _mm256_set1_epi16(8)), 4); }
+  static void StoreInterleaved(int8_t* p, Reg e, Reg o) {
+    const Reg e8 = Signed8(e), o8 = Signed8(o);
+    // packs works within each 128-bit half: pairs 0-3 and 4-7, then 8-11 and 12-15, in order.
+    _mm256_storeu_si256(reinterpret_cast<Reg*>(p),
+                        _mm256_packs_epi16(_mm256_unpacklo_epi16(e8, o8), _mm256_unpackhi_epi16(e8, o8)));
   }
 };
 #endif
@@ -102,23 +116,27 @@ constexpr int32_t kHalo = 16;  // samples around each scratch row
 constexpr size_t LineJobScratch(int32_t half) { return 3 * static_cast<size_t>(half + 2 * kHalo); }
 
 // One row of four lifting steps: low (ceil(w/2)) and high (floor(w/2)) band samples into the w
-// columns out[0 .. 2 half - 1] (e at even, o at odd columns; those from w on without meaning).
+// columns out[0 .. 2 half - 1] (e at even, o at odd columns; those from w on without meaning),
+// 16-bit, or signed bytes clamp((v + 8) >> 4, -128, 127) with the addition saturating for an
+// int8_t `Out`.
 // Steps: First(T, low, oBefore, oAt) -> e1, Second(T, high, e1At, e1After) -> o2,
 // Third(T, e1, o2Before, o2At) -> e3, Fourth(T, o2, e3At, e3After) -> o, each over registers of T.
-template <class Steps>
+template <class S, class Out = int16_t>
 struct LineJob {
-  LineJob(const int16_t* low, const int16_t* high, int16_t* scratch, int16_t* out, int32_t half)
+  using Steps = S;
+  LineJob(const int16_t* low, const int16_t* high, int16_t* scratch, Out* out, int32_t half)
       : low(low), high(high), e1(scratch + kHalo), o2(e1 + half + 2 * kHalo), e3(o2 + half + 2 * kHalo), out(out) {
     e1[half] = e3[half] = 0;  // read by the last registers of the steps after them, unless mirrored there
   }
   const int16_t *low, *high;
-  int16_t *e1, *o2, *e3, *out;
+  int16_t *e1, *o2, *e3;
+  Out* out;
 };
 
 // Step `Step` (1 .. 4) of a line, with the mirrored sample after it that the next step reads.
-template <int Step, class V, class Steps>
-[[gnu::always_inline]] inline void LineStep(const LineJob<Steps>& j, int32_t w, int32_t half) {
-  const Steps steps;
+template <int Step, class V, class Job>
+[[gnu::always_inline]] inline void LineStep(const Job& j, int32_t w, int32_t half) {
+  const typename Job::Steps steps;
   const int32_t lowW = (w + 1) / 2, highW = w / 2;
   // target[n] = step(x[n], nb[n - 1], nb[n]); before index 0 MirrorBefore (index -1 is index 0).
   auto withBefore = [&](const int16_t* x, const int16_t* nb, int16_t* target, auto step) {
@@ -154,8 +172,8 @@ template <int Step, class V, class Steps>
 
 // Lifts one or more independent rows of w columns, step by step across the rows, so that each step
 // of a row runs while the stores of the row's step before can drain.
-template <class V, class... Steps>
-void LiftLines(int32_t w, int32_t half, const LineJob<Steps>&... jobs) {
+template <class V, class... Jobs>
+void LiftLines(int32_t w, int32_t half, const Jobs&... jobs) {
   (LineStep<1, V>(jobs, w, half), ...);
   (LineStep<2, V>(jobs, w, half), ...);
   (LineStep<3, V>(jobs, w, half), ...);
@@ -396,7 +414,7 @@ struct LevelOneSteps {
 };
 
 // The SSE2 level-1 rows over registers of V: writes each high row's spare samples, then lifts the
-// rows (`Row`: low, high, out) together.
+// rows (`Row`: low, high, out, 16-bit or signed bytes) together.
 template <class V, class Row>
 void LevelOneRowLanes(const Row* rows, int count, int w, int16_t* scratch) {
   const int32_t nh = w / 2, half = (w + 15) / 16 * 8;
@@ -406,7 +424,9 @@ void LevelOneRowLanes(const Row* rows, int count, int w, int16_t* scratch) {
     high[nh + 1] = high[MirroredIndex(nh + 1, w, 1)];
   }
   auto job = [&](int i) {
-    return LineJob<LevelOneSteps>(rows[i].low, rows[i].high, scratch + i * LineJobScratch(half), rows[i].out, half);
+    using Out = std::remove_pointer_t<decltype(Row::out)>;
+    return LineJob<LevelOneSteps, Out>(rows[i].low, rows[i].high, scratch + i * LineJobScratch(half), rows[i].out,
+                                       half);
   };
   if (count == 2)
     LiftLines<V>(w, half, job(0), job(1));

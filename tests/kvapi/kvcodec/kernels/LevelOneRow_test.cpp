@@ -1,8 +1,9 @@
 // Level 1 of the two-level synthesis: the worked rows of both arithmetic forms, the mirrored spare
-// samples, and the SSE2 form against a lane-by-lane model of its 16-bit arithmetic.
+// samples, and the SSE2 form (16-bit and signed bytes) against a lane-by-lane model of its arithmetic.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -130,16 +131,21 @@ TEST(LevelOneRow, Sse2FollowsItsArithmetic) {
     }
 }
 
-// Every twin equals the model at odd and real widths, ordinary and saturating values, one row alone
-// and two rows at once, with rows at unaligned starts sized exactly to what the form may read and
-// guard samples around each output.
+// Every twin, of the 16-bit and of the signed-byte form, equals the model at odd and real widths,
+// ordinary and saturating values, one row alone and two rows at once, with rows at unaligned starts
+// sized exactly to what the form may read and guard samples around each output.
 TEST(LevelOneRow, EveryTwinFollowsTheSse2Arithmetic) {
+  static_assert(std::size(kLevelOneRowSse2Twins) == std::size(kLevelOneRow8Sse2Twins));
   std::mt19937 rng(112);
   struct Row {
     std::vector<int16_t> low, high, out, expected;
+    std::vector<int8_t> bytes;
     size_t shift;
   };
-  for (const LevelOneRowTwin& twin : kLevelOneRowSse2Twins) {
+  for (size_t t = 0; t < std::size(kLevelOneRowSse2Twins); ++t) {
+    const LevelOneRowTwin& twin = kLevelOneRowSse2Twins[t];
+    const LevelOneRow8Twin& twin8 = kLevelOneRow8Sse2Twins[t];
+    ASSERT_EQ(twin.isa, twin8.isa);
     if (!kernelIsaAvailable(twin.isa)) continue;
     for (int w : {5, 9, 10, 15, 16, 17, 33, 45, 100, 180, 360, 361, 720})
       for (int range : {600, 12000, 65536})  // ordinary bands, and values that saturate
@@ -148,6 +154,7 @@ TEST(LevelOneRow, EveryTwinFollowsTheSse2Arithmetic) {
           const int n = (w + 1) / 2, nh = w - n, w16 = (w + 15) / 16 * 16;
           Row rows[2];
           LevelOneRowJob jobs[2];
+          LevelOneRowJob8 jobs8[2];
           for (int i = 0; i < count; ++i) {
             Row& row = rows[i];
             row.shift = rng() % 8;
@@ -158,16 +165,28 @@ TEST(LevelOneRow, EveryTwinFollowsTheSse2Arithmetic) {
             const auto low = row.low.begin() + row.shift, high = row.high.begin() + row.shift;
             row.expected = Sse2Model(std::vector<int16_t>(low, low + n), std::vector<int16_t>(high, high + nh), w);
             row.out.assign(row.shift + w16 + 8, 0x7A5A);
+            row.bytes.assign(row.shift + w16 + 16, 0x5A);
             jobs[i] = {row.low.data() + row.shift, row.high.data() + row.shift, row.out.data() + row.shift};
+            jobs8[i] = {jobs[i].low, jobs[i].high, row.bytes.data() + row.shift};
           }
           std::vector<int16_t> scratch(LevelOneSse2ScratchSamples(w) + 1);
           twin.fn(jobs, count, w, scratch.data() + 1);
+          twin8.fn(jobs8, count, w, scratch.data() + 1);  // the spare samples are the same again
           for (int i = 0; i < count; ++i) {
             const Row& row = rows[i];
+            std::vector<int8_t> expectedBytes(w);
+            for (int j = 0; j < w; ++j)
+              expectedBytes[j] = static_cast<int8_t>(std::clamp(Add(row.expected[j], 8) >> 4, -128, 127));
             EXPECT_EQ(row.expected, std::vector<int16_t>(row.out.begin() + row.shift, row.out.begin() + row.shift + w));
+            EXPECT_EQ(expectedBytes,
+                      std::vector<int8_t>(row.bytes.begin() + row.shift, row.bytes.begin() + row.shift + w));
             for (size_t j = 0; j < row.out.size(); ++j)
               if (j < row.shift || j >= row.shift + w16) {
                 ASSERT_EQ(0x7A5A, row.out[j]) << i << ":" << j;
+              }
+            for (size_t j = 0; j < row.bytes.size(); ++j)
+              if (j < row.shift || j >= row.shift + w16) {
+                ASSERT_EQ(0x5A, row.bytes[j]) << i << ":" << j;
               }
           }
         }
