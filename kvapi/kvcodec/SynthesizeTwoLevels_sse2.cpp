@@ -50,6 +50,7 @@ template <class Put>
 void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, Put put) {
   const int32_t columns = RoundUp(w, 16);
   std::vector<int16_t> buffers(2 * static_cast<size_t>(columns) + kvkernels::LevelOneSse2ScratchSamples(w));
+  kvkernels::LevelOneHighSpares(b.x, b.xPitch, h, w);  // all first: no row's loads wait on their stores
   int16_t* rows[2] = {buffers.data(), buffers.data() + columns};
   int16_t* scratch = rows[1] + columns;
   auto levelOne = [&](int32_t r, const int16_t* low, const int16_t* next) {
@@ -77,8 +78,10 @@ void synthesizeTwoLevelsSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t 
 void synthesizeTwoLevelsToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
                                       int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
                                       int32_t w, int32_t h, int8_t* out, int32_t outPitch) {
-  // The level-1 rows write their bytes straight into the plane.
+  // The level-1 rows write their bytes straight into the plane, each over a high row already read
+  // (its spare samples too: those of every row are written first).
   std::vector<int16_t> scratch(kvkernels::LevelOneSse2ScratchSamples(w));
+  kvkernels::LevelOneHighSpares(x, xPitch, h, w);
   auto levelOne = [&](int32_t r, const int16_t* low, const int16_t* next) {
     int16_t* high = x + static_cast<ptrdiff_t>(r) * xPitch;
     int8_t* line = out + 2 * static_cast<ptrdiff_t>(r) * outPitch;

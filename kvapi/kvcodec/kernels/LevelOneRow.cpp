@@ -3,13 +3,30 @@
 
 namespace kvkernels {
 
+namespace {
+
+// Mirror of high band index j beyond the row of w (high j stands at position 2j + 1).
+int HighIndex(int j, int w) {
+  const int nh = w / 2;
+  return j < 0 ? -j - 1 : j < nh ? j : (2 * (w - 1) - 2 * j - 1 - 1) / 2;
+}
+
+}  // namespace
+
+void LevelOneHighSpares(int16_t* high, ptrdiff_t pitch, int rows, int w) {
+  const int nh = w / 2, first = HighIndex(nh, w), second = HighIndex(nh + 1, w);
+  for (int r = 0; r < rows; ++r) {
+    int16_t* row = high + r * pitch;
+    row[nh] = row[first];
+    row[nh + 1] = row[second];
+  }
+}
+
 void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out) {
   const int n = (w + 1) / 2, nh = w - n;
-  // Mirror of band index j beyond the row: low j stands at position 2j, high j at 2j + 1.
-  auto lowIndex = [&](int j) { return j < n ? j : (2 * (w - 1) - 2 * j) / 2; };
-  auto highIndex = [&](int j) { return j < 0 ? -j - 1 : j < nh ? j : (2 * (w - 1) - 2 * j - 1 - 1) / 2; };
-  high[nh] = high[highIndex(nh)];
-  high[nh + 1] = high[highIndex(nh + 1)];
+  auto lowIndex = [&](int j) { return j < n ? j : (2 * (w - 1) - 2 * j) / 2; };  // low j at position 2j
+  auto highIndex = [&](int j) { return HighIndex(j, w); };
+  LevelOneHighSpares(high, 0, 1, w);
   auto x = [&](int j) { return int32_t{high[highIndex(j)]}; };
   auto e = [&](int j) { return out[2 * lowIndex(j)]; };
   auto o = [&](int j) { return out[2 * highIndex(j) + 1]; };
@@ -31,6 +48,7 @@ void LevelOneRowsToSigned8Sse2(const LevelOneRowJob8* rows, int count, int w, in
 }
 
 void LevelOneRowSse2(const int16_t* low, int16_t* high, int w, int16_t* out, int16_t* scratch) {
+  LevelOneHighSpares(high, 0, 1, w);
   const LevelOneRowJob row{low, high, out};
   LevelOneRowsSse2(&row, 1, w, scratch);
 }

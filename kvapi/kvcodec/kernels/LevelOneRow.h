@@ -29,6 +29,10 @@ namespace kvkernels {
 // Writes out[0 .. 2 ceil(w / 2) - 1]; for an odd w out[w] repeats out[w - 2].
 void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out);
 
+// Writes the two mirrored spare samples after each of `rows` high band rows of a w-column row,
+// `pitch` samples apart.
+void LevelOneHighSpares(int16_t* high, ptrdiff_t pitch, int rows, int w);
+
 // 16-bit samples of the SSE2 scratch for one or two rows of w columns.
 size_t LevelOneSse2ScratchSamples(int w);
 
@@ -51,6 +55,8 @@ using LevelOneRowJob8 = LevelOneRowJobOf<int8_t>;
 
 // rows[0 .. count - 1] (count 1 or 2, no output overlapping another row's bands), each as
 // LevelOneRowSse2 computes it; two rows at once take less time than one after the other.
+// REQUIRES: each high row's spare samples already written (LevelOneHighSpares), best well before
+// the call: a load over samples just stored waits for the stores.
 void LevelOneRowsSse2(const LevelOneRowJob* rows, int count, int w, int16_t* scratch);
 
 // The twins of LevelOneRowsSse2 in registers of 16 lanes (AVX2) and of 8 lanes (SSE2), best first.
@@ -63,7 +69,7 @@ inline constexpr LevelOneRowTwin kLevelOneRowSse2Twins[] = {{"avx2", KernelIsa::
 
 // LevelOneRowsSse2 with each output sample v written as the signed byte clamp((v + 8) >> 4, -128, 127),
 // the addition saturating: out[0 .. w16 - 1]. An output may lie over its own high row, which is read
-// before the output is written, but over no other row's bands.
+// before the output is written, but over no other row's bands. REQUIRES: as LevelOneRowsSse2.
 void LevelOneRowsToSigned8Sse2(const LevelOneRowJob8* rows, int count, int w, int16_t* scratch);
 
 // Its twins, as those of LevelOneRowsSse2.

@@ -120,7 +120,9 @@ constexpr size_t LineJobScratch(int32_t half) { return 3 * static_cast<size_t>(h
 // 16-bit, or signed bytes clamp((v + 8) >> 4, -128, 127) with the addition saturating for an
 // int8_t `Out`.
 // Steps: First(T, low, oBefore, oAt) -> e1, Second(T, high, e1At, e1After) -> o2,
-// Third(T, e1, o2Before, o2At) -> e3, Fourth(T, o2, e3At, e3After) -> o, each over registers of T.
+// Third(T, e1, o2Before, o2At) -> e3, Fourth(T, o2, e3At, e3After) -> o, each over registers of T,
+// each taking its two neighbours only through their sum; kLowSpares: the low rows carry their two
+// mirrored spare samples (every high row carries its own).
 template <class S, class Out = int16_t>
 struct LineJob {
   using Steps = S;
@@ -133,11 +135,19 @@ struct LineJob {
   Out* out;
 };
 
-// Step `Step` (1 .. 4) of a line, with the mirrored sample after it that the next step reads.
+// Step `Step` (1 .. 4) of a line, with the mirrored sample after it that the next step reads, written
+// only where the registers leave another value there: a lane past the row's end computed from
+// mirrored inputs holds its mirror's value already, the neighbours coming in as a sum. So e1[lowW]
+// is right when the low row has its spares and lowW < half; o2[highW] for an odd w always (from
+// the high spare and e1 up to lowW), for an even w when e1[lowW + 1] is computed from spares too;
+// e3[lowW] for an even w when lowW < half. The stores are left out where they can be, as a wider
+// load of the next step over a sample just stored waits for the store.
 template <int Step, class V, class Job>
 [[gnu::always_inline]] inline void LineStep(const Job& j, int32_t w, int32_t half) {
-  const typename Job::Steps steps;
+  using Steps = typename Job::Steps;
+  const Steps steps;
   const int32_t lowW = (w + 1) / 2, highW = w / 2;
+  const bool even = w % 2 == 0;
   // target[n] = step(x[n], nb[n - 1], nb[n]); before index 0 MirrorBefore (index -1 is index 0).
   auto withBefore = [&](const int16_t* x, const int16_t* nb, int16_t* target, auto step) {
     ForBlocks<V>(half, [&](auto t, int32_t n) {
@@ -150,17 +160,17 @@ template <int Step, class V, class Job>
   if constexpr (Step == 1) {
     withBefore(j.low, j.high, j.e1,
                [&](auto t, auto x, auto before, auto at) { return steps.First(t, x, before, at); });
-    j.e1[lowW] = j.e1[MirroredIndex(lowW, w, 0)];
+    if (!Steps::kLowSpares || lowW >= half) j.e1[lowW] = j.e1[MirroredIndex(lowW, w, 0)];
   } else if constexpr (Step == 2) {
     ForBlocks<V>(half, [&](auto t, int32_t n) {
       using T = decltype(t);
       T::Store(j.o2 + n, steps.Second(t, T::Load(j.high + n), T::Load(j.e1 + n), T::Load(j.e1 + n + 1)));
     });
-    j.o2[highW] = j.o2[MirroredIndex(highW, w, 1)];
+    if (even && (!Steps::kLowSpares || lowW + 1 >= half)) j.o2[highW] = j.o2[MirroredIndex(highW, w, 1)];
   } else if constexpr (Step == 3) {
     withBefore(j.e1, j.o2, j.e3,
                [&](auto t, auto x, auto before, auto at) { return steps.Third(t, x, before, at); });
-    j.e3[lowW] = j.e3[MirroredIndex(lowW, w, 0)];
+    if (!even || lowW >= half) j.e3[lowW] = j.e3[MirroredIndex(lowW, w, 0)];
   } else {
     ForBlocks<V>(half, [&](auto t, int32_t n) {
       using T = decltype(t);
@@ -184,6 +194,7 @@ void LiftLines(int32_t w, int32_t half, const Jobs&... jobs) {
 // row of an odd height with its own fourth step.
 template <bool Odd, bool LastOfOddHeight>
 struct LevelRowSteps {
+  static constexpr bool kLowSpares = true;
   template <class T>
   typename T::Reg First(T, typename T::Reg x, typename T::Reg before, typename T::Reg at) const {
     const auto sum = T::Adds(before, at);
@@ -208,9 +219,15 @@ struct LevelRowSteps {
   }
 };
 
-// Writes the two mirrored samples after a band row of `count` samples, parity `parity`, in a row of n.
-inline void ExtendBandRow(int16_t* row, int32_t count, int32_t n, int32_t parity) {
-  for (int32_t i = count; i < count + 2; ++i) row[i] = row[MirroredIndex(i, n, parity)];
+// Writes the two mirrored samples after each of `rows` band rows of `count` samples (parity
+// `parity`, in a row of n), `pitch` apart.
+inline void ExtendBandRows(int16_t* band, ptrdiff_t pitch, int32_t rows, int32_t count, int32_t n, int32_t parity) {
+  const int32_t first = MirroredIndex(count, n, parity), second = MirroredIndex(count + 1, n, parity);
+  for (int32_t r = 0; r < rows; ++r) {
+    int16_t* row = band + r * pitch;
+    row[count] = row[first];
+    row[count + 1] = row[second];
+  }
 }
 
 // Rows of one vertical stage, the last four kept, reached by their mirrored index.
@@ -308,7 +325,8 @@ constexpr size_t LiftLevelScratch(int32_t lanes) {
 
 // Lifts the level of `b` (ll, lh, hl, hh and their pitches; output w x h, rows of `lanes` columns,
 // a multiple of 16) into `rows` (PlaneRows, EmittedRows), finishing rows y = 0 .. h - 1 in order;
-// the band rows get their mirrored spare samples. `scratch` holds LiftLevelScratch(lanes) samples.
+// the band rows get their mirrored spare samples, all of them first: a load of a row's samples
+// just after their stores would wait for the stores. `scratch` holds LiftLevelScratch(lanes) samples.
 template <class V, class Bands, class Rows>
 void LiftLevel(const Bands& b, int32_t w, int32_t h, int32_t lanes, const Rows& rows, int16_t* scratch) {
   const int32_t lowH = (h + 1) / 2, highH = h / 2, lowW = (w + 1) / 2, highW = w / 2, half = lanes / 2;
@@ -316,10 +334,10 @@ void LiftLevel(const Bands& b, int32_t w, int32_t h, int32_t lanes, const Rows& 
   int16_t* line = scratch + 12 * lanes;
   int16_t* oddScratch = line + lanes;
   int16_t* evenScratch = oddScratch + LineJobScratch(half);
-  auto extend = [&](int16_t* low, int16_t* high) {
-    ExtendBandRow(low, lowW, w, 0);
-    ExtendBandRow(high, highW, w, 1);
-  };
+  ExtendBandRows(b.ll, b.llPitch, lowH, lowW, w, 0);
+  ExtendBandRows(b.hl, b.hlPitch, lowH, highW, w, 1);
+  ExtendBandRows(b.lh, b.lhPitch, highH, lowW, w, 0);
+  ExtendBandRows(b.hh, b.hhPitch, highH, highW, w, 1);
   auto even3 = [&](int32_t i) { return rows.even(MirroredIndex(i, h, 0)); };
   for (int32_t r = 0; r <= lowH + 1; ++r) {
     int16_t* lh = b.lh + static_cast<ptrdiff_t>(r) * b.lhPitch;
@@ -327,8 +345,6 @@ void LiftLevel(const Bands& b, int32_t w, int32_t h, int32_t lanes, const Rows& 
     int16_t* ll = b.ll + static_cast<ptrdiff_t>(r) * b.llPitch;
     int16_t* hl = b.hl + static_cast<ptrdiff_t>(r) * b.hlPitch;
     const bool oddRow = r < highH, evenRow = r < lowH;
-    if (oddRow) extend(lh, hh);
-    if (evenRow) extend(ll, hl);
     const LineJob<LevelRowSteps<true, false>> oddJob(lh, hh, oddScratch, odd.row(r, h, 1), half);
     auto liftWithEven = [&](auto steps) {  // the LL/HL row beside the LH/HH row, if any
       const LineJob<decltype(steps)> evenJob(ll, hl, evenScratch, line, half);
@@ -395,6 +411,7 @@ void LiftLevelTo(const Bands& b, int32_t w, int32_t h, int32_t lanes, const Targ
 
 // The level-1 row's steps (LevelOneRow.h).
 struct LevelOneSteps {
+  static constexpr bool kLowSpares = false;  // the low rows are level-2 rows, their spare columns without meaning
   template <class T>
   typename T::Reg First(T, typename T::Reg low, typename T::Reg before, typename T::Reg at) const {
     return T::Subs(T::Hi(T::Times4(low), 20155), T::Hi(Dbl<T>(T::Adds(before, at)), 23627));
@@ -413,16 +430,11 @@ struct LevelOneSteps {
   }
 };
 
-// The SSE2 level-1 rows over registers of V: writes each high row's spare samples, then lifts the
-// rows (`Row`: low, high, out, 16-bit or signed bytes) together.
+// The SSE2 level-1 rows over registers of V: lifts the rows (`Row`: low, high with its spare
+// samples already written, out, 16-bit or signed bytes) together.
 template <class V, class Row>
 void LevelOneRowLanes(const Row* rows, int count, int w, int16_t* scratch) {
-  const int32_t nh = w / 2, half = (w + 15) / 16 * 8;
-  for (int i = 0; i < count; ++i) {
-    int16_t* high = rows[i].high;
-    high[nh] = high[MirroredIndex(nh, w, 1)];
-    high[nh + 1] = high[MirroredIndex(nh + 1, w, 1)];
-  }
+  const int32_t half = (w + 15) / 16 * 8;
   auto job = [&](int i) {
     using Out = std::remove_pointer_t<decltype(Row::out)>;
     return LineJob<LevelOneSteps, Out>(rows[i].low, rows[i].high, scratch + i * LineJobScratch(half), rows[i].out,

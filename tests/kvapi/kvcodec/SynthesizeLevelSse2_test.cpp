@@ -109,7 +109,7 @@ struct LaneBand {
       : pitch(std::max(half, width + 2) + 3 + static_cast<int32_t>(rng() % 8)),
         offset(static_cast<int32_t>(rng() % 8)),
         samples(static_cast<size_t>(pitch) * (rows - 1) + std::max(half, width + 2) + offset) {
-    for (int16_t& s : samples) s = static_cast<int16_t>(static_cast<int32_t>(rng() % range) - range / 2);
+    for (int16_t& s : samples) s = RandomSample(rng, range);
   }
   int16_t* at() { return samples.data() + offset; }
   int16_t get(int32_t x, int32_t y) const { return samples[offset + static_cast<size_t>(y) * pitch + x]; }
@@ -195,10 +195,12 @@ std::vector<int16_t> ModelLevel(const LaneLevel& l) {
 constexpr int16_t kGuard16 = 0x7A5A;
 constexpr int8_t kGuard8 = 0x5A;
 
-const struct { int32_t w, h; } kLaneSizes[] = {{5, 4},    {17, 5},    {23, 36},   {31, 9},    {33, 7},   {45, 18},
-                                               {45, 36},  {45, 72},   {61, 13},   {90, 72},   {90, 144}, {99, 30},
+// Odd sizes, the decoder's, and even widths whose row ends fall at or next to a register's end.
+const struct { int32_t w, h; } kLaneSizes[] = {{5, 4},     {14, 6},    {16, 8},    {17, 5},    {23, 36},
+                                               {30, 11},   {31, 9},    {33, 7},    {45, 18},   {45, 36},
+                                               {45, 72},   {61, 13},   {90, 72},   {90, 144},  {99, 30},
                                                {180, 144}, {180, 288}, {360, 144}, {360, 288}};
-const std::pair<int, int> kLaneRanges[] = {{3000, 160}, {65536, 65536}};  // ordinary, saturating
+const std::pair<int, int> kLaneRanges[] = {{3000, 160}, {65536, 65536}, {0, 0}};  // ordinary, saturating, limits
 
 #define KV_LANE_BANDS(l) \
   (l).ll.at(), (l).ll.pitch, (l).lh.at(), (l).lh.pitch, (l).hl.at(), (l).hl.pitch, (l).hh.at(), \

@@ -120,11 +120,11 @@ TEST(LevelOneRow, Sse2FollowsItsArithmetic) {
   if (!HaveSse2()) GTEST_SKIP() << "no SSE2";
   std::mt19937 rng(112);
   for (int w : {9, 10, 15, 16, 17, 33, 100, 361, 720})
-    for (int range : {600, 12000, 65536}) {  // ordinary bands, and values that saturate
+    for (int range : {600, 12000, 65536, 0}) {  // ordinary bands, values that saturate, the limits
       SCOPED_TRACE(testing::Message() << "w=" << w << " range=" << range);
       std::vector<int16_t> low((w + 1) / 2), high(w / 2);
-      for (auto& v : low) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
-      for (auto& v : high) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
+      for (auto& v : low) v = lanemodel::RandomSample(rng, range);
+      for (auto& v : high) v = lanemodel::RandomSample(rng, range);
       const std::vector<int16_t> expected = Sse2Model(low, high, w);
       const std::vector<int16_t> got = LevelOneRow(w, low, high).Sse2();
       EXPECT_EQ(expected, std::vector<int16_t>(got.begin(), got.begin() + w));
@@ -148,7 +148,7 @@ TEST(LevelOneRow, EveryTwinFollowsTheSse2Arithmetic) {
     ASSERT_EQ(twin.isa, twin8.isa);
     if (!kernelIsaAvailable(twin.isa)) continue;
     for (int w : {5, 9, 10, 15, 16, 17, 33, 45, 100, 180, 360, 361, 720})
-      for (int range : {600, 12000, 65536})  // ordinary bands, and values that saturate
+      for (int range : {600, 12000, 65536, 0})  // ordinary bands, values that saturate, the limits
         for (int count : {1, 2}) {
           SCOPED_TRACE(testing::Message() << twin.name << " w=" << w << " range=" << range << " rows=" << count);
           const int n = (w + 1) / 2, nh = w - n, w16 = (w + 15) / 16 * 16;
@@ -160,13 +160,14 @@ TEST(LevelOneRow, EveryTwinFollowsTheSse2Arithmetic) {
             row.shift = rng() % 8;
             row.low.resize(row.shift + w16 / 2);
             row.high.resize(row.shift + std::max(nh + 2, w16 / 2));
-            for (auto& v : row.low) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
-            for (auto& v : row.high) v = static_cast<int16_t>(static_cast<int>(rng() % range) - range / 2);
+            for (auto& v : row.low) v = lanemodel::RandomSample(rng, range);
+            for (auto& v : row.high) v = lanemodel::RandomSample(rng, range);
             const auto low = row.low.begin() + row.shift, high = row.high.begin() + row.shift;
             row.expected = Sse2Model(std::vector<int16_t>(low, low + n), std::vector<int16_t>(high, high + nh), w);
             row.out.assign(row.shift + w16 + 8, 0x7A5A);
             row.bytes.assign(row.shift + w16 + 16, 0x5A);
             jobs[i] = {row.low.data() + row.shift, row.high.data() + row.shift, row.out.data() + row.shift};
+            LevelOneHighSpares(jobs[i].high, 0, 1, w);
             jobs8[i] = {jobs[i].low, jobs[i].high, row.bytes.data() + row.shift};
           }
           std::vector<int16_t> scratch(LevelOneSse2ScratchSamples(w) + 1);
