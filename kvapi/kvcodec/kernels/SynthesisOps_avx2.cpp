@@ -15,10 +15,10 @@ struct Avx2 {
   static Reg Sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
   static Reg MulHi(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
   static Reg MulHiU(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
-  static Reg Min(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
-  static Reg Max(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
   template <int kBits> static Reg Shl(Reg a) { return _mm256_slli_epi16(a, kBits); }
   template <int kBits> static Reg Sra(Reg a) { return _mm256_srai_epi16(a, kBits); }
+  static Reg AddS(Reg a, Reg b) { return _mm256_adds_epi16(a, b); }
+  static Reg SubUs(Reg a, Reg b) { return _mm256_subs_epu16(a, b); }
   static void StoreInterleaved(int16_t* p, Reg e, Reg o) {
     const Reg lo = _mm256_unpacklo_epi16(e, o);  // pairs 0-3 | 8-11
     const Reg hi = _mm256_unpackhi_epi16(e, o);  // pairs 4-7 | 12-15

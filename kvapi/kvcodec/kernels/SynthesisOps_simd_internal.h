@@ -8,11 +8,11 @@
 // the byte converters hand their remainder to the reference.
 //
 // Traits V: Reg, kLanes (16-bit lanes), Load/Store (unaligned, kLanes samples), Add, Sub,
-// MulHi/MulHiU (signed and unsigned high half), Min, Max, Shl<n>, Sra<n>,
-// StoreInterleaved(dst, e, o) writing e0, o0, e1, o1, ... over 2 * kLanes, LoadBytes (kLanes
-// signed bytes into lanes), the byte packing and per-lane unpacking steps and PixelWords of the
-// colour pixels, StorePixels or a Sink (see PixelSink), and optionally Narrower, the traits that
-// take the remainder.
+// MulHi/MulHiU (signed and unsigned high half), AddS/SubUs (signed and unsigned saturating),
+// Shl<n>, Sra<n>, StoreInterleaved(dst, e, o) writing e0, o0, e1, o1, ... over 2 * kLanes,
+// LoadBytes (kLanes signed bytes into lanes), the byte packing and per-lane unpacking steps and
+// PixelWords of the colour pixels, StorePixels or a Sink (see PixelSink), and optionally Narrower,
+// the traits that take the remainder.
 //
 // Thread safety: pure functions.
 #pragma once
@@ -36,10 +36,10 @@ struct Xmm {
   static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
   static Reg MulHi(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
   static Reg MulHiU(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
-  static Reg Min(Reg a, Reg b) { return _mm_min_epi16(a, b); }
-  static Reg Max(Reg a, Reg b) { return _mm_max_epi16(a, b); }
   template <int kBits> static Reg Shl(Reg a) { return _mm_slli_epi16(a, kBits); }
   template <int kBits> static Reg Sra(Reg a) { return _mm_srai_epi16(a, kBits); }
+  static Reg AddS(Reg a, Reg b) { return _mm_adds_epi16(a, b); }
+  static Reg SubUs(Reg a, Reg b) { return _mm_subs_epu16(a, b); }
   static Reg PackUs(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
   static Reg UnpackLo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
   static Reg UnpackHi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
@@ -271,8 +271,11 @@ class SimdColourTerms {
   using R = typename V::Reg;
 
   R Luma(R v) const {
+    // y lies in [-2048, 2047]: the signed saturating sum is min(y, 127) + 32640 (positive; 32640 =
+    // 32767 - 127), and the unsigned saturating difference (32528 = 32640 - 112) floors it at
+    // y = -112, so yc = clamp(y, -112, 127) + 112.
     const R y = V::template Sra<4>(V::Add(v, eight_));
-    const R yc = V::Add(V::Min(V::Max(y, lowest_), highest_), black_);
+    const R yc = V::SubUs(V::AddS(y, whiteEdge_), blackEdge_);
     if constexpr (kGain == LumaGain::kBuildA)
       return V::MulHi(V::template Shl<7>(yc), gain_);
     else
@@ -287,8 +290,8 @@ class SimdColourTerms {
   }
 
  private:
-  R eight_ = Held<V, 8>(), lowest_ = Held<V, -112>(), highest_ = Held<V, 127>();
-  R black_ = Held<V, 112>(), gain_ = Held<V, kGain == LumaGain::kBuildA ? 19077 : 9539>();
+  R eight_ = Held<V, 8>(), whiteEdge_ = Held<V, 32640>(), blackEdge_ = Held<V, 32528>();
+  R gain_ = Held<V, kGain == LumaGain::kBuildA ? 19077 : 9539>();
   R round_ = Held<V, 16>(), crRed_ = Held<V, 26149>(), crGreen_ = Held<V, 13320>();
   R cbGreen_ = Held<V, 6419>(), cbBlue_ = Held<V, 16525>();
 };

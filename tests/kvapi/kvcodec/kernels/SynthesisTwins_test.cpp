@@ -140,6 +140,49 @@ TEST(SynthesisTwins, ColourPixelsOfFullRangeRowsMatchTheReference) {
   }
 }
 
+TEST(SynthesisTwins, ColourPixelsOfEveryLumaValueMatchTheReference) {
+  // Every luma value v in [-9000, 9000] (far past both clamps, y = -562 to 563) as E(4j + 2):
+  // l[4j + 2] = a and h[4j + 1] = b, zeros around, make E = SynTap(a, L0) - SynTap(b, H1).
+  constexpr int kLowest = -9000, kCount = 18001;
+  constexpr int kMargin = 8;
+  std::vector<int16_t> l(4 * kCount + 2 * kMargin), h(l.size());
+  for (int j = 0; j < kCount; ++j) {
+    const int v = kLowest + j;
+    int a = -8192;
+    while (SynTap(static_cast<int16_t>(a), kSynLow0) < v) ++a;
+    int b = 0;
+    const int want = SynTap(static_cast<int16_t>(a), kSynLow0) - v;  // 0, 1 or 2
+    while (SynTap(static_cast<int16_t>(b), kSynHigh1) < want) ++b;
+    l[kMargin + 4 * j + 2] = static_cast<int16_t>(a);
+    h[kMargin + 4 * j + 1] = static_cast<int16_t>(b);
+  }
+  const int16_t* lo = l.data() + kMargin;
+  const int16_t* hi = h.data() + kMargin;
+  std::vector<int16_t> values(8 * kCount);
+  kSynthesisOpsScalar.horizontalPass(values.data(), lo, hi, kCount);
+  for (int j = 0; j < kCount; ++j) ASSERT_EQ(kLowest + j, values[2 * (4 * j + 2)]) << j;
+
+  std::mt19937 rng(5);
+  std::vector<int8_t> cb(4 * kCount), cr(4 * kCount);
+  for (auto& c : cb) c = static_cast<int8_t>(rng());
+  for (auto& c : cr) c = static_cast<int8_t>(rng());
+  const size_t bytes = 32 * size_t{kCount};
+  std::vector<uint8_t> want(bytes + 64, 0x5A), got(want.size());
+  for (const auto gain : {LumaGain::kBuildA, LumaGain::kBuildB}) {
+    std::fill(want.begin(), want.end(), uint8_t{0x5A});
+    kSynthesisOpsScalar.horizontalToColour(want.data(), lo, hi, cb.data(), cr.data(), kCount,
+                                           PixelOrder::kBgr0, gain, false);
+    for (const auto& twin : kSynthesisOpsTwins) {
+      if (twin.isa == KernelIsa::kScalar || !kernelIsaAllowed(twin.isa)) continue;
+      SCOPED_TRACE(testing::Message() << twin.name << " build " << static_cast<int>(gain));
+      std::fill(got.begin(), got.end(), uint8_t{0x5A});
+      twin.fn->horizontalToColour(got.data(), lo, hi, cb.data(), cr.data(), kCount,
+                                  PixelOrder::kBgr0, gain, false);
+      EXPECT_TRUE(want == got);
+    }
+  }
+}
+
 TEST(SynthesisTwins, WritersTouchNothingAroundTheWindowAtAnyAlignment) {
   // Rows exactly as long as the window and guard bytes on both sides of the frame buffer, with row
   // starts on 64-, 16- and 4-byte boundaries: build B's streamed stores are invisible to the
