@@ -1,9 +1,11 @@
 // FixedPointDecoder.cpp - construction, text control, settings and the block decoding of a frame.
 #include "kvapi/kvcodec/FixedPointDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/kvcodec/FrameBlockBatch.h"
 #include "kvapi/kvcodec/FrameBlockSearch.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"
@@ -104,17 +106,16 @@ int32_t FixedPointDecoder::decodeBlock(int32_t n, int32_t p, int32_t* consumed) 
   const uint32_t descriptor = frame[p];
   const SubbandDescriptor& d = subbands[n];
   *consumed = 0;
-  VlcBlockDecoder decode = nullptr;
   switch (blockKind(descriptor)) {
-    case kBlockLowChroma: case kBlockLowLuma: decode = vlcDecodeLowpass; break;
-    case kBlockDetailLuma: decode = vlcDecodeDetailA; break;
-    case kBlockDetailChroma: decode = vlcDecodeDetailB; break;
     case kBlockEmpty:
       clearSubband(d);
       return p + 1;
-    default:  // kBlockKeep
+    case kBlockKeep:
       return p;
+    default:
+      break;
   }
+  const VlcBlockDecoder decode = vlcBlockDecoderOf(blockCodeTable(blockKind(descriptor)));
   const uint32_t* end = decode(frame + p, 24, d.coefficients, consumed, d.width, d.height, (d.pitch - d.width) * 2,
                                blockBinWidth(descriptor));
   return static_cast<int32_t>(end - frame);
@@ -132,20 +133,30 @@ void FixedPointDecoder::decodeFrame(int32_t lengthWords) {
   m_frameType = frame[1];
   if (!(m_flags & kDecoderNoEndWords)) frame[length - 2] = frame[length - 1] = kFrameSeparator;
 
+  // The next block is searched from the end of a coded block, which a batch gives only once it is
+  // decoded. A decoder that cannot cross the separator found from the block's descriptor
+  // (vlcSeparatorMayBeCrossed) stops before it, so the search from the block's end finds the same
+  // one; the batch is decoded early only for a block followed by a separator it might cross, or
+  // by none.
+  FrameBlockBatch batch;
   int32_t p = kFrameHeaderWords;
-  for (int32_t n = 0; p < length && isBlockKind(blockKind(frame[p]));) {
-    int32_t start = p;
+  for (int32_t n = 0; p < length && isBlockKind(blockKind(frame[p])); ++n) {
+    const uint32_t kind = blockKind(frame[p]);
+    const bool last = n + 1 == kFrameBlockCount;
+    int32_t next = last ? -1 : findNextBlock(frame, length, p);
     if (n == *skip) {
       ++skip;
-    } else {
-      int32_t consumed;
-      start = decodeBlock(n, p, &consumed);
-      if (start == p - 1) start = p;
+    } else if (kind == kBlockEmpty) {
+      clearSubband(subbands[n]);
+    } else if (kind != kBlockKeep) {
+      batch.add(frame + p, subbands[n], (next >= 0 ? next : length) - p);
+      if (!last && (next < 0 || vlcSeparatorMayBeCrossed(blockCodeTable(kind), frame[next - 2])))
+        next = findNextBlock(frame, length, std::max(static_cast<int32_t>(batch.decode() - frame), p));
     }
-    if (++n == kFrameBlockCount) break;
-    p = findNextBlock(frame, length, start);
+    p = next;
     if (p < 0) break;
   }
+  batch.decode();
   if (!(m_flags & kDecoderPlanesOnly)) reconstruct();
 }
 

@@ -19,7 +19,8 @@
 // REQUIRES for packFrame: the current frame has room for the packed frame.
 //
 // Subclasses attach a coefficient buffer to every subband before decoding or packing and
-// provide reconstruct and analyze.
+// provide reconstruct and analyze. The width x height regions of different subbands do not
+// overlap: decodeFrame decodes the blocks it reaches in pairs, in no set order (FrameBlockBatch.h).
 //
 // Thread safety: none; see Decoder.h.
 #pragma once
@@ -85,6 +86,6 @@ class FixedPointDecoder : public SingleFrameDecoder {
  private:
   // Applies the rate controller's 42 (multiplier, bin width) entries by place as both tables.
   void applyBands(const KVBandEntry* bands);
-  // Decodes block `n` from word `p` by its kind; returns where the block search starts.
+  // Decodes block `n` from word `p` by its kind (0x81..0x85, 0x8F); returns where the block search starts.
   int32_t decodeBlock(int32_t n, int32_t p, int32_t* consumed);
 };

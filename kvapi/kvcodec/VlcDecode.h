@@ -21,10 +21,15 @@
 // plane the bit after the last symbol.
 // REQUIRES: width, height >= 1; 0 <= startBit <= 31; rowGapBytes even and >= 0.
 //
+// vlcDecodeTogether decodes two blocks in one interleaved loop, with exactly the results of their
+// own decoders; the two chains of table look-ups then overlap.
+//
 // Thread safety: reentrant; the code tables are read-only once built.
 #pragma once
 
 #include <cstdint>
+
+#include "kvapi/kvcodec/VlcTables.h"
 
 using VlcBlockDecoder = const uint32_t* (*)(const uint32_t* descriptor, int32_t startBit, int16_t* plane,
                                             int32_t* consumed, int32_t width, int32_t height,
@@ -36,6 +41,24 @@ const uint32_t* vlcDecodeDetailA(const uint32_t* descriptor, int32_t startBit, i
                                  int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth);
 const uint32_t* vlcDecodeDetailB(const uint32_t* descriptor, int32_t startBit, int16_t* plane, int32_t* consumed,
                                  int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth);
+
+// The decoder of blocks coded with `table`.
+VlcBlockDecoder vlcBlockDecoderOf(VlcTableId table);
+
+// A block for vlcDecodeTogether: the arguments of the decoder of `table`, and its results.
+struct VlcBlockJob {
+  VlcTableId table;
+  const uint32_t* descriptor;
+  int32_t startBit;
+  int16_t* plane;
+  int32_t width, height, rowGapBytes, binwidth;
+  int32_t consumed;        // set by vlcDecodeTogether
+  const uint32_t* result;  // set by vlcDecodeTogether
+};
+
+// Decodes both blocks as vlcBlockDecoderOf(job.table) would; sets their consumed and result.
+// REQUIRES: as above for each; the two width x height regions do not overlap.
+void vlcDecodeTogether(VlcBlockJob& first, VlcBlockJob& second);
 
 // The coefficient of level v (v != 0) for a bin width in sixteenths of a step.
 inline int16_t reconstructCoefficient(int32_t level, int32_t binwidth) {

@@ -1,4 +1,12 @@
-// VlcDecode_internal.h - the read position, the plane position and the symbol actions shared by the block decoders.
+// VlcDecode_internal.h - the read position, the plane position, the symbol actions and the decode
+// loops shared by the block decoders.
+//
+// A block decoder (DetailBlockDecoder, LowpassBlockDecoder) is set up with one block's arguments
+// and decodes it one table look-up at a time through step() while running(), which turns false
+// once the block has ended (end marker, end symbol or full plane). decodeAlone runs one block;
+// decodeTogether runs two independent blocks in one loop, so that the look-up -> skip -> load
+// chains of both overlap. All of it is forced inline: a block decoder's state then stays in
+// registers.
 //
 // Thread safety: one instance per decoder call.
 #pragma once
@@ -51,63 +59,71 @@ class BitReader {
 };
 
 // Row and column inside the width x height region; stores land only inside it. The region is
-// zeroed row by row on construction.
+// zeroed row by row on construction. The column is kept as its distance from the row's end, so
+// that the in-row test and the stores need no width.
 class PlaneWriter {
  public:
   PlaneWriter(int16_t* plane, int32_t width, int32_t height, int32_t rowGapBytes)
-      : m_row(plane), m_stride(width + rowGapBytes / 2), m_width(width), m_height(width > 0 && height > 0 ? height : 0),
-        m_rowsLeft(m_height) {
+      : m_rowEnd(plane + width), m_left(-int64_t{width}), m_stride(width + rowGapBytes / 2), m_width(width),
+        m_height(width > 0 && height > 0 ? height : 0), m_rowsLeft(m_height) {
     for (int64_t y = 0; y < m_height; ++y) std::memset(plane + y * m_stride, 0, static_cast<size_t>(width) * 2);
   }
 
   bool full() const { return m_rowsLeft == 0; }
 
+  // Ends the region at the current position: full() from now on, consumed() unchanged.
+  void stop() {
+    m_height -= m_rowsLeft;
+    m_rowsLeft = 0;
+  }
+
   // Stores the low 16 bits of `action` and moves on by its high 16 bits (1 for a value, the
   // length for a run of zeros, which stores the 0 already there).
   void act(uint32_t action) {
-    m_row[m_column] = static_cast<int16_t>(action);
+    m_rowEnd[m_left] = static_cast<int16_t>(action);
     advance(action >> 16);
   }
 
   void store(int16_t value) { act(0x10000u | static_cast<uint16_t>(value)); }
 
   // True when moving on by `columns` stays inside the current row.
-  bool rowHolds(uint32_t columns) const { return m_column + columns < m_width; }
+  bool rowHolds(uint32_t columns) const { return m_left + columns < 0; }
 
   // Acts on `first` and then `second` when their moves, `columns` together, stay inside the row.
   // REQUIRES: rowHolds(columns).
   void actInRow(uint32_t first, uint32_t second, uint32_t columns) {
-    m_row[m_column] = static_cast<int16_t>(first);
-    m_row[m_column + (first >> 16)] = static_cast<int16_t>(second);
-    m_column += columns;
+    m_rowEnd[m_left] = static_cast<int16_t>(first);
+    m_rowEnd[m_left + (first >> 16)] = static_cast<int16_t>(second);
+    m_left += columns;
   }
 
   void advance(int64_t columns) {
-    m_column += columns;
-    if (m_column >= m_width) nextRows();
+    m_left += columns;
+    if (m_left >= 0) nextRows();
   }
 
-  int32_t consumed() const { return static_cast<int32_t>((m_height - m_rowsLeft) * m_width + m_column); }
+  int32_t consumed() const { return static_cast<int32_t>((m_height - m_rowsLeft + 1) * m_width + m_left); }
 
  private:
   void nextRows() {
-    const int64_t rows = m_column < 2 * m_width ? 1 : m_column / m_width;
+    const int64_t column = m_left + m_width;
+    const int64_t rows = column < 2 * m_width ? 1 : column / m_width;
     if (rows >= m_rowsLeft) {
       m_rowsLeft = 0;
-      m_column = 0;
+      m_left = -m_width;
       return;
     }
     m_rowsLeft -= rows;
-    m_row += rows * m_stride;
-    m_column -= rows * m_width;
+    m_rowEnd += rows * m_stride;
+    m_left = column - (rows + 1) * m_width;
   }
 
-  int16_t* m_row;  // the current row
+  int16_t* m_rowEnd;  // one past the current row's last sample
+  int64_t m_left;     // the column minus the width: -width .. -1 inside the row
   int64_t m_stride;
   int64_t m_width;
   int64_t m_height;
   int64_t m_rowsLeft;
-  int64_t m_column = 0;
 };
 
 // PlaneWriter::act actions of `count` consecutive levels of one sign from `level` on: stores of
@@ -123,8 +139,8 @@ inline void valueActions(uint32_t* actions, int32_t level, int32_t count, int32_
 // symbol is not the marker, with the per-call actions of PlaneWriter::act by symbol (the marker's
 // action stores 0 and stays) and pairSymbolLengths. When the first symbol fills the plane the
 // second is not read: the bits are consumed only once the plane has taken the first.
-inline void decodePair(uint32_t entry, const uint32_t* actions, const uint8_t* lengths, BitReader& in,
-                       PlaneWriter& out) {
+[[gnu::always_inline]] inline void decodePair(uint32_t entry, const uint32_t* actions, const uint8_t* lengths,
+                                              BitReader& in, PlaneWriter& out) {
   const uint32_t first = actions[pairFirst(entry)];
   const uint32_t second = actions[pairSecond(entry)];
   if (out.rowHolds(pairAdvance(entry))) [[likely]] {
@@ -146,6 +162,24 @@ inline void decodePair(uint32_t entry, const uint32_t* actions, const uint8_t* l
 inline uint32_t extraBits(uint32_t window, uint32_t skip, uint32_t bits) { return (window << skip) >> (32 - bits); }
 inline int32_t signedExtraBits(uint32_t window, uint32_t skip, uint32_t bits) {
   return static_cast<int32_t>(window << skip) >> (32 - bits);
+}
+
+// Decodes `block` to its end.
+template <class Block>
+[[gnu::always_inline]] inline void decodeAlone(Block& block) {
+  while (block.running()) block.step();
+}
+
+// Decodes two blocks to their ends, a step of each in turn while both run. Each sees exactly the
+// steps it would see alone. REQUIRES: the blocks write disjoint regions.
+template <class First, class Second>
+[[gnu::always_inline]] inline void decodeTogether(First& first, Second& second) {
+  while (first.running() && second.running()) {
+    first.step();
+    second.step();
+  }
+  decodeAlone(first);
+  decodeAlone(second);
 }
 
 }  // namespace vlcdecode

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "kvapi/kvcodec/kernels/CoefficientCodes.h"
 
@@ -24,12 +25,25 @@ const kvkernels::CoefficientCodeDefinition& codeDefinition(VlcTableId table) {
   }
 }
 
+// Extra bits read after the code of `symbol`: escapes of values and runs.
+uint32_t extraBitsOf(VlcTableId id, uint32_t symbol) {
+  if (id == vlcTable0) {
+    constexpr uint32_t kBits[5] = {8, 12, 4, 8, 12};
+    return symbol < 5 ? kBits[symbol] : symbol == 128 ? 16 : 0;
+  }
+  if (symbol >= 239 && symbol <= 250) return kDetailRunEscapes[symbol - 239].bits;
+  return symbol == 255 ? 10 : symbol == 254 ? 14 : 0;
+}
+
+constexpr int kTailBits = 15;  // bits 17..31 of a word: where a crossing symbol can start
+
 struct Tables {
   uint8_t lowpass[65536];
   DetailDecodeTable detail[2];
   VlcCodePair pairs[3][256];
   uint32_t pairLookup[3][1 << kPairDecodeBits];
   uint8_t pairLengths[3][kPairSymbols] = {};
+  uint32_t crossing[3][(1 << kTailBits) / 32] = {};  // bit t % 32 of word t / 32: tail t may cross
 
   Tables() {
     VlcEntry entries[256];
@@ -55,6 +69,7 @@ struct Tables {
     buildPairs(vlcTable0);
     buildPairs(vlcTable1l);
     buildPairs(vlcTable1c);
+    for (VlcTableId id : {vlcTable0, vlcTable1l, vlcTable1c}) buildCrossing(id);
   }
 
   // The (symbol, length) of the code that begins the 16-bit p.
@@ -113,6 +128,26 @@ struct Tables {
     }
   }
 
+  // A symbol starting m bits before the end of a word (its last m bits x), read on into 1-bits,
+  // crosses bit 16 of them when it is not an end (sixteen 1-bits, or the detail end symbol 253)
+  // and its code and extra bits reach 17 bits past the word. A tail crosses when a symbol that
+  // starts at any of its last 1..15 bits does.
+  void buildCrossing(VlcTableId id) {
+    std::vector<uint8_t> crosses(1, 0), shorter;  // by the last m bits, for m = 0
+    for (uint32_t m = 1; m <= kTailBits; ++m) {
+      shorter.swap(crosses);
+      crosses.assign(size_t{1} << m, 0);
+      for (uint32_t x = 0; x < (1u << m); ++x) {
+        const uint32_t window = ((x << (16 - m)) | ((1u << (16 - m)) - 1)) & 0xFFFF;
+        const auto [symbol, length] = lookup(id, window);
+        const bool end = window == 0xFFFF || (id != vlcTable0 && symbol == kDetailEndSymbol);
+        crosses[x] = shorter[x & ((1u << (m - 1)) - 1)] || (!end && length + extraBitsOf(id, symbol) >= 17 + m);
+      }
+    }
+    for (uint32_t t = 0; t < (1u << kTailBits); ++t)
+      if (crosses[t]) crossing[id][t / 32] |= 1u << (t % 32);
+  }
+
   static void buildDetail(VlcTableId id, int prefixBits, uint32_t secondMask, DetailDecodeTable& out) {
     out = DetailDecodeTable{};
     out.prefixMask = ~0u << (32 - prefixBits);
@@ -151,6 +186,11 @@ const DetailDecodeTable& detailDecodeTable(VlcTableId table) {
 }
 
 const VlcCodePair* vlcCodePairs(VlcTableId table) { return tables().pairs[table]; }
+
+bool vlcSeparatorMayBeCrossed(VlcTableId table, uint32_t word) {
+  const uint32_t tail = word & ((1u << kTailBits) - 1);
+  return (tables().crossing[table][tail / 32] >> (tail % 32)) & 1u;
+}
 
 const uint32_t* packedCode(VlcTableId table) { return codeTable(table).entry; }
 

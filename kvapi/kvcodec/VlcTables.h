@@ -20,6 +20,9 @@
 //   (25..31: 1 per value, the length of a run); see pairLength and the others below. A missing
 //   second symbol is the table's marker (4 in vlcTable0, 124 in the detail tables) with length 0
 //   and advance 0; a window that begins with no such code has the marker first and total length 0.
+// - separator crossing: by table and by the low 15 bits of a data word, whether a symbol that
+//   starts there and reads on into a following 0xFFFFFFFF word can end past that word's bit 16
+//   (see vlcSeparatorMayBeCrossed).
 // Encode structures, by symbol: code pairs (ccode, lcode), (0, 0) without a code, and packedCode
 // (the code left-aligned, its length in bits 0..4, 0 without a code).
 //
@@ -84,6 +87,13 @@ const uint8_t* pairSymbolLengths(VlcTableId table);  // kPairSymbols entries
 const DetailDecodeTable& detailDecodeTable(VlcTableId table);
 const VlcCodePair* vlcCodePairs(VlcTableId table);  // 256 entries
 const uint32_t* packedCode(VlcTableId table);      // 256 entries
+
+// False when a block decoder of `table` that reads data word `word` and then a 0xFFFFFFFF word
+// certainly stops before the word after that one: every symbol boundary in bits 0..16 of the
+// 1-bits (counted from the top) sees sixteen of them, and no symbol (32 bits at most with its
+// extra bits) starting in `word` at bit 17 or later, read on into the 1-bits, ends past their
+// bit 16. True when such a symbol exists: the decoder may cross the 0xFFFFFFFF word.
+bool vlcSeparatorMayBeCrossed(VlcTableId table, uint32_t word);
 
 // The canonical (length, code, symbol) list of a table, in code order; returns its size.
 int vlcEntryList(VlcTableId table, VlcEntry (&entries)[256]);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "kvapi/kvcodec/FrameBlockSearch.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/VlcDecode.h"
 #include "platform/kernel/cpuid_test_hooks.h"
@@ -216,6 +218,128 @@ TEST(FixedPointDecoder, DecodeFrameIsLenient) {
   for (int n = 0; n <= 20; ++n) first21.push_back(n);
   expectDecodedLevels(levels, partial, first21);
   for (int n = 21; n < kFrameBlockCount; ++n) EXPECT_TRUE(partial.blockIs(n, PlaneDecoder::kUntouched)) << n;
+}
+
+// The lenient frame decode done one block after another, each block searched from the end of the
+// one before, into `decoder`'s planes. Returns the descriptor index of every block reached.
+std::vector<int32_t> decodeOneByOne(PlaneDecoder& decoder, std::vector<uint32_t>& frame) {
+  const int32_t length = static_cast<int32_t>(frame.size());
+  frame[length - 2] = frame[length - 1] = kFrameSeparator;
+  const int32_t* skip = decoder.getSkipList();
+  std::vector<int32_t> starts;
+  int32_t p = kFrameHeaderWords;
+  for (int n = 0; p < length && isBlockKind(blockKind(frame[p]));) {
+    starts.push_back(p);
+    const uint32_t kind = blockKind(frame[p]);
+    const SubbandDescriptor& d = decoder.subbands[n];
+    int32_t start = p;
+    if (n == *skip) {
+      ++skip;
+    } else if (kind == kBlockEmpty) {
+      for (int32_t y = 0; y < d.height; ++y)
+        for (int32_t x = 0; x < d.width; ++x) decoder.set(n, x, y, 0);
+      start = p + 1;
+    } else if (kind != kBlockKeep) {
+      const VlcBlockDecoder decode = kind == kBlockDetailLuma     ? vlcDecodeDetailA
+                                     : kind == kBlockDetailChroma ? vlcDecodeDetailB
+                                                                  : vlcDecodeLowpass;
+      int32_t consumed;
+      const uint32_t* end = decode(&frame[p], 24, d.coefficients, &consumed, d.width, d.height,
+                                   (d.pitch - d.width) * 2, blockBinWidth(frame[p]));
+      start = std::max(p, static_cast<int32_t>(end - frame.data()));
+    }
+    if (++n == kFrameBlockCount) break;
+    p = findNextBlock(frame.data(), length, start);
+    if (p < 0) break;
+  }
+  return starts;
+}
+
+// Every sample of every block's buffer, borders included, is the same in both decoders.
+void expectSamePlanes(const PlaneDecoder& expected, const PlaneDecoder& actual) {
+  for (int n = 0; n < kFrameBlockCount; ++n) {
+    const SubbandDescriptor& d = expected.subbands[n];
+    for (int32_t y = -4; y < d.height + 4; ++y)
+      for (int32_t x = -4; x < d.pitch - 4; ++x)
+        ASSERT_EQ(expected.at(n, x, y), actual.at(n, x, y)) << "block " << n << " at " << x << "," << y;
+  }
+}
+
+// decodeFrame leaves exactly the planes of the one-by-one decode in `frame` (each in a buffer of
+// exactly its length; checked under AddressSanitizer); returns the blocks reached.
+std::vector<int32_t> expectDecodesOneByOne(const std::vector<uint32_t>& frame, int32_t width, int32_t height,
+                                           int32_t scale) {
+  PlaneDecoder expected(width, height, scale, 0), actual(width, height, scale, 0);
+  std::vector<uint32_t> sequential = frame, paired = frame;
+  const std::vector<int32_t> starts = decodeOneByOne(expected, sequential);
+  actual.decodeTimedWithLength(paired.data(), static_cast<int32_t>(paired.size()), 2, nullptr, 0);
+  EXPECT_EQ(sequential, paired);
+  expectSamePlanes(expected, actual);
+  return starts;
+}
+
+// Block 30's coded data holds a separator pair that its decoder reads through: 30 value codes of
+// zero bits reach bit 20 of a word that ends with the start of the 16-bit code of a long run,
+// whose last bits and 16 extra bits are the 1-bits of the next word (a run of 84,025 zeros, which
+// only block 30's 360 x 288 plane holds); a word of a block kind or the end mark follows, then
+// zero bits up to two 1-bit words. The block search from the descriptor finds that false pair; from
+// the block's end, what follows: the packed blocks from 31 on, an end mark, or block 31 kept.
+TEST(FixedPointDecoder, SeparatorPairInsideCodedData) {
+  std::vector<uint32_t> packed = withSpareWords(packRandomFrame(kW, kH, 8, kFrameFirstField));
+  PlaneDecoder layout(kW, kH, 0, kDecoderPlanesOnly);
+  const std::vector<int32_t> packedStarts = decodeOneByOne(layout, packed);
+  ASSERT_EQ(static_cast<size_t>(kFrameBlockCount), packedStarts.size());
+  ASSERT_EQ(kBlockDetailLuma, blockKind(packed[packedStarts[30]]));
+  enum Rest { kPackedBlocks, kEndMark, kKeptBlock };
+  for (const uint32_t falseKind : {kBlockDetailLuma, kBlockLowChroma, kBlockKeep, kBlockEmpty, kBlockEndMark})
+    for (const Rest rest : {kPackedBlocks, kEndMark, kKeptBlock}) {
+      SCOPED_TRACE(testing::Message() << "false kind " << std::hex << falseKind << " rest " << rest);
+      std::vector<uint32_t> frame(packed.begin(), packed.begin() + packedStarts[30]);
+      const int32_t block30 = static_cast<int32_t>(frame.size());
+      for (uint32_t w : {makeBlockDescriptor(kBlockDetailLuma, 32), 0u, 0xFFDu, kFrameSeparator, falseKind << 24, 0u,
+                         0u, 0u, kFrameSeparator, kFrameSeparator})
+        frame.push_back(w);
+      if (rest == kEndMark) frame.insert(frame.end(), {kFrameSeparator, kBlockEndMark << 24});
+      const int32_t block31 = static_cast<int32_t>(frame.size()) + 1;
+      frame.insert(frame.end(), packed.begin() + packedStarts[31] - 1, packed.end() - 2);
+      if (rest == kKeptBlock) frame[block31] = makeBlockDescriptor(kBlockKeep, 0);
+      frame = withSpareWords(frame);
+
+      const std::vector<int32_t> starts = expectDecodesOneByOne(frame, kW, kH, 0);
+      if (rest == kEndMark) {
+        EXPECT_EQ(31u, starts.size());
+      } else {
+        ASSERT_EQ(static_cast<size_t>(kFrameBlockCount), starts.size());
+        EXPECT_EQ(block31, starts[31]);
+      }
+      EXPECT_EQ(falseKind == kBlockEndMark ? -1 : block30 + 4,
+                findNextBlock(frame.data(), static_cast<int32_t>(frame.size()), block30));
+    }
+}
+
+// Packed frames at every scale, whole, cut short, with flipped bits and stray separators: decodeFrame
+// reaches, decodes, clears and skips the same blocks with the same results as the one-by-one decode.
+TEST(FixedPointDecoder, DecodesLikeOneBlockAfterAnother) {
+  const std::vector<uint32_t> good = packRandomFrame(176, 144, 9, kFrameFirstField);
+  uint32_t state = 31;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (int trial = 0; trial < 240; ++trial) {
+    const int32_t scale = trial % 6;
+    std::vector<uint32_t> frame = good;
+    if (trial >= 12) {
+      frame.resize(std::max<size_t>(8, frame.size() - next() % (frame.size() / 4)));
+      for (int k = static_cast<int>(next() % 5); k > 0; --k)
+        frame[5 + next() % (frame.size() - 5)] ^= 1u << (next() % 32);
+      for (int k = static_cast<int>(next() % 4); k > 0; --k) {
+        const size_t at = 5 + next() % (frame.size() - 6);
+        frame[at] = kFrameSeparator;
+        if (next() % 2) frame[at + 1] = (0x81u + next() % 5) << 24 | (next() & 0xFFFFFFu);
+      }
+    }
+    if (trial % 2 == 1) frame = withSpareWords(frame);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " scale " << scale << " words " << frame.size());
+    expectDecodesOneByOne(frame, 176, 144, scale);
+  }
 }
 
 TEST(FixedPointDecoder, DefaultLengthWritesTheEndWords) {

@@ -185,50 +185,72 @@ int extraBitsOf(VlcTableId id, int symbol) {
   return symbol >= 239 && symbol <= 250 ? runBits[symbol - 239] : symbol == 255 ? 10 : symbol == 254 ? 14 : 0;
 }
 
-// Streams of codes with random extra bits (some symbols drawn by frequency of short codes, some
-// uniformly, so escapes and long runs occur), mixed with raw random words and end markers, from
-// a random start bit, into planes of many sizes and row gaps. Each decoder must match the plain
-// decoder in every sample, the consumed count and the result, reading nothing past the word
-// after the one holding its stop position: the buffer ends there (checked under
-// AddressSanitizer).
+// A pseudo-random generator for the stream tests.
+struct Lcg {
+  uint32_t state;
+  uint32_t next() { return state = state * 1664525u + 1013904223u; }
+  uint32_t below(uint32_t n) { return (next() >> 8) % n; }
+};
+
+// Codes of `id` with random extra bits from bit `startBit` on (some symbols drawn by frequency of
+// short codes, some uniformly, so escapes and long runs occur), mixed with raw random words and
+// end markers, then two 0xFFFFFFFF words; a word before the descriptor.
+std::vector<uint32_t> randomStream(VlcTableId id, int32_t startBit, int32_t symbols, Lcg& r) {
+  VlcEntry entries[256];
+  const int count = vlcEntryList(id, entries);
+  BitString bits;
+  bits.put(r.next(), startBit);
+  const int rawEvery = static_cast<int>(r.below(4));  // 0: no raw words
+  for (int32_t i = 0; i < symbols; ++i) {
+    if (rawEvery != 0 && r.below(40 * rawEvery) == 0) {
+      bits.put(r.next(), 32);
+      continue;
+    }
+    if (r.below(500) == 0) bits.put(0xFFFF, 16);
+    const VlcEntry& e =
+        r.below(2) ? entries[std::min<uint32_t>(r.below(count), r.below(count))] : entries[r.below(count)];
+    bits.put(e.code, e.length);
+    if (const int extra = extraBitsOf(id, e.symbol)) bits.put(r.next(), extra);
+  }
+  std::vector<uint32_t> data{0x5A5A5A5Au};
+  data.insert(data.end(), bits.words.begin(), bits.words.end());
+  data.insert(data.end(), 2, 0xFFFFFFFFu);
+  return data;
+}
+
+struct Decoder {
+  VlcTableId id;
+  VlcBlockDecoder decode;
+};
+constexpr Decoder kDecoders[] = {
+    {vlcTable0, vlcDecodeLowpass}, {vlcTable1l, vlcDecodeDetailA}, {vlcTable1c, vlcDecodeDetailB}};
+
+// Bin widths of descriptors, and wider ones.
+int32_t randomBinwidth(int trial, Lcg& r) {
+  return trial % 8 == 0   ? static_cast<int16_t>(r.next() >> 16)
+         : trial % 8 == 4 ? static_cast<int32_t>(r.next())  // beyond what a descriptor holds
+                          : 16 + static_cast<int32_t>(r.below(900));
+}
+
+// Streams from randomStream, from a random start bit, into planes of many sizes and row gaps.
+// Each decoder must match the plain decoder in every sample, the consumed count and the result,
+// reading nothing past the word after the one holding its stop position: the buffer ends there
+// (checked under AddressSanitizer).
 TEST(VlcDecode, MatchesThePlainDecoderOnRandomStreams) {
-  const struct { VlcTableId id; VlcBlockDecoder decode; } decoders[] = {
-      {vlcTable0, vlcDecodeLowpass}, {vlcTable1l, vlcDecodeDetailA}, {vlcTable1c, vlcDecodeDetailB}};
   const std::pair<int32_t, int32_t> realSizes[] = {{360, 144}, {180, 144}, {180, 72}, {90, 36}, {45, 18}, {23, 9}};
-  uint32_t state = 2024;
-  auto next = [&] { return state = state * 1664525u + 1013904223u; };
-  auto below = [&](uint32_t n) { return (next() >> 8) % n; };
+  Lcg r{2024};
   for (int trial = 0; trial < 1500; ++trial) {
-    const auto& d = decoders[trial % 3];
-    VlcEntry entries[256];
-    const int count = vlcEntryList(d.id, entries);
-    int32_t width = 1 + static_cast<int32_t>(below(400)), height = 1 + static_cast<int32_t>(below(3000 / width + 1));
-    if (trial % 10 == 0) std::tie(width, height) = realSizes[below(6)];
-    const int32_t gap = static_cast<int32_t>(below(10));
-    const int32_t startBit = static_cast<int32_t>(below(32));
-    const int32_t binwidth = trial % 8 == 0   ? static_cast<int16_t>(next() >> 16)
-                             : trial % 8 == 4 ? static_cast<int32_t>(next())  // beyond what a descriptor holds
-                                              : 16 + static_cast<int32_t>(below(900));
+    const Decoder& d = kDecoders[trial % 3];
+    int32_t width = 1 + static_cast<int32_t>(r.below(400));
+    int32_t height = 1 + static_cast<int32_t>(r.below(3000 / width + 1));
+    if (trial % 10 == 0) std::tie(width, height) = realSizes[r.below(6)];
+    const int32_t gap = static_cast<int32_t>(r.below(10));
+    const int32_t startBit = static_cast<int32_t>(r.below(32));
+    const int32_t binwidth = randomBinwidth(trial, r);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " table " << d.id << " " << width << "x" << height
                                     << " gap " << gap << " start " << startBit << " binwidth " << binwidth);
-
-    BitString bits;
-    bits.put(next(), startBit);
-    const int rawEvery = static_cast<int>(below(4));  // 0: no raw words
-    const int32_t symbols = static_cast<int32_t>(below(static_cast<uint32_t>(width * height) * 2 + 8));
-    for (int32_t i = 0; i < symbols; ++i) {
-      if (rawEvery != 0 && below(40 * rawEvery) == 0) {
-        bits.put(next(), 32);
-        continue;
-      }
-      if (below(500) == 0) bits.put(0xFFFF, 16);
-      const VlcEntry& e = below(2) ? entries[std::min<uint32_t>(below(count), below(count))] : entries[below(count)];
-      bits.put(e.code, e.length);
-      if (const int extra = extraBitsOf(d.id, e.symbol)) bits.put(next(), extra);
-    }
-    std::vector<uint32_t> data{0x5A5A5A5Au};  // a word before the descriptor
-    data.insert(data.end(), bits.words.begin(), bits.words.end());
-    data.insert(data.end(), 2, 0xFFFFFFFFu);
+    const std::vector<uint32_t> data =
+        randomStream(d.id, startBit, static_cast<int32_t>(r.below(static_cast<uint32_t>(width * height) * 2 + 8)), r);
 
     GuardedPlane expected(width, height, gap);
     const vlcref::Decoded want = vlcref::referenceDecode(d.id, data.data() + 1, startBit, expected.samples.data(),
@@ -245,6 +267,94 @@ TEST(VlcDecode, MatchesThePlainDecoderOnRandomStreams) {
     ASSERT_EQ(wantEnd, end - (exact.data() + 1));
     ASSERT_EQ(expected.samples, plane.samples);
   }
+}
+
+// Two blocks decoded together give exactly what each decoder gives alone, for every pair of code
+// tables: streams of any length (one block may end long before the other, by an end marker or a
+// full plane), different bin widths and start bits, each in a buffer that ends at the last word
+// its decoder may read (checked under AddressSanitizer).
+TEST(VlcDecode, TogetherMatchesEachAlone) {
+  Lcg r{77};
+  struct Block {
+    std::vector<uint32_t> words;
+    GuardedPlane plane, alone;
+    VlcBlockJob job;
+    int32_t consumed;
+    const uint32_t* result;
+  };
+  auto makeBlock = [&](const Decoder& d, int trial) {
+    const int32_t width = 1 + static_cast<int32_t>(r.below(200)), height = 1 + static_cast<int32_t>(r.below(40));
+    const int32_t gap = static_cast<int32_t>(r.below(6)), startBit = static_cast<int32_t>(r.below(32));
+    const int32_t binwidth = randomBinwidth(trial + static_cast<int>(r.below(8)), r);
+    // From a few symbols to twice what fills the plane.
+    const uint32_t most = static_cast<uint32_t>(width * height) * (r.below(3) == 0 ? 2 : 1) + 8;
+    const std::vector<uint32_t> stream = randomStream(d.id, startBit, static_cast<int32_t>(r.below(most)), r);
+    Block b{{}, GuardedPlane(width, height, gap), GuardedPlane(width, height, gap), {}, -1, nullptr};
+    const ptrdiff_t end = d.decode(stream.data() + 1, startBit, b.alone.samples.data(), &b.consumed, width, height,
+                                   gap * 2, binwidth) - stream.data();
+    // The buffer ends at the last word the decoder may read.
+    b.words.assign(stream.begin(), stream.begin() + std::min<ptrdiff_t>(stream.size(), end + 3));
+    b.result = b.words.data() + end;
+    b.job = {d.id, b.words.data() + 1, startBit, b.plane.samples.data(), width, height, gap * 2, binwidth, -1, nullptr};
+    return b;
+  };
+  for (int trial = 0; trial < 900; ++trial) {
+    const Decoder& first = kDecoders[trial % 3];
+    const Decoder& second = kDecoders[trial / 3 % 3];
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " tables " << first.id << " " << second.id);
+    Block a = makeBlock(first, trial), b = makeBlock(second, trial);
+    vlcDecodeTogether(a.job, b.job);
+    for (const Block* x : {&a, &b}) {
+      EXPECT_EQ(x->consumed, x->job.consumed);
+      EXPECT_EQ(x->result, x->job.result);
+      ASSERT_EQ(x->alone.samples, x->plane.samples);
+    }
+  }
+}
+
+// Where decoding with `id` from bit `bit` of `words` stops: the first symbol boundary that sees
+// sixteen 1-bits or follows the end symbol 253, or the first one at or past bit `limit`.
+int64_t stopOrLimit(VlcTableId id, const uint32_t* words, int64_t bit, int64_t limit) {
+  static const vlcref::CanonicalCode codes[3] = {vlcref::CanonicalCode(vlcTable0), vlcref::CanonicalCode(vlcTable1l),
+                                                 vlcref::CanonicalCode(vlcTable1c)};
+  vlcref::BitReader in(words, bit);
+  while (in.bit() < limit && in.peek(16) != 0xFFFFu) {
+    const int symbol = codes[id].read(in);
+    if (id != vlcTable0 && symbol == kDetailEndSymbol) break;
+    if (const int extra = extraBitsOf(id, symbol)) in.take(extra);
+  }
+  return in.bit();
+}
+
+// vlcSeparatorMayBeCrossed holds exactly for the words after which a decoder, started at some bit
+// of the word, reads past bit 16 of a following 0xFFFFFFFF word. Half of the words end with the
+// start of a code (the rest of a short code followed by random bits), half with 1-bits.
+TEST(VlcDecode, SeparatorCrossingByTheWordBefore) {
+  Lcg r{5};
+  int crossings = 0;
+  for (const Decoder& d : kDecoders) {
+    VlcEntry entries[256];
+    const int count = vlcEntryList(d.id, entries);
+    for (int trial = 0; trial < 3000; ++trial) {
+      uint32_t word = r.next();
+      if (trial % 2 == 0) {
+        const VlcEntry& e = entries[r.below(count)];
+        const int tail = 1 + static_cast<int>(r.below(15));
+        const uint32_t mask = (1u << tail) - 1;
+        const uint32_t start = e.length >= tail ? e.code >> (e.length - tail) : e.code << (tail - e.length);
+        word = e.length >= tail ? (word & ~mask) | start : (word & ~(mask & ~(mask >> e.length))) | start;
+      } else {
+        word |= static_cast<uint32_t>((uint64_t{1} << r.below(17)) - 1);
+      }
+      const uint32_t words[] = {word, 0xFFFFFFFFu, 0x84000000u | (r.next() >> 8), 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+      SCOPED_TRACE(testing::Message() << "table " << d.id << " word " << std::hex << word);
+      bool crossed = false;
+      for (int64_t bit = 0; bit < 32; ++bit) crossed |= stopOrLimit(d.id, words, bit, 32 + 17) >= 32 + 17;
+      ASSERT_EQ(crossed, vlcSeparatorMayBeCrossed(d.id, word));
+      crossings += crossed;
+    }
+  }
+  EXPECT_GT(crossings, 5);
 }
 
 }  // namespace

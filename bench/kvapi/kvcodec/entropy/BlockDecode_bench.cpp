@@ -6,6 +6,8 @@
 //   Blocks/lowpass   vlcDecodeLowpass over the fields' blocks of kinds 0x81 and 0x82
 //   Blocks/detailA   vlcDecodeDetailA over the kind 0x84 blocks
 //   Blocks/detailB   vlcDecodeDetailB over the kind 0x83 blocks
+//   Blocks/detailA2  the kind 0x84 blocks two at a time through vlcDecodeTogether (against detailA:
+//                    what the interleaved loop gains)
 // Counters: coded megabytes per second (MB/s) and million plane coefficients per second (Mcoef/s).
 #include <benchmark/benchmark.h>
 
@@ -118,11 +120,41 @@ void BM_Blocks(benchmark::State& state, uint32_t kind) {
   report(state, bytes, coefficients);
 }
 
+VlcBlockJob jobOf(const Workload& w, const Block& b) {
+  const SubbandDescriptor& d = w.codec.subbands[b.subband];
+  return {vlcTable1l, b.descriptor, 24, d.coefficients, d.width, d.height, (d.pitch - d.width) * 2,
+          blockBinWidth(*b.descriptor), 0, nullptr};
+}
+
+void BM_BlockPairs(benchmark::State& state) {
+  Workload& w = workload();
+  const std::vector<Block>& blocks = w.blocks[kBlockDetailLuma];
+  double bytes = 0, coefficients = 0;
+  for (const Block& b : blocks) {
+    bytes += 4.0 * b.words;
+    coefficients += static_cast<double>(w.codec.subbands[b.subband].width) * w.codec.subbands[b.subband].height;
+  }
+  for (auto _ : state)
+    for (size_t i = 0; i < blocks.size();) {
+      VlcBlockJob first = jobOf(w, blocks[i++]);
+      if (i < blocks.size() && blocks[i].subband != blocks[i - 1].subband) {
+        VlcBlockJob second = jobOf(w, blocks[i++]);
+        vlcDecodeTogether(first, second);
+      } else {
+        vlcDecodeDetailA(first.descriptor, 24, first.plane, &first.consumed, first.width, first.height,
+                         first.rowGapBytes, first.binwidth);
+      }
+      benchmark::DoNotOptimize(first);
+    }
+  report(state, bytes, coefficients);
+}
+
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("Blocks/frame", BM_Frames)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Blocks/lowpass", BM_Blocks, kBlockLowChroma)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Blocks/detailA", BM_Blocks, kBlockDetailLuma)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Blocks/detailB", BM_Blocks, kBlockDetailChroma)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Blocks/detailA2", BM_BlockPairs)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 
