@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,8 +68,13 @@ class AtmTest : public WinsockTest {
   SOCKET openAtm(DWORD flags = 0) {
     const SOCKET s = WSASocketW(AF_ATM, SOCK_RAW, ATMPROTO_AAL5, nullptr, 0, flags);
     EXPECT_NE(INVALID_SOCKET, s) << WSAGetLastError();
-    atmSockets_.push_back(s);
+    track(s);
     return s;
+  }
+  // Closes `s` at the end of the test; callable from the accepting threads too.
+  void track(SOCKET s) {
+    const std::lock_guard<std::mutex> lock(socketsLock_);
+    atmSockets_.push_back(s);
   }
   // A socket bound to `selector` of adapter 0 and listening.
   SOCKET listening(uint8_t selector) {
@@ -86,7 +92,7 @@ class AtmTest : public WinsockTest {
     EXPECT_NE(INVALID_SOCKET, s) << WSAGetLastError();
     EXPECT_EQ(static_cast<int>(sizeof caller), length);
     if (peer) *peer = caller;
-    atmSockets_.push_back(s);
+    track(s);
     return s;
   }
   // Calls `selector` from a new socket (accepted on another thread) and returns both ends.
@@ -110,6 +116,7 @@ class AtmTest : public WinsockTest {
 
   std::filesystem::path dir_;
   std::optional<ScopedEnv> store_;
+  std::mutex socketsLock_;
   std::vector<SOCKET> atmSockets_;
 };
 
@@ -274,7 +281,7 @@ TEST_F(AtmTest, RootFramesReachEveryLeafUntilItLeaves) {
     const SOCKET handle =
         WSAJoinLeaf(root, asSockaddr(leaf), sizeof leaf, nullptr, nullptr, nullptr, nullptr, JL_SENDER_ONLY);
     ASSERT_NE(INVALID_SOCKET, handle) << WSAGetLastError();
-    atmSockets_.push_back(handle);
+    track(handle);
     leafHandles.push_back(handle);
     ASSERT_EQ(std::future_status::ready, accepted.wait_for(std::chrono::milliseconds(kBoundMs)));
     members.push_back(static_cast<SOCKET>(accepted.get()));
@@ -309,7 +316,7 @@ TEST_F(AtmTest, NonBlockingRootJoinsReportFdConnect) {
   const SOCKET handle =
       WSAJoinLeaf(root, asSockaddr(leaf), sizeof leaf, nullptr, nullptr, nullptr, nullptr, JL_SENDER_ONLY);
   ASSERT_NE(INVALID_SOCKET, handle) << WSAGetLastError();
-  atmSockets_.push_back(handle);
+  track(handle);
   EXPECT_EQ(WSA_WAIT_TIMEOUT, WSAWaitForMultipleEvents(1, &event, FALSE, 50, FALSE)) << "not answered yet";
   const SOCKET member = acceptCall(listener);
   EXPECT_EQ(WSA_WAIT_EVENT_0, WSAWaitForMultipleEvents(1, &event, FALSE, kBoundMs, FALSE));
