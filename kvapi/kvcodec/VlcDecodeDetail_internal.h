@@ -54,7 +54,7 @@ class DetailBlockDecoder {
       m_in.skip(length + escape.bits);
       m_out.advance(extraBits(window, length, escape.bits) + escape.base);
     } else if (symbol >= 254) {
-      const uint32_t bits = symbol == 255 ? 10 : 14;
+      const uint32_t bits = kDetailValueEscapeBits[symbol - 254];
       const int32_t base = symbol == 255 ? 33 : 545;
       const int32_t x = signedExtraBits(window, length, bits);
       m_in.skip(length + bits);

@@ -51,7 +51,7 @@ class LowpassBlockDecoder {
     }
     switch (symbol) {
       case 0: case 1: case 128: {
-        const uint32_t bits = symbol == 0 ? 8 : symbol == 1 ? 12 : 16;
+        const uint32_t bits = symbol == 128 ? kLowpassWideValueBits : kLowpassEscapeBits[symbol];
         const int32_t base = symbol == 0 ? 124 : symbol == 1 ? 252 : 2300;
         const int32_t x = signedExtraBits(window, 16, bits);
         m_in.skip(16 + bits);
@@ -59,20 +59,20 @@ class LowpassBlockDecoder {
         break;
       }
       case 2:
-        m_in.skip(5 + 4);
-        m_out.advance(extraBits(window, 5, 4) + 5);
+        m_in.skip(5 + kLowpassEscapeBits[2]);
+        m_out.advance(extraBits(window, 5, kLowpassEscapeBits[2]) + 5);
         break;
       case 3:
-        m_in.skip(8 + 8);
-        m_out.advance(extraBits(window, 8, 8) + 21);
+        m_in.skip(8 + kLowpassEscapeBits[3]);
+        m_out.advance(extraBits(window, 8, kLowpassEscapeBits[3]) + 21);
         break;
       default:  // 4
         if ((window >> 16) == 0xFFFF) {
           m_out.stop();
           return;
         }
-        m_in.skip(16 + 12);
-        m_out.advance(extraBits(window, 16, 12) + 277);
+        m_in.skip(16 + kLowpassEscapeBits[4]);
+        m_out.advance(extraBits(window, 16, kLowpassEscapeBits[4]) + 277);
         break;
     }
   }

@@ -27,12 +27,9 @@ const kvkernels::CoefficientCodeDefinition& codeDefinition(VlcTableId table) {
 
 // Extra bits read after the code of `symbol`: escapes of values and runs.
 uint32_t extraBitsOf(VlcTableId id, uint32_t symbol) {
-  if (id == vlcTable0) {
-    constexpr uint32_t kBits[5] = {8, 12, 4, 8, 12};
-    return symbol < 5 ? kBits[symbol] : symbol == 128 ? 16 : 0;
-  }
+  if (id == vlcTable0) return symbol < 5 ? kLowpassEscapeBits[symbol] : symbol == 128 ? kLowpassWideValueBits : 0;
   if (symbol >= 239 && symbol <= 250) return kDetailRunEscapes[symbol - 239].bits;
-  return symbol == 255 ? 10 : symbol == 254 ? 14 : 0;
+  return symbol >= 254 ? kDetailValueEscapeBits[symbol - 254] : 0;
 }
 
 constexpr int kTailBits = 15;  // bits 17..31 of a word: where a crossing symbol can start

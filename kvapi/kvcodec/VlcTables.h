@@ -75,6 +75,11 @@ struct DetailRunEscape {
 inline constexpr DetailRunEscape kDetailRunEscapes[12] = {{16, 18490}, {14, 2106}, {10, 1082}, {9, 570},
                                                           {8, 314},    {7, 186},   {6, 122},   {5, 90},
                                                           {4, 74},     {3, 66},    {2, 62},    {1, 60}};
+// Extra bits of the detail value escapes 254 and 255.
+inline constexpr uint32_t kDetailValueEscapeBits[2] = {14, 10};
+// Extra bits of the low-pass escapes 0..4 (values, runs of symbols 2 and 3, and 4's long run) and 128 (values).
+inline constexpr uint32_t kLowpassEscapeBits[5] = {8, 12, 4, 8, 12};
+inline constexpr uint32_t kLowpassWideValueBits = 16;
 
 // Builds every structure on the first call; later calls change nothing.
 void initVlcTables();
