@@ -6,8 +6,10 @@
 // stores are ordinary ones: a picture of display size stays in the caches for the copy that follows.
 //
 // The chroma of a pair stays beside the pair, Cb in its even word and Cr in its odd word, as in a
-// packed row. One high product per register then gives Gu beside Gv, another Bu / 2 beside Rv,
-// for all 8 pairs at once; byte shuffles spread these pair terms over both pixels of the pair.
+// packed row. One high product per register gives Gu beside Gv, another Bu / 2 beside Rv, for all
+// 8 pairs at once. Blue and red are summed in the pair's own two words: the luma as it stands plus
+// (Bu, Rv) gives blue of the even pixel and red of the odd one, the luma with the pair's two words
+// swapped plus (Bu, Rv) the other two. One byte shuffle then puts each pixel's blue beside its red.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -44,8 +46,10 @@ __m256i wordMove(Pick pick) {
 // The picture's pixel of word `w` in lane `lane` of the 0-3, 8-11 | 4-7, 12-15 order.
 int pixelOf(int lane, int w) { return (w < 4 ? w : w + 4) + 4 * lane; }
 
+// 16 pixels, shifted down but not yet clamped: `same` holds blue of each pair's even pixel and red
+// of its odd one, `crossed` blue of the odd pixel and red of the even one, `g` green in pixel order.
 struct Words {
-  __m256i r, g, b;  // 16 pixels, each shifted down but not yet clamped
+  __m256i same, crossed, g;
 };
 
 // (x + 16) >> 5 of every word, as one rounding high product.
@@ -53,25 +57,25 @@ struct Words {
   return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(1 << 10));
 }
 
-// R, G and B words of 16 pixels from Y x 256 of each pixel and (C - 128) x 128 of each pair's
+// The colour words of 16 pixels from Y x 256 of each pixel and (C - 128) x 128 of each pair's
 // chroma beside the pair. Every high product is floored on its own, as the reference does.
 class PairTerms {
  public:
   [[gnu::always_inline]] Words operator()(__m256i y256, __m256i c) const {
     const __m256i luma =
         _mm256_mulhi_epu16(_mm256_subs_epu16(y256, _mm256_set1_epi16(16 << 8)), _mm256_set1_epi16(9539));
-    const __m256i g = _mm256_mulhi_epi16(c, _mm256_set1_epi32(13320 << 16 | 6419));    // Gu, Gv
-    const __m256i br = _mm256_mulhi_epi16(c, _mm256_set1_epi32(26149 << 16 | 16525));  // Bu / 2, Rv
+    const __m256i g = _mm256_mulhi_epi16(c, _mm256_set1_epi32(13320 << 16 | 6419));  // Gu, Gv
+    // Bu, Rv: the floored Bu / 2 doubled in the even word.
+    const __m256i br = _mm256_mullo_epi16(_mm256_mulhi_epi16(c, _mm256_set1_epi32(26149 << 16 | 16525)),
+                                          _mm256_set1_epi32(1 << 16 | 2));
     const __m256i gt = _mm256_add_epi16(g, _mm256_shuffle_epi8(g, swap_));
-    const __m256i bu = _mm256_shuffle_epi8(br, even_);
-    return {roundShift(_mm256_add_epi16(luma, _mm256_shuffle_epi8(br, odd_))),
-            roundShift(_mm256_sub_epi16(luma, gt)), roundShift(_mm256_add_epi16(_mm256_add_epi16(luma, bu), bu))};
+    return {roundShift(_mm256_add_epi16(luma, br)),
+            roundShift(_mm256_add_epi16(_mm256_shuffle_epi8(luma, swap_), br)),
+            roundShift(_mm256_sub_epi16(luma, gt))};
   }
 
  private:
   __m256i swap_ = wordMove([](int w) { return w ^ 1; });
-  __m256i even_ = wordMove([](int w) { return w & ~1; });
-  __m256i odd_ = wordMove([](int w) { return w | 1; });
 };
 
 // Packed rows: after the qword order 0, 2, 1, 3 every lane holds four whole pairs, each word one
@@ -111,34 +115,36 @@ struct PlanarInput {
   return _mm256_subs_epu16(_mm256_adds_epi16(w, bias), bias);
 }
 
-// 4-byte pixels, first, second, third byte, then 0, of the 16 pixels of `a` and, when `both`,
-// the next 16 of `b`.
+// After packing `same` and `crossed` to bytes, pair k's blue and red of the even pixel are bytes
+// 2k and 9 + 2k of the lane, of the odd pixel bytes 8 + 2k and 2k + 1: this shuffle puts each
+// pixel's first and third byte side by side, in pixel order.
 template <bool kRedFirst>
-[[gnu::always_inline]] inline void store32(uint8_t* out, const Words& a, const Words& b, bool both) {
-  const __m256i first = _mm256_packus_epi16(kRedFirst ? a.r : a.b, kRedFirst ? b.r : b.b);
-  const __m256i second = _mm256_packus_epi16(a.g, b.g);
-  const __m256i lowA = _mm256_unpacklo_epi8(first, second), thirdA = clampToByte(kRedFirst ? a.b : a.r);
-  store(out, _mm256_unpacklo_epi16(lowA, thirdA));
-  store(out + 32, _mm256_unpackhi_epi16(lowA, thirdA));
-  if (!both) return;
-  const __m256i lowB = _mm256_unpackhi_epi8(first, second), thirdB = clampToByte(kRedFirst ? b.b : b.r);
-  store(out + 64, _mm256_unpacklo_epi16(lowB, thirdB));
-  store(out + 96, _mm256_unpackhi_epi16(lowB, thirdB));
+__m256i firstAndThirdBytes() {
+  return wordBytes([](int, int w, int half) {
+    const int k = w / 2;
+    const int blue = w & 1 ? 8 + 2 * k : 2 * k, red = w & 1 ? 2 * k + 1 : 9 + 2 * k;
+    return half == kRedFirst ? blue : red;
+  });
+}
+
+// 4-byte pixels, first, second, third byte, then 0, of the 16 pixels of `a`; the zero comes with
+// green clamped in a word.
+[[gnu::always_inline]] inline void store32(uint8_t* out, const Words& a, __m256i firstAndThird) {
+  const __m256i outer = _mm256_shuffle_epi8(_mm256_packus_epi16(a.same, a.crossed), firstAndThird);
+  const __m256i green = clampToByte(a.g);
+  store(out, _mm256_unpacklo_epi8(outer, green));
+  store(out + 32, _mm256_unpackhi_epi8(outer, green));
 }
 
 template <bool kRedFirst>
 void convertRows(const YCbCrSource& src, uint8_t* dst, int32_t dstPitch, uint32_t whole, uint32_t rows) {
+  const __m256i firstAndThird = firstAndThirdBytes<kRedFirst>();
   if (src.packed) {
     const PackedInput input;
     for (uint32_t r = 0; r < rows; ++r) {
       const uint8_t* in = areaRow(src.y, src.yPitch, r);
       uint8_t* out = areaRow(dst, dstPitch, r);
-      uint32_t x = 0;
-      for (; x + 32 <= whole; x += 32) store32<kRedFirst>(out + 4 * x, input(in + 2 * x), input(in + 2 * x + 32), true);
-      if (x < whole) {
-        const Words a = input(in + 2 * x);
-        store32<kRedFirst>(out + 4 * x, a, a, false);
-      }
+      for (uint32_t x = 0; x < whole; x += 16) store32(out + 4 * x, input(in + 2 * x), firstAndThird);
     }
     return;
   }
@@ -153,15 +159,14 @@ void convertRows(const YCbCrSource& src, uint8_t* dst, int32_t dstPitch, uint32_
     for (; x + 32 <= whole; x += 32) {
       const __m256i u = _mm256_xor_si256(loadBoth(cb + x / 2), centre);
       const __m256i v = _mm256_xor_si256(loadBoth(cr + x / 2), centre);
-      store32<kRedFirst>(out + 4 * x, input(y + x, _mm256_unpacklo_epi8(u, v)),
-                         input(y + x + 16, _mm256_unpackhi_epi8(u, v)), true);
+      store32(out + 4 * x, input(y + x, _mm256_unpacklo_epi8(u, v)), firstAndThird);
+      store32(out + 4 * x + 64, input(y + x + 16, _mm256_unpackhi_epi8(u, v)), firstAndThird);
     }
     if (x < whole) {
       // 8 chroma bytes of each plane, the only ones this group may read.
       const __m256i u = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2)));
       const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2)));
-      const Words a = input(y + x, _mm256_xor_si256(_mm256_unpacklo_epi8(u, v), centre));
-      store32<kRedFirst>(out + 4 * x, a, a, false);
+      store32(out + 4 * x, input(y + x, _mm256_xor_si256(_mm256_unpacklo_epi8(u, v), centre)), firstAndThird);
     }
   }
 }
