@@ -34,11 +34,23 @@ function(kv_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 
-# kv_folder_library(<name> [DEPS <targets...>] [SHARED])
-# A library of every .cpp of the calling folder; SIMD twin files get their ISA flags.
+# kv_folder_sources(<out> <with subfolders>): the .cpp files of the calling folder, and of its
+# direct subfolders when asked.
+function(kv_folder_sources out subfolders)
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(subfolders)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+  endif()
+  file(GLOB found CONFIGURE_DEPENDS ${patterns})
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# kv_folder_library(<name> [DEPS <targets...>] [SHARED] [WITH_SUBFOLDERS])
+# A library of every .cpp of the calling folder (and of its subfolders, for a library whose parts
+# sit in folders of their own); SIMD twin files get their ISA flags.
 function(kv_folder_library name)
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "SHARED;WITH_SUBFOLDERS" "" "DEPS" ${ARGN})
+  kv_folder_sources(sources ${ARG_WITH_SUBFOLDERS})
   if(NOT sources)  # a folder of headers only
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -53,10 +65,11 @@ function(kv_folder_library name)
   kv_isa_flags("${sources}")
 endfunction()
 
-# kv_folder_test(<name> [DEPS <targets...>]): a test binary of every *_test.cpp of the folder.
+# kv_folder_test(<name> [DEPS <targets...>] [WITH_SUBFOLDERS]): a test binary of every .cpp of the
+# folder (and of its subfolders).
 function(kv_folder_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "WITH_SUBFOLDERS" "" "DEPS" ${ARGN})
+  kv_folder_sources(sources ${ARG_WITH_SUBFOLDERS})
   if(NOT sources)
     return()
   endif()
