@@ -1,0 +1,109 @@
+// AVIInput.cpp - the walk over the movi chunks, looping, and positioning by frame number.
+#include "kvapi/kviofilters/AVIIO/AVIInput.h"
+
+#include "kvapi/kviofilters/AVIIO/AVIFileInfo.h"
+#include "kvapi/kviofilters/AVIIO/AVIFormat.h"
+#include "kvapi/kviofilters/AVIIO/AVIStreamChunk.h"
+#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/JFileSocket.h"
+
+namespace {
+
+constexpr char kSource[] = "kvapi/kviofilters/AVIIO/AVIInput";
+
+}  // namespace
+
+AVIInput::AVIInput(JFileSocket* socket, uint32_t kind) : FileInput(socket) {
+  setFileInfo(new AVIFileInfo(socket, kind, nullptr, kind != FileInfo::kKindRiff), false);
+  allocateFrameCounters(fileInfo->streamCount);
+}
+
+AVIInput::AVIInput(JFileSocket* socket, AVIFileInfo* shared) : FileInput(socket, shared, true) {
+  socket->seek64(static_cast<int64_t>(shared->moviStart), 0);
+  allocateFrameCounters(shared->streamCount);
+}
+
+AVIFileInfo& AVIInput::info() const { return *static_cast<AVIFileInfo*>(fileInfo); }
+
+uint64_t AVIInput::frameTime(const StreamRecord& record, uint32_t frame, bool roundUp) const {
+  const uint64_t denominator = record.durationDenominator;
+  if (denominator == 0) return record.firstTime.value;
+  const uint64_t scaled = uint64_t{frame} * record.durationNumerator * 1000;
+  return record.firstTime.value + (scaled + (roundUp ? denominator - 1 : 0)) / denominator;
+}
+
+int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* flags) {
+  if (time) *time = 0;
+  if (flags) *flags = 0;
+  AVIFileInfo& avi = info();
+  const uint64_t dataSize = avi.dataSize;
+  const bool known = dataSize != 0;
+  bool wrapped = false;
+  for (;;) {
+    bool ended = known && moviPosition >= dataSize;
+    while (!ended) {
+      const uint64_t chunkPosition = avi.moviStart + moviPosition;
+      RiffChunkHeader chunk;
+      file->seek64(static_cast<int64_t>(chunkPosition), 0);
+      if (file->read(&chunk, sizeof chunk) != sizeof chunk) {
+        if (known) return -1;
+        ended = true;
+        break;
+      }
+      if (chunk.id == kListId) {
+        moviPosition += sizeof(RiffListHeader);
+      } else if (static_cast<int32_t>(chunk.size) < 0) {
+        return -1;
+      } else if (const AviChunkKind k = aviChunkKind(chunk.id); k.stream == 0 || k.stream > avi.streamCount) {
+        moviPosition += sizeof chunk + uint64_t{riffPadded(chunk.size)};
+      } else if (known && moviPosition + sizeof chunk + chunk.size > dataSize) {
+        ended = true;
+      } else {
+        if (!checkFrameSize(k.stream, chunk.size)) return -1;
+        moviPosition += sizeof chunk + uint64_t{riffPadded(chunk.size)};
+        const uint32_t n = static_cast<uint32_t>(++frameCounters[k.stream - 1]);
+        StreamRecord& record = avi.streams[k.stream - 1];
+        {
+          JAutoLock guard(avi.lock);
+          if (avi.indexWhileReading) avi.addPositionEntry(k.stream, n, chunkPosition);
+        }
+        if (stream) *stream = k.stream;
+        if (size) *size = chunk.size;
+        if (flags) *flags = n;
+        if (time) *time = frameTime(record, n, false);
+        return wrapped ? 1 : 0;
+      }
+      if (known && moviPosition >= dataSize) ended = true;
+    }
+    {
+      JAutoLock guard(avi.lock);
+      avi.indexWhileReading = false;
+    }
+    if (!loop || wrapped) return -2;
+    moviPosition = 0;
+    for (int i = 0; i < avi.streamCount; ++i) frameCounters[i] = -1;
+    wrapped = true;
+  }
+}
+
+uint32_t AVIInput::seekToIndex(int stream, uint32_t frame, uint64_t* time, uint32_t* flags, bool toKeyFrame) {
+  AVIFileInfo& avi = info();
+  uint64_t position;
+  {
+    JAutoLock guard(avi.lock);
+    const StreamRecord* record = avi.stream(stream);
+    if (record == nullptr || record->index == nullptr) throw new JTextError("seek past end", kSource, __LINE__);
+    position = record->seekByFrame(frame, toKeyFrame);
+  }
+  if (position < avi.moviStart) return 0;
+  RiffChunkHeader chunk;
+  file->seek64(static_cast<int64_t>(position), 0);
+  if (file->read(&chunk, sizeof chunk) != sizeof chunk || aviChunkKind(chunk.id).stream != stream ||
+      !checkFrameSize(stream, chunk.size))
+    return 0;
+  moviPosition = position - avi.moviStart + sizeof chunk + riffPadded(chunk.size);
+  frameCounters[stream - 1] = static_cast<int32_t>(frame);
+  if (time) *time = frameTime(avi.streams[stream - 1], frame, true);
+  if (flags) *flags = frame;
+  return chunk.size;
+}
