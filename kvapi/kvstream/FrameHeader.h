@@ -20,6 +20,9 @@ struct FrameHeader {
   void setTimestamp(uint64_t microseconds) {
     timestamp = (timestamp & kTimestampFlag) | (microseconds & ~kTimestampFlag);
   }
+  // Sets (true) or clears bit 63 of the time stamp; the other 63 bits stay.
+  void setFlag(bool on) { timestamp = on ? timestamp | kTimestampFlag : timestamp & ~kTimestampFlag; }
+  bool getFlag() const { return (timestamp & kTimestampFlag) != 0; }
   uint32_t getLength() const { return length; }
   uint32_t getNumber() const { return number; }
   // Without bit 63.

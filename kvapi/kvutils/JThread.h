@@ -13,12 +13,15 @@
 // has its own mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
 
 #include "kvapi/kvutils/JWaitableObject.h"
+
+class JThreadErrorListener;
 
 class JThread : public JWaitableObject {
  public:
@@ -53,6 +56,9 @@ class JThread : public JWaitableObject {
   const std::string& getName() const { return name; }
 
   bool autoDelete = false;
+  // Optional; a thread whose loop goes on after errors hands it each error it catches
+  // (JThreadErrorListener.h). May be set while the thread runs.
+  std::atomic<JThreadErrorListener*> errorListener{nullptr};
   uint32_t tag = 0;
   uint32_t threadId = 0;
   uint32_t processId = 0;
