@@ -244,6 +244,9 @@ bool ASFFileSucker::pullVideo() {
   // Without an output, or one opened without video (attached later), the frame is dropped.
   const int stream = output != nullptr ? output->getFileInfo()->videoStream : 0;
   if (stream == 0) return false;
+  // Counted as read before the writer takes the frame, so that a reader of the total who saw the
+  // frame written sees it counted.
+  videoByteTotal = videoByteTotal.load() + length;
   bool written = false;
   if (frame->getTimestamp() == 0 && frame->getNumber() == 0) {
     logAt(9, __LINE__, "run() - Didn't add video frame due to null timestamp (ntp:%I64u,str:%u)\n",
@@ -257,7 +260,6 @@ bool ASFFileSucker::pullVideo() {
     written = true;
   }
   ++videoFrames;
-  videoByteTotal = videoByteTotal.load() + length;
   return written;
 }
 
@@ -275,6 +277,7 @@ bool ASFFileSucker::pullAudio() {
   if (swapPending) carryOutSwap();
   const int stream = output != nullptr ? output->getFileInfo()->audioStream : 0;
   if (stream == 0) return false;
+  audioByteTotal = audioByteTotal.load() + frame->getLength();
   bool written = false;
   if (frame->getTimestamp() == 0 && frame->getNumber() == 0) {
     logAt(9, __LINE__, "run() - Didn't add audio frame due to null timestamp (ntp:%I64u,str:%u)\n",
@@ -288,7 +291,6 @@ bool ASFFileSucker::pullAudio() {
     written = true;
   }
   ++audioFrames;
-  audioByteTotal = audioByteTotal.load() + frame->getLength();
   return written;
 }
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "kvapi/kvutils/CivilCalendar.h"
-#include "kvapi/kvutils/PosixTzRule.h"
+#include "kvapi/kvutils/LocalZone.h"
 #include "kvapi/kvutils/ScanIntegers.h"
 
 JSplitTime::JSplitTime(int month, int day, int year, int hour, int minute, int second, int microsecond)
@@ -135,13 +136,13 @@ JLocalSplitTime::JLocalSplitTime(int month, int day, int year, int hour, int min
 JLocalSplitTime::JLocalSplitTime(std::string_view text) : JSplitTime(text) { toTime(); }
 
 void JLocalSplitTime::fromTime() {
-  const PosixTzRule& rule = PosixTzRule::current();
-  const PosixTzRule::Local local = rule.toLocal(convertibleSeconds());
+  LocalZone::Local local = LocalZone::toLocal(convertibleSeconds());
   setFields(local.seconds);
-  zoneName = rule.abbreviation(local.daylight);
+  fields.second += local.leapSecond;
+  zoneName = std::move(local.abbreviation);
 }
 
 void JLocalSplitTime::toTime() {
-  setSeconds(PosixTzRule::current().toUtc(fieldSeconds()));
+  setSeconds(LocalZone::toUtc(fieldSeconds()));
   fromTime();
 }

@@ -1,5 +1,5 @@
 // JSplitTime.h - a JTime with its calendar fields, in UTC (JUTCSplitTime) or local time
-// (JLocalSplitTime, the POSIX rule of TZ; UTC when TZ is unset).
+// (JLocalSplitTime, the local-time rules of the process, LocalZone.h).
 //
 // fromTime sets the fields from `value`: a value outside 1901-12-13 20:45:52 .. 2038-01-19
 // 03:14:07.999999 UTC gives the fields of the nearer end of that range. toTime sets `value` from
@@ -15,7 +15,7 @@
 // 00:00:00.000000; nothing is checked (JTime::validateTimeText checks).
 //
 // Thread safety: a split time is a value owned by one thread. Local conversions read the process
-// rule of PosixTzRule, which any thread may use.
+// rules of LocalZone, which any thread may use.
 #pragma once
 
 #include <cstdint>
@@ -101,9 +101,10 @@ class JUTCSplitTime : public JSplitTime {
   void toTime() override;
 };
 
-// Local fields follow PosixTzRule::current(); toTime lets the rule decide whether daylight time
-// is in force, as PosixTzRule::toUtc does (a repeated hour reads as its first occurrence, a
-// skipped hour as the hour after it).
+// Local fields follow LocalZone (the rule of TZ until a zone is set); toTime lets the rules decide
+// whether daylight time is in force, as LocalZone::toUtc does (a repeated hour reads as its first
+// occurrence, a skipped hour as the hour after it). During an inserted leap second of a zone
+// with leap records the second reads 60.
 class JLocalSplitTime : public JSplitTime {
  public:
   explicit JLocalSplitTime(const JTime& time);

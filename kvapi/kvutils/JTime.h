@@ -8,7 +8,7 @@
 // is valid.
 //
 // Time texts are month first: "MM/DD/YYYY hh:mm:ss.uuuuuu", in UTC with the suffix "UTC" or in
-// local time (the POSIX rule of TZ, PosixTzRule.h) without it.
+// local time (the rules of LocalZone.h) without it.
 //
 // Thread safety: a JTime is a value owned by one thread. now, preciseNow and sleep may be called
 // from any thread.

@@ -1,0 +1,70 @@
+#include "controls/ArchiveServerCtrl/internal/ZoneFileSearch.h"
+
+#include "controls/ArchiveServerCtrl/internal/TimeZone.h"
+#include "kvapi/kvutils/FileSystem.h"
+#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/PathSplit.h"
+#include "kvapi/kvutils/TextFormat.h"
+
+namespace {
+
+constexpr const char* kZoneFileName = "zoneinfo.pak";
+
+}  // namespace
+
+std::optional<std::string> ZoneFileSearch::installFolder() {
+  try {
+    JSystemRegistryKey key;
+    key.open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane\\SDK", KEY_READ, false);
+    std::string folder = key.getString("InstallPath");
+    ensureTrailingSeparator(folder, false);
+    return folder;
+  } catch (JError* error) {
+    char text[1024] = "";
+    describeError(error, text, sizeof text);
+    logCatch(error, __FILE__, __LINE__);
+    std::string line;
+    formatString(line, "Could no retrieve the SDK installation path: %s\n", text);
+    log(9, line.c_str(), __FILE__, __LINE__, nullptr, nullptr);
+    return std::nullopt;
+  }
+}
+
+std::vector<std::string> ZoneFileSearch::candidateFolders() {
+  std::vector<std::string> folders;
+  if (std::optional<std::string> install = installFolder()) folders.push_back(*install);
+  std::string current;
+  try {
+    getCurrentDirectory(current);
+  } catch (JError* error) {
+    logCatch(error, __FILE__, __LINE__);
+    return folders;
+  }
+  ensureTrailingSeparator(current, false);
+  folders.push_back(current);
+  folders.push_back(current + "..\\");
+  return folders;
+}
+
+void ZoneFileSearch::setZone(const std::string& name, const JTraceableObject* traceId) {
+  if (!path.empty()) {
+    setTimeZoneFromFile(name, path, traceId);
+    return;
+  }
+  for (const std::string& folder : candidateFolders()) {
+    const std::string candidate = folder + kZoneFileName;
+    try {
+      // Opened first: a failed load would leave the name current, and the next folder would
+      // then load nothing.
+      JFileSocket(candidate.c_str(), 0, true).close();
+      setTimeZoneFromFile(name, candidate, traceId);
+      path = candidate;
+      return;
+    } catch (JError* error) {
+      logCatch(error, __FILE__, __LINE__);
+    }
+  }
+}

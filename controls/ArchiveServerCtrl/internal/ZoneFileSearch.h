@@ -1,0 +1,36 @@
+// ZoneFileSearch.h - finds the installed zone file "zoneinfo.pak" and sets named zones from it
+// (TimeZone.h).
+//
+// The first zone set tries, in order, the folder of the value "InstallPath" of
+// SOFTWARE\Korvane\SDK (HKEY_LOCAL_MACHINE), the current directory and its parent. A folder
+// whose zone file cannot be opened is skipped with its error logged ("Exception CATCH"; a
+// registry key or value that cannot be read also logs "Could no retrieve the SDK installation
+// path: %s" at the warning level). The first zone file that opens and loads fixes the path for
+// every later zone.
+//
+// Thread safety: one thread at a time (the owning control's); the zones themselves are set
+// under the zone lock of TimeZone.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class JTraceableObject;
+
+class ZoneFileSearch {
+ public:
+  // Sets zone `name` from the zone file found. Raises the JError of the known zone file when it
+  // no longer loads.
+  void setZone(const std::string& name, const JTraceableObject* traceId);
+
+  // The zone file in use; empty until one has loaded.
+  const std::string& zoneFilePath() const { return path; }
+
+ private:
+  // The candidate folders, each with a trailing separator.
+  static std::vector<std::string> candidateFolders();
+  static std::optional<std::string> installFolder();
+
+  std::string path;
+};

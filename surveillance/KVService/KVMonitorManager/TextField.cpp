@@ -1,0 +1,33 @@
+// TextField.cpp - bounded copies that keep UTF-8 characters whole, and ASCII-caseless comparison.
+#include "surveillance/KVService/KVMonitorManager/TextField.h"
+
+#include <cstring>
+
+void copyTextField(char* field, size_t capacity, const char* text, bool append) {
+  const size_t start = append ? std::strlen(field) : 0;
+  const size_t room = capacity - 1 - start;
+  size_t length = text != nullptr ? std::strlen(text) : 0;
+  if (length > room) {
+    length = room;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  if (length > 0) std::memmove(field + start, text, length);
+  field[start + length] = '\0';
+}
+
+namespace {
+
+unsigned char lowerAscii(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool sameTextIgnoringCase(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a != nullptr ? a : "");
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b != nullptr ? b : "");
+  for (;; ++x, ++y) {
+    if (lowerAscii(*x) != lowerAscii(*y)) return false;
+    if (*x == '\0') return true;
+  }
+}

@@ -1,0 +1,116 @@
+#include "controls/ArchiveServerCtrl/internal/ZoneFileSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "controls/ArchiveServerCtrl/internal/TimeZone.h"
+#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/LocalZone.h"
+#include "platform/kernel/thread.h"
+#include "platform/registry/test_hooks.h"
+#include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A registry and a folder tree of the test's own: root/install, root/work/run (the current
+// directory during the test) and root/work.
+class ZoneFileSearchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    root = fs::temp_directory_path() / ("kv-zonesearch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
+    fs::create_directories(root / "registry");
+    fs::create_directories(root / "install");
+    fs::create_directories(root / "work" / "run");
+    registryDir.emplace("KV_REGISTRY_DIR", (root / "registry").string().c_str());
+    kvtest::resetRegistry((root / "registry").string());
+    previousDirectory = fs::current_path();
+    fs::current_path(root / "work" / "run");
+    const std::vector<uint8_t> start = packZones({PackedZone{"Test/Start", {}, {}, {{0, 0, false}}, "S"}});
+    setTimeZoneFromMemory("Test/Start", start.data(), start.size(), nullptr);
+  }
+  void TearDown() override {
+    fs::current_path(previousDirectory);
+    kvtest::resetRegistry("");
+    registryDir.reset();
+    fs::remove_all(root);
+    LocalZone::resetForTests();
+  }
+
+  void setInstallPath(const std::string& folder) {
+    JSystemRegistryKey key;
+    key.create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane\\SDK", KEY_ALL_ACCESS);
+    key.setString("InstallPath", folder.c_str());
+  }
+  static void writeZoneFile(const fs::path& folder, const std::vector<PackedZone>& zones) {
+    const std::vector<uint8_t> bytes = packZones(zones);
+    std::ofstream out(folder / "zoneinfo.pak", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string noon2021() {
+    std::string text;
+    toLocalText(JTime::fromTimeT(1625140800), text);  // 2021-07-01 12:00 UTC
+    return text;
+  }
+
+  fs::path root;
+  fs::path previousDirectory;
+  std::optional<ScopedEnv> registryDir;
+};
+
+}  // namespace
+
+TEST_F(ZoneFileSearchTest, InstallPathComesFirstAndFixesTheFile) {
+  writeZoneFile(root / "install", {fixedZone()});
+  writeZoneFile(root / "work" / "run", {centralZone()});
+  setInstallPath((root / "install").string());  // no trailing separator
+
+  ZoneFileSearch search;
+  search.setZone("Test/Plus5", nullptr);
+  EXPECT_EQ("07/01/2021 17:00:00.000000", noon2021());
+  EXPECT_EQ((root / "install").string() + "\\zoneinfo.pak", search.zoneFilePath());
+
+  // Later zones come from the same file, even when it lacks them.
+  search.setZone("Test/Central", nullptr);
+  EXPECT_EQ("Etc/UTC", getTimeZone());
+  EXPECT_EQ("07/01/2021 17:00:00.000000", noon2021());
+}
+
+TEST_F(ZoneFileSearchTest, WithoutInstallPathTheCurrentDirectoryIsUsed) {
+  writeZoneFile(root / "work" / "run", {centralZone()});
+  ScopedLogCapture capture(0xFFFFFFFFu, "%c: %m");
+  ZoneFileSearch search;
+  search.setZone("Test/Central", nullptr);
+  EXPECT_EQ("07/01/2021 14:00:00.000000", noon2021());
+  const auto warning = capture->linesContaining("Could no retrieve the SDK installation path: ");
+  ASSERT_EQ(1u, warning.size());
+  EXPECT_EQ(9, warning[0].level);
+  EXPECT_FALSE(capture->linesContaining("Exception CATCH").empty());
+}
+
+TEST_F(ZoneFileSearchTest, FoldersWithoutTheFileAreSkippedAndTheZoneStillLoads) {
+  setInstallPath((root / "install").string() + "/");
+  writeZoneFile(root / "work", {fixedZone(), centralZone()});
+  ScopedLogCapture capture(0xFFFFFFFFu, "%c: %m");
+  ZoneFileSearch search;
+  search.setZone("Test/Central", nullptr);
+  EXPECT_EQ("Test/Central", getTimeZone());
+  EXPECT_EQ("07/01/2021 14:00:00.000000", noon2021());
+  EXPECT_EQ(2u, capture->linesContaining("Exception CATCH").size());  // install and current folders
+  EXPECT_EQ(1u, capture->linesContaining("Local time set to 'Test/Central'.").size());
+}
+
+TEST_F(ZoneFileSearchTest, NoZoneFileAnywhereChangesNothing) {
+  ZoneFileSearch search;
+  search.setZone("Test/Central", nullptr);
+  EXPECT_EQ("", search.zoneFilePath());
+  EXPECT_EQ("07/01/2021 12:00:00.000000", noon2021());  // still Test/Start
+}
