@@ -75,10 +75,12 @@ void LinePeer::serve() {
       std::lock_guard guard(mutex);
       if (stopping) return;
       connection = io->getSocket();
+      ++accepted;
+      changed.notify_all();
     }
     try {
       while (const char* line = io->readLine()) {
-        const std::optional<std::string> reply = answer(line);
+        const std::optional<std::string> reply = answer ? answer(line) : std::nullopt;
         {
           std::lock_guard guard(mutex);
           received.emplace_back(line);
@@ -104,8 +106,31 @@ bool LinePeer::waitForLines(size_t count) {
   return changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [&] { return received.size() >= count; });
 }
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
+bool LinePeer::waitForConnections(int count) {
+  std::unique_lock lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [&] { return accepted >= count; });
+}
+
+bool LinePeer::sendLine(const std::string& line) {
+  std::lock_guard guard(mutex);
+  if (!connection) return false;
+  const std::string bytes = line + "\r\n";
+  try {
+    connection->write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  } catch (JError* error) {
+    delete error;
+    return false;
+  }
+  return true;
+}
+
+void LinePeer::dropConnection() {
+  std::lock_guard guard(mutex);
+  if (connection) connection->close();
+}
+
+bool eventually(const std::function<bool()>& condition, int boundMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(boundMs);
   while (!condition()) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

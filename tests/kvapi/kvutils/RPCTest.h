@@ -65,14 +65,22 @@ class RecordingClient : public JRPCClient {
 class LinePeer {
  public:
   using Answer = std::function<std::optional<std::string>(const std::string& line)>;
-  explicit LinePeer(Answer answer);
+  // Without an answer, no line is answered.
+  explicit LinePeer(Answer answer = {});
   // Closes the listener and the connection and joins the serving thread.
   ~LinePeer();
 
   uint16_t port() const { return listener->getLocalPort(); }
+  // Every line received so far, over all connections, in order.
   std::vector<std::string> lines();
   // Waits (bounded) until `count` lines have been received; whether they have.
   bool waitForLines(size_t count);
+  // Waits (bounded) until `count` connections have been accepted; whether they have.
+  bool waitForConnections(int count);
+  // Sends `line` with CR LF on the current connection; false without one.
+  bool sendLine(const std::string& line);
+  // Closes the current connection.
+  void dropConnection();
 
  private:
   void serve();
@@ -82,6 +90,7 @@ class LinePeer {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> received;
+  int accepted = 0;
   JSocket* connection = nullptr;  // the connection being served
   bool stopping = false;
   std::thread thread;
@@ -97,5 +106,5 @@ class InProcessService {
   RPCTestService service;
 };
 
-// Waits (bounded) until `condition` holds; whether it does.
-bool eventually(const std::function<bool()>& condition);
+// Waits (bounded by `boundMs`) until `condition` holds; whether it does.
+bool eventually(const std::function<bool()>& condition, int boundMs = kBoundMs);
