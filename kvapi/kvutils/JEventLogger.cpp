@@ -166,7 +166,7 @@ void JEventLogger::messageText(JEventLogRecord& record) {
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
                        reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(module)), record.getEventID(),
-                       LANG_NEUTRAL_DEFAULT, buffer.data(), kExpandUnits, reinterpret_cast<va_list*>(arguments));
+                       LANG_NEUTRAL_DEFAULT, buffer.data(), kExpandUnits, static_cast<va_list*>(static_cast<void*>(arguments)));
     if (length > 0) record.setMessageText(std::u16string(buffer.data(), length));
     kvFreeDataFile(module);
   } catch (JError* error) {
