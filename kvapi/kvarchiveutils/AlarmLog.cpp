@@ -1,14 +1,13 @@
 // AlarmLog.cpp - the alarm list, its file, its wire form and the shared alarm count.
 #include "kvapi/kvarchiveutils/AlarmLog.h"
 
-#include <memory>
 #include <vector>
 
 #include "kvapi/kvarchiveutils/AlarmLed.h"
 #include "kvapi/kvarchiveutils/ArchiveLog.h"
 #include "kvapi/kvarchiveutils/LogFileText.h"
 #include "kvapi/kvarchiveutils/LogLineFields.h"
-#include "kvapi/kvutils/ContainerEntry.h"
+#include "kvapi/kvarchiveutils/OwnedRecords.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"
@@ -55,26 +54,14 @@ AlarmLog::~AlarmLog() {
 }
 
 void AlarmLog::deleteRecords() {
-  for (AlarmLogRecord* record : records) delete record;
-  records.clear();
+  deleteOwnedRecords(records);
   cursor = records.end();
 }
 
-void AlarmLog::serialise(JRPCSerialisation& s) const {
-  writeContainer(s, records, [&](uint32_t index, const AlarmLogRecord* record) {
-    s.writeObject(containerEntryName("set", index), *record);
-  });
-}
+void AlarmLog::serialise(JRPCSerialisation& s) const { writeOwnedRecords(s, records); }
 
 void AlarmLog::deserialise(JRPCDeserialisation& d, bool) {
-  int32_t size = 0;
-  d.readInt32("size", size, true);
-  deleteRecords();
-  for (int32_t index = 0; index < size; ++index) {
-    auto record = std::make_unique<AlarmLogRecord>();
-    d.readObject(containerEntryName("set", static_cast<uint32_t>(index)), *record, true);
-    records.insert(record.release());
-  }
+  readOwnedRecords(d, records);
   cursor = records.end();
 }
 

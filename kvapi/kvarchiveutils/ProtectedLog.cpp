@@ -9,7 +9,7 @@
 #include "kvapi/kvarchiveutils/ArchiveLog.h"
 #include "kvapi/kvarchiveutils/LogFileText.h"
 #include "kvapi/kvarchiveutils/LogLineFields.h"
-#include "kvapi/kvutils/ContainerEntry.h"
+#include "kvapi/kvarchiveutils/OwnedRecords.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/TextFormat.h"
@@ -47,31 +47,14 @@ ProtectedLog::ProtectedLog(const ProtectedLog& other)
 ProtectedLog::~ProtectedLog() { deleteRecords(); }
 
 void ProtectedLog::deleteRecords() {
-  for (ProtectedLogRecord* record : records) delete record;
-  records.clear();
+  deleteOwnedRecords(records);
   cursor = records.end();
 }
 
-void ProtectedLog::serialise(JRPCSerialisation& s) const {
-  writeContainer(s, records, [&](uint32_t index, const ProtectedLogRecord* record) {
-    s.writeObject(containerEntryName("set", index), *record);
-  });
-}
+void ProtectedLog::serialise(JRPCSerialisation& s) const { writeOwnedRecords(s, records); }
 
 void ProtectedLog::deserialise(JRPCDeserialisation& d, bool) {
-  int32_t size = 0;
-  d.readInt32("size", size, true);
-  deleteRecords();
-  for (int32_t index = 0; index < size; ++index) {
-    auto* record = new ProtectedLogRecord();
-    try {
-      d.readObject(containerEntryName("set", static_cast<uint32_t>(index)), *record, true);
-    } catch (...) {
-      delete record;
-      throw;
-    }
-    records.insert(record);
-  }
+  readOwnedRecords(d, records);
   cursor = records.end();
 }
 

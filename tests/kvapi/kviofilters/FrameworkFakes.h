@@ -139,4 +139,29 @@ inline JTime creationTime(const std::string& path) {
   return created;
 }
 
+// One readHeader call: its result and what it read.
+struct Frame {
+  int result;
+  int stream;
+  uint32_t size;
+  uint64_t time;
+  uint32_t flags;
+};
+
+inline Frame nextFrame(FileInput& in) {
+  Frame f{};
+  f.result = in.readHeader(&f.stream, &f.size, &f.time, &f.flags);
+  return f;
+}
+
+// A reader of kind `Reader` as the factory builds it by content: the first four bytes read and
+// handed over as the file's magic.
+template <typename Reader>
+Reader* openByContent(const std::string& path) {
+  JFileSocket* socket = new JFileSocket(path.c_str(), 0, true);
+  uint32_t magic = 0;
+  socket->read(&magic, 4);
+  return new Reader(socket, magic);
+}
+
 }  // namespace frametest

@@ -28,6 +28,9 @@ namespace {
 
 using frametest::creationTime;
 using frametest::errorText;
+using frametest::Frame;
+using frametest::nextFrame;
+using frametest::openByContent;
 using frametest::ScratchDir;
 using frametest::sweepDamage;
 
@@ -91,28 +94,6 @@ std::string writeAvi(const ScratchDir& dir, bool withAudio = true, JSocket* sock
   return path;
 }
 
-// The full reader, as the factory builds it after reading "RIFF".
-AVIInput* openByContent(const std::string& path) {
-  JFileSocket* socket = new JFileSocket(path.c_str(), 0, true);
-  uint32_t magic = 0;
-  socket->read(&magic, 4);
-  return new AVIInput(socket, magic);
-}
-
-struct Frame {
-  int result;
-  int stream;
-  uint32_t size;
-  uint64_t time;
-  uint32_t flags;
-};
-
-Frame nextFrame(FileInput& in) {
-  Frame f{};
-  f.result = in.readHeader(&f.stream, &f.size, &f.time, &f.flags);
-  return f;
-}
-
 // The movi start of a file our writer made: after "LIST" size "movi", found by the walk.
 size_t moviStartOf(const std::vector<uint8_t>& file) {
   for (size_t at = 12 + 8 + valueAt<uint32_t>(file, 16); at + 12 <= file.size();
@@ -153,7 +134,7 @@ uint32_t readAndCheckAll(FileInput& in, uint64_t videoFirstTime, bool withAudio 
 TEST(AVIInput, SurvivesEveryTruncationAndRandomDamage) {
   ScratchDir dir;
   const std::vector<uint8_t> good = fileBytes(writeAvi(dir));
-  sweepDamage(good, 600, [](const std::string& path) { return openByContent(path); });
+  sweepDamage(good, 600, [](const std::string& path) { return openByContent<AVIInput>(path); });
   sweepDamage(good, 0, [](const std::string& path) { return new AVIInput(new JFileSocket(path.c_str(), 0, true), 0u); });
 }
 
@@ -269,7 +250,7 @@ TEST(AVIOutput, VideoOnlyFileHasOneStream) {
   EXPECT_EQ(0x10030u, avih.dwFlags);
   EXPECT_EQ(1u, avih.dwStreams);
   EXPECT_FALSE(idAt(file, 212, "LIST"));
-  std::unique_ptr<AVIInput> in(openByContent((dir.path / "movie.avi").string()));
+  std::unique_ptr<AVIInput> in(openByContent<AVIInput>((dir.path / "movie.avi").string()));
   EXPECT_EQ(1, in->getFileInfo()->streamCount);
   EXPECT_EQ(0, in->getFileInfo()->audioStream);
   in->setLoop(false);
@@ -281,7 +262,7 @@ TEST(AVIInput, RoundTripReadsEveryChunkWithTheIndexOfIdx1) {
   ScratchDir dir;
   const std::string path = writeAvi(dir);
   const JTime created = creationTime(path);
-  std::unique_ptr<AVIInput> in(openByContent(path));
+  std::unique_ptr<AVIInput> in(openByContent<AVIInput>(path));
   AVIFileInfo& info = *static_cast<AVIFileInfo*>(in->getFileInfo());
   ASSERT_EQ(2, info.streamCount);
   EXPECT_EQ(1, info.videoStream);
@@ -382,7 +363,7 @@ TEST(AVIOutput, DetachedFileInfoReadsTheRecordingWhileItIsWritten) {
 
 TEST(AVIInput, LoopingReaderGoesBackToTheFirstChunk) {
   ScratchDir dir;
-  std::unique_ptr<AVIInput> in(openByContent(writeAvi(dir)));
+  std::unique_ptr<AVIInput> in(openByContent<AVIInput>(writeAvi(dir)));
   for (int pass = 0; pass < 3; ++pass) {
     SCOPED_TRACE(pass);
     for (uint32_t i = 0; i < 2 * kFrames; ++i) {
@@ -403,7 +384,7 @@ TEST(AVIInput, UnfinishedRecordingIsReadToTheEndAndIndexedWhileReading) {
   file.resize(movi + moviSize - 4);  // no idx1
   putU32(file, movi - 8, 0);         // movi size not written yet
   const std::string path = dir.write("unfinished.avi", file);
-  std::unique_ptr<AVIInput> in(openByContent(path));
+  std::unique_ptr<AVIInput> in(openByContent<AVIInput>(path));
   FileInfo* info = in->getFileInfo();
   EXPECT_TRUE(info->indexWhileReading);
   EXPECT_EQ(moviSize - 4, info->dataSize);
@@ -425,7 +406,7 @@ TEST(AVIInput, FileWithoutIdx1IsReadButNotPositioned) {
   const size_t movi = moviStartOf(file);
   file.resize(movi + valueAt<uint32_t>(file, movi - 8) - 4);
   const std::string path = dir.write("noindex.avi", file);
-  std::unique_ptr<AVIInput> in(openByContent(path));
+  std::unique_ptr<AVIInput> in(openByContent<AVIInput>(path));
   EXPECT_FALSE(in->getFileInfo()->indexWhileReading);
   uint64_t time = 0;
   uint32_t flags = 0;
@@ -471,7 +452,7 @@ TEST(AVIInput, DamagedChunksEndTheData) {
     ScratchDir caseDir;
     const std::string path = caseDir.write("x.avi", c.bytes);
     ScopedLogCapture capture;
-    std::unique_ptr<AVIInput> in(openByContent(path));
+    std::unique_ptr<AVIInput> in(openByContent<AVIInput>(path));
     in->setLoop(false);
     const Frame first = nextFrame(*in);
     ASSERT_EQ(0, first.result);
@@ -514,7 +495,7 @@ TEST(AVIFileInfo, RefusesDamagedHeaders) {
     SCOPED_TRACE(c.name);
     ScratchDir caseDir;
     const std::string path = caseDir.write("bad.avi", c.bytes);
-    EXPECT_EQ(c.error, errorText([&] { delete openByContent(path); }));
+    EXPECT_EQ(c.error, errorText([&] { delete openByContent<AVIInput>(path); }));
   }
 }
 
@@ -560,7 +541,7 @@ std::vector<uint8_t> twoVideoStreams() {
 TEST(AVIFileInfo, TwoVideoStreamsBothGetRecordsAndTheFirstIsTheVideoStream) {
   ScratchDir dir;
   const std::string path = dir.write("two.avi", twoVideoStreams());
-  std::unique_ptr<AVIInput> in(openByContent(path));
+  std::unique_ptr<AVIInput> in(openByContent<AVIInput>(path));
   AVIFileInfo& info = *static_cast<AVIFileInfo*>(in->getFileInfo());
   ASSERT_EQ(2, info.streamCount);  // the disabled one has no record
   EXPECT_EQ(1, info.videoStream);

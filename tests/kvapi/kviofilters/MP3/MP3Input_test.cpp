@@ -26,6 +26,9 @@ namespace {
 
 using frametest::creationTime;
 using frametest::errorText;
+using frametest::Frame;
+using frametest::nextFrame;
+using frametest::openByContent;
 using frametest::ScratchDir;
 using frametest::sweepDamage;
 
@@ -84,28 +87,6 @@ std::vector<uint8_t> rawFrames(uint32_t count) {
   return bytes;
 }
 
-// The reader the factory would build: the first four bytes read, then MP3Input by content.
-MP3Input* openByContent(const std::string& path) {
-  JFileSocket* socket = new JFileSocket(path.c_str(), 0, true);
-  uint32_t magic = 0;
-  socket->read(&magic, 4);
-  return new MP3Input(socket, magic);
-}
-
-struct Frame {
-  int result;
-  int stream;
-  uint32_t size;
-  uint64_t time;
-  uint32_t flags;
-};
-
-Frame nextFrame(FileInput& in) {
-  Frame f{};
-  f.result = in.readHeader(&f.stream, &f.size, &f.time, &f.flags);
-  return f;
-}
-
 // Reads frames until the end; returns their count, checking each frame's bytes.
 uint32_t readAll(FileInput& in) {
   in.setLoop(false);
@@ -122,7 +103,7 @@ uint32_t readAll(FileInput& in) {
 TEST(MP3Input, SurvivesEveryTruncationAndRandomDamage) {
   ScratchDir dir;
   const std::vector<uint8_t> good = fileBytes(writeMp3(dir, {6, "Gate 4", "Recorder"}));
-  sweepDamage(good, 0, [](const std::string& path) { return openByContent(path); });
+  sweepDamage(good, 0, [](const std::string& path) { return openByContent<MP3Input>(path); });
   sweepDamage(good, 0, [](const std::string& path) { return new MP3Input(new JFileSocket(path.c_str(), 0, true), 0u); });
 }
 
@@ -180,7 +161,7 @@ TEST(MP3Output, WithoutParametersTheFileEndsWithTheIndexAlone) {
 TEST(MP3Input, RoundTripGivesEveryFrameWithItsIndexTimeAndParameters) {
   ScratchDir dir;
   const std::string path = writeMp3(dir, {10, "Gate 4", "Recorder"});
-  std::unique_ptr<MP3Input> in(openByContent(path));
+  std::unique_ptr<MP3Input> in(openByContent<MP3Input>(path));
   FileInfo* info = in->getFileInfo();
   EXPECT_EQ(10u * kFrameBytes, info->dataSize);
   EXPECT_EQ(10u, info->streams[0].frameCount);
@@ -255,7 +236,7 @@ TEST(MP3Output, DetachedFileInfoReadsTheRecordingWhileItIsWritten) {
 
 TEST(MP3Input, LoopingReaderReturnsOneWithTheFirstFrame) {
   ScratchDir dir;
-  std::unique_ptr<MP3Input> in(openByContent(writeMp3(dir, {3, "", ""})));
+  std::unique_ptr<MP3Input> in(openByContent<MP3Input>(writeMp3(dir, {3, "", ""})));
   for (int pass = 0; pass < 3; ++pass) {
     SCOPED_TRACE(pass);
     for (uint32_t n = 0; n < 3; ++n) {
@@ -276,7 +257,7 @@ TEST(MP3Input, PlainFileWithId3TagIsIndexedWhileReading) {
   bytes.insert(bytes.end(), tag.begin(), tag.end());
   const std::string path = dir.write("plain.mp3", bytes);
   const JTime created = creationTime(path);
-  std::unique_ptr<MP3Input> in(openByContent(path));
+  std::unique_ptr<MP3Input> in(openByContent<MP3Input>(path));
   FileInfo* info = in->getFileInfo();
   EXPECT_EQ(12u * kFrameBytes, info->dataSize);
   EXPECT_TRUE(info->indexWhileReading);
@@ -321,7 +302,7 @@ TEST(MP3FileInfo, RepairRebuildsTheIndexCutsTheLastFrameAndWritesTheTrailer) {
   ASSERT_EQ(5u * kFrameBytes + 16 * 5 + 28, file.size());
   EXPECT_EQ(0, std::memcmp(file.data() + file.size() - 12, "KV_TAG_1", 8));
 
-  std::unique_ptr<MP3Input> in(openByContent(path));
+  std::unique_ptr<MP3Input> in(openByContent<MP3Input>(path));
   EXPECT_FALSE(in->getFileInfo()->indexWhileReading);
   for (uint32_t n = 0; n < 5; ++n) {
     const Frame f = nextFrame(*in);
@@ -370,7 +351,7 @@ TEST(MP3FileInfo, ReadsDamagedFilesWithoutTrustingThem) {
     ScratchDir caseDir;
     const std::string path = caseDir.write("x.mp3", c.bytes);
     ScopedLogCapture capture;
-    std::unique_ptr<MP3Input> in(openByContent(path));
+    std::unique_ptr<MP3Input> in(openByContent<MP3Input>(path));
     EXPECT_EQ(c.indexed, !in->getFileInfo()->indexWhileReading);
     EXPECT_EQ(c.frames, readAll(*in));
     EXPECT_EQ(c.invalidLine, !capture->linesContaining("Invalid frame header in file").empty());
@@ -402,7 +383,7 @@ TEST(MP3FileInfo, BrokenParameterTextIsIgnored) {
   std::vector<uint8_t> bytes = fileBytes(writeMp3(dir, {4, "", "Recorder"}));
   bytes[4 * kFrameBytes + std::string("authoringApp").size()] = '(';  // authoringApp("Recorder"
   const std::string path = dir.write("broken.mp3", bytes);
-  std::unique_ptr<MP3Input> in(openByContent(path));
+  std::unique_ptr<MP3Input> in(openByContent<MP3Input>(path));
   EXPECT_TRUE(in->getFileInfo()->params.getNames().empty());
   EXPECT_EQ(4u, in->getFileInfo()->streams[0].frameCount);
   EXPECT_EQ(4u, readAll(*in));

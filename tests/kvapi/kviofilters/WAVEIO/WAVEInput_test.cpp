@@ -24,6 +24,8 @@
 namespace {
 
 using frametest::errorText;
+using frametest::Frame;
+using frametest::nextFrame;
 using frametest::ScratchDir;
 using frametest::sweepDamage;
 
@@ -88,20 +90,6 @@ std::vector<uint8_t> pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits, 
   std::memcpy(body.data(), &w, 16);
   if (cbSize >= 0) body.push_back(static_cast<uint8_t>(cbSize)), body.push_back(0);
   return body;
-}
-
-struct Frame {
-  int result;
-  int stream;
-  uint32_t size;
-  uint64_t time;
-  uint32_t flags;
-};
-
-Frame nextFrame(FileInput& in) {
-  Frame f{};
-  f.result = in.readHeader(&f.stream, &f.size, &f.time, &f.flags);
-  return f;
 }
 
 TEST(WAVEInput, SurvivesEveryTruncationAndRandomDamage) {
