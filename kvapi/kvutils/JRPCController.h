@@ -87,6 +87,9 @@ class JRPCController : public JRPCNotify,
 
   // The current client, null while disconnected. REQUIRES: the lock is held.
   JRPCClientNotify* connectedClient();
+  // The link state as last recorded, read without the lock, for callers that must not wait for a
+  // call in progress; a loss that the client has not reported yet still reads 2.
+  int32_t recordedLinkState() const { return linkState; }
 
   JMutex lock;
 

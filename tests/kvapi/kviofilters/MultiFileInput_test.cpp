@@ -18,22 +18,11 @@
 #include "kvapi/kvutils/JMP3.h"
 #include "tests/kvapi/kviofilters/ScriptedInput.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 
 using scripted::Frame;
-
-std::string thrownText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (JError* error) {
-    char text[512];
-    error->describe(text, sizeof text);
-    delete error;
-    return text;
-  }
-  return "";
-}
 
 struct Announced {
   int32_t result;

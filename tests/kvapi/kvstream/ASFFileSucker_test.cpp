@@ -22,7 +22,7 @@
 #include "kvapi/kvutils/JThreadErrorListener.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "tests/kvapi/kviofilters/ScriptedInput.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/RecordingOutput.h"
 #include "tests/support/LogCapture.h"
 

@@ -9,7 +9,7 @@
 #include "kvapi/kvstream/audioFrameGeometry.h"
 #include "kvapi/kvutils/JMP3Encoder.h"
 #include "tests/kvapi/kvstream/AudioStreams.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvutils/MP3TestSignal.h"
 
 namespace {

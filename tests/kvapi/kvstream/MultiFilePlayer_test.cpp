@@ -24,7 +24,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "tests/kvapi/kviofilters/ScriptedInput.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/JError.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/peers/NetFrames.h"
 #include "tests/support/LogCapture.h"
 

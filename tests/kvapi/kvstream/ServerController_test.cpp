@@ -22,7 +22,7 @@
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/NetTest.h"
 #include "tests/peers/FakeVideoServer.h"
 

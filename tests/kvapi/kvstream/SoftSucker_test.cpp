@@ -8,7 +8,7 @@
 
 #include "kvapi/kvstream/SoftCam.h"
 #include "kvapi/kvutils/StreamInfo.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/StreamTest.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "kvapi/kvutils/StreamInfo.h"
 #include "platform/kernel/thread.h"
 #include "platform/winmm/wav_writer.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvutils/MP3TestSignal.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -17,7 +17,7 @@
 #include "platform/winmm/test_hooks.h"
 #include "platform/winmm/wav_reader.h"
 #include "tests/kvapi/kvstream/AudioStreams.h"
-#include "tests/kvapi/kvstream/ErrorText.h"
+#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvutils/MP3TestSignal.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -32,7 +32,7 @@ class ASFDamagedFile : public ::testing::Test {
   std::string openError(const std::vector<uint8_t>& bytes) {
     const std::string damaged = dir.file("damaged.asf");
     writeBytes(damaged, bytes);
-    return errorText([&] { ASFInput reader(new JFileSocket(damaged.c_str(), 0, false), 0u); });
+    return thrownText([&] { ASFInput reader(new JFileSocket(damaged.c_str(), 0, false), 0u); });
   }
   // Offset of the `n`-th header sub-object (0 = file properties).
   size_t subObject(int n) const {
@@ -156,7 +156,7 @@ TEST(ASFHeaderLimit, HeaderOfExactlyOneMebibyteIsAccepted) {
     uint32_t kind = 0;
     file->read(&kind, 4);
     EXPECT_EQ(FileInfo::kKindAsf, kind);
-    const std::string error = errorText([&] { ASFInput reader(file, kind); });
+    const std::string error = thrownText([&] { ASFInput reader(file, kind); });
     EXPECT_EQ(total == 1048576 ? "" : "ASF header too long", error);
   }
 }

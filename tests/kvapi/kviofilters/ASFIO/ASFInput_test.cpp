@@ -162,10 +162,10 @@ TEST_F(ASFInputTest, SeeksByFrameAndByTimeLandWhereTheIndexSays) {
     }
     reader->skip(next);
   }
-  EXPECT_EQ("seek past end", errorText([&] { reader->seekToIndex(1, 23, nullptr, nullptr, false); }));
-  EXPECT_EQ("seek before start", errorText([&] { reader->seekToTime(1, kStart - 1, nullptr, nullptr, false); }));
-  EXPECT_EQ("seek past end", errorText([&] { reader->seekToTime(1, kStart + 23 * kFrameMicros, nullptr, nullptr, false); }));
-  EXPECT_EQ("seek past end", errorText([&] { reader->seekToIndex(3, 0, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end", thrownText([&] { reader->seekToIndex(1, 23, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek before start", thrownText([&] { reader->seekToTime(1, kStart - 1, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end", thrownText([&] { reader->seekToTime(1, kStart + 23 * kFrameMicros, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end", thrownText([&] { reader->seekToIndex(3, 0, nullptr, nullptr, false); }));
 }
 
 TEST_F(ASFInputTest, LoopGoesBackToTheFirstRecordOncePerPass) {
@@ -191,7 +191,7 @@ TEST_F(ASFInputTest, ReducedFormReadsWithoutLookingForTheIndex) {
   std::vector<ReadFrame> got;
   EXPECT_EQ(-2, readAll(*reader, got));
   EXPECT_EQ(frames.size(), got.size());
-  EXPECT_EQ("seek past end", errorText([&] { reader->seekToIndex(1, 0, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end", thrownText([&] { reader->seekToIndex(1, 0, nullptr, nullptr, false); }));
 }
 
 TEST(ASFInputMapped, MappedIndexesServeSharedReaders) {
@@ -233,7 +233,7 @@ TEST_F(ASFInputTest, FileWithoutIndexIsIndexedWhileRead) {
   reader->setLoop(false);
   FileInfo* info = reader->getFileInfo();
   EXPECT_TRUE(info->indexWhileReading);
-  EXPECT_EQ("seek past end", errorText([&] { reader->seekToTime(1, kStart, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end", thrownText([&] { reader->seekToTime(1, kStart, nullptr, nullptr, false); }));
   std::vector<ReadFrame> got;
   EXPECT_EQ(-2, readAll(*reader, got));
   ASSERT_EQ(frames.size(), got.size());

@@ -127,8 +127,8 @@ TEST(ASFOutput, StreamsWithoutFramesKeepTheIndexOrder) {
   uint64_t time = 0;
   EXPECT_EQ(640u, reader.seekToIndex(2, 4, &time, nullptr, false));
   EXPECT_EQ(kStart + 4 * kFrameMicros + 1000, time);
-  EXPECT_EQ("seek past end", errorText([&] { reader.seekToIndex(3, 0, nullptr, nullptr, false); }));
-  EXPECT_EQ("seek past end", errorText([&] { reader.seekToTime(3, kStart, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end", thrownText([&] { reader.seekToIndex(3, 0, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end", thrownText([&] { reader.seekToTime(3, kStart, nullptr, nullptr, false); }));
 }
 
 TEST(ASFOutput, OtherStreamsHaveNoTypeDataAndNoDescriptor) {
@@ -201,7 +201,7 @@ TEST(ASFOutput, DirectIORecordsFillWholeBlocks) {
     EXPECT_EQ(kStart + kFrameMicros, time);
     if (direct) {
       info->indexWhileReading = true;
-      EXPECT_EQ("Fix does not work with fast i/o", errorText([&] { reader.fix(false, nullptr); }));
+      EXPECT_EQ("Fix does not work with fast i/o", thrownText([&] { reader.fix(false, nullptr); }));
     }
     info->indexWhileReading = false;
   }
@@ -242,8 +242,8 @@ TEST(ASFOutput, RefusesFramesItCannotRecord) {
   writer.addStream(audioDescriptor());
   writer.begin(nullptr);
   const uint8_t byte = 0;
-  EXPECT_NE("", errorText([&] { writer.writeSample(2, 1, &byte, 0, 40, true, kStart, 0); }));
-  EXPECT_NE("", errorText([&] { writer.writeSample(1, 0x1000000, &byte, 0, 40, true, kStart, 0); }));
+  EXPECT_NE("", thrownText([&] { writer.writeSample(2, 1, &byte, 0, 40, true, kStart, 0); }));
+  EXPECT_NE("", thrownText([&] { writer.writeSample(1, 0x1000000, &byte, 0, 40, true, kStart, 0); }));
   EXPECT_EQ(nullptr, writer.streamParams(0));
   EXPECT_EQ(nullptr, writer.streamParams(2));
 }

@@ -20,6 +20,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"
+#include "tests/support/ThrownText.h"
 
 namespace asftest {
 
@@ -143,19 +144,6 @@ inline int readAll(FileInput& reader, std::vector<ReadFrame>& out, size_t limit 
     out.push_back(std::move(f));
   }
   return 0;
-}
-
-// The text of the JError that `action` raises, "" when it raises none.
-inline std::string errorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (JError* error) {
-    char text[1024];
-    error->describe(text, sizeof text);
-    delete error;
-    return text;
-  }
-  return "";
 }
 
 }  // namespace asftest

@@ -13,23 +13,11 @@
 #include "kvapi/kvutils/JError.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 #include "tests/surveillance/KVService/KVMonitorManager/WireForm.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 
 using Desc = SharedCam::CameraDesc;
-
-// The text of the JTextError that `action` throws, "" when it throws none.
-std::string thrownText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (JError* error) {
-    char text[1024];
-    error->describe(text, sizeof text);
-    delete error;
-    return text;
-  }
-  return "";
-}
 
 Desc network(const char* host, int32_t port, int32_t proto) {
   Desc desc;

@@ -1,4 +1,4 @@
-// ErrorText.h - the text of the JError* a call throws, for the consumer and gateway tests.
+// ThrownText.h - the text of the JError* a call throws, for the tests of every library.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,7 @@ inline std::string thrownText(const std::function<void()>& call) {
   try {
     call();
   } catch (JError* error) {
-    char text[256];
+    char text[1024];
     error->describe(text, sizeof text);
     delete error;
     return text;
