@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A registry and a folder tree of the test's own: root/install, root/work/run (the current
-// directory during the test) and root/work.
+// A registry and a folder tree of the test's own: root/install, root/cwd/run (the current
+// directory during the test) and root/cwd.
 class ZoneFileSearchTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -29,11 +29,11 @@ class ZoneFileSearchTest : public testing::Test {
     root = fs::temp_directory_path() / ("kv-zonesearch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
     fs::create_directories(root / "registry");
     fs::create_directories(root / "install");
-    fs::create_directories(root / "work" / "run");
+    fs::create_directories(root / "cwd" / "run");
     registryDir.emplace("KV_REGISTRY_DIR", (root / "registry").string().c_str());
     kvtest::resetRegistry((root / "registry").string());
     previousDirectory = fs::current_path();
-    fs::current_path(root / "work" / "run");
+    fs::current_path(root / "cwd" / "run");
     const std::vector<uint8_t> start = packZones({PackedZone{"Test/Start", {}, {}, {{0, 0, false}}, "S"}});
     setTimeZoneFromMemory("Test/Start", start.data(), start.size(), nullptr);
   }
@@ -70,7 +70,7 @@ class ZoneFileSearchTest : public testing::Test {
 
 TEST_F(ZoneFileSearchTest, InstallPathComesFirstAndFixesTheFile) {
   writeZoneFile(root / "install", {fixedZone()});
-  writeZoneFile(root / "work" / "run", {centralZone()});
+  writeZoneFile(root / "cwd" / "run", {centralZone()});
   setInstallPath((root / "install").string());  // no trailing separator
 
   ZoneFileSearch search;
@@ -85,7 +85,7 @@ TEST_F(ZoneFileSearchTest, InstallPathComesFirstAndFixesTheFile) {
 }
 
 TEST_F(ZoneFileSearchTest, WithoutInstallPathTheCurrentDirectoryIsUsed) {
-  writeZoneFile(root / "work" / "run", {centralZone()});
+  writeZoneFile(root / "cwd" / "run", {centralZone()});
   ScopedLogCapture capture(0xFFFFFFFFu, "%c: %m");
   ZoneFileSearch search;
   search.setZone("Test/Central", nullptr);
@@ -98,7 +98,7 @@ TEST_F(ZoneFileSearchTest, WithoutInstallPathTheCurrentDirectoryIsUsed) {
 
 TEST_F(ZoneFileSearchTest, FoldersWithoutTheFileAreSkippedAndTheZoneStillLoads) {
   setInstallPath((root / "install").string() + "/");
-  writeZoneFile(root / "work", {fixedZone(), centralZone()});
+  writeZoneFile(root / "cwd", {fixedZone(), centralZone()});
   ScopedLogCapture capture(0xFFFFFFFFu, "%c: %m");
   ZoneFileSearch search;
   search.setZone("Test/Central", nullptr);
