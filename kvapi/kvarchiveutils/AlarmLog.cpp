@@ -8,6 +8,7 @@
 #include "kvapi/kvarchiveutils/LogFileText.h"
 #include "kvapi/kvarchiveutils/LogLineFields.h"
 #include "kvapi/kvarchiveutils/OwnedRecords.h"
+#include "kvapi/kvarchiveutils/SpanLists.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"
@@ -173,14 +174,7 @@ void AlarmLog::removeByInterval(const std::string& pattern, const TimeSpan& span
     const auto piece = [&](uint64_t from, uint64_t to) {
       kept.insert(new AlarmLogRecord(record->getAlarmDate(), record->getName(), TimeSpan(JTime(from), JTime(to))));
     };
-    if (s < rs && e <= re) {
-      if (e < re) piece(e + 1, re);
-    } else if (rs <= s && s <= re && e > re) {
-      if (s > rs) piece(rs, s - 1);
-    } else if (rs <= s && e <= re) {
-      if (s > rs) piece(rs, s - 1);
-      if (e < re) piece(e + 1, re);
-    }
+    piecesOutside(rs, re, s, e, piece);
     delete record;
   }
   records.swap(kept);

@@ -10,6 +10,7 @@
 #include "kvapi/kvarchiveutils/LogFileText.h"
 #include "kvapi/kvarchiveutils/LogLineFields.h"
 #include "kvapi/kvarchiveutils/OwnedRecords.h"
+#include "kvapi/kvarchiveutils/SpanLists.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/TextFormat.h"
@@ -150,14 +151,7 @@ void ProtectedLog::unprotect(const TimeSpan& span, bool saveNow) {
       kept.insert(record);
       continue;
     }
-    if (s < ps && e <= pe) {
-      if (e < pe) piece(e + 1, pe);
-    } else if (ps <= s && s <= pe && e > pe) {
-      if (s > ps) piece(ps, s - 1);
-    } else if (ps <= s && e <= pe) {
-      if (s > ps) piece(ps, s - 1);
-      if (e < pe) piece(e + 1, pe);
-    }
+    piecesOutside(ps, pe, s, e, piece);
     delete record;
   }
   records.swap(kept);

@@ -14,6 +14,21 @@
 
 using SpanList = std::vector<TimeSpan>;
 
+// The parts of [start, end] that the cut [cutStart, cutEnd] leaves (bounds inclusive), each
+// handed to piece(from, to): none when the cut covers it, else one or two. REQUIRES the two
+// overlap.
+template <typename Piece>
+void piecesOutside(uint64_t start, uint64_t end, uint64_t cutStart, uint64_t cutEnd, Piece piece) {
+  if (cutStart < start && cutEnd <= end) {
+    if (cutEnd < end) piece(cutEnd + 1, end);
+  } else if (start <= cutStart && cutStart <= end && cutEnd > end) {
+    if (cutStart > start) piece(start, cutStart - 1);
+  } else if (start <= cutStart && cutEnd <= end) {
+    if (cutStart > start) piece(start, cutStart - 1);
+    if (cutEnd < end) piece(cutEnd + 1, end);
+  }
+}
+
 // The merged union of `a` and `b`, appended to `out`.
 void uniteSpanLists(const SpanList& a, const SpanList& b, SpanList& out);
 // The pairwise strict intersection of `a` and `b`, appended to `out`.
