@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/peers/ScriptedService.h"
+#include "tests/controls/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -52,29 +52,12 @@ const std::vector<TextOperation>& textOperations() {
   return operations;
 }
 
-class VideoEquipmentControllerTest : public SocketTest {
+class VideoEquipmentControllerTest : public ScriptedControllerTest<V> {
  protected:
-  void SetUp() override {
-    SocketTest::SetUp();
-    service = std::make_unique<ScriptedService>();
-    controller = std::make_unique<V>(nullptr);
-    controller->setHost("127.0.0.1");
-    controller->setPort(service->peer.port());
-    controller->setBlocking(true);
-  }
-  void TearDown() override {
-    controller.reset();
-    service.reset();
-    SocketTest::TearDown();
-  }
-  void connect() { ASSERT_EQ(0, controller->connect()); }
   void answerWith(std::optional<std::string> text, int delay = 0) { service->answerWith(std::move(text), delay); }
   std::string failureLine(const char* function, const std::string& text) {
     return service->failureLine(function, text);
   }
-
-  std::unique_ptr<ScriptedService> service;
-  std::unique_ptr<V> controller;
 };
 
 TEST_F(VideoEquipmentControllerTest, WithoutALinkEveryOperationGivesMinusOneSilently) {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/peers/ScriptedService.h"
+#include "tests/controls/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -59,26 +59,7 @@ const std::vector<Operation>& operations() {
   return all;
 }
 
-class RemoteMonitoringControllerTest : public SocketTest {
- protected:
-  void SetUp() override {
-    SocketTest::SetUp();
-    service = std::make_unique<ScriptedService>();
-    controller = std::make_unique<R>(nullptr);
-    controller->setHost("127.0.0.1");
-    controller->setPort(service->peer.port());
-    controller->setBlocking(true);
-  }
-  void TearDown() override {
-    controller.reset();
-    service.reset();
-    SocketTest::TearDown();
-  }
-  void connect() { ASSERT_EQ(0, controller->connect()); }
-
-  std::unique_ptr<ScriptedService> service;
-  std::unique_ptr<R> controller;
-};
+class RemoteMonitoringControllerTest : public ScriptedControllerTest<R> {};
 
 TEST_F(RemoteMonitoringControllerTest, StartsWithTheDefaultConnection) {
   R defaults(nullptr);
