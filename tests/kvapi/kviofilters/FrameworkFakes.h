@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -162,6 +164,20 @@ Reader* openByContent(const std::string& path) {
   uint32_t magic = 0;
   socket->read(&magic, 4);
   return new Reader(socket, magic);
+}
+
+// The whole content of the file at `path`.
+inline std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The little-endian value of type T at `offset` of `bytes`.
+template <typename T>
+T valueAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
 }
 
 }  // namespace frametest

@@ -28,6 +28,8 @@ namespace {
 
 using frametest::creationTime;
 using frametest::errorText;
+using frametest::fileBytes;
+using frametest::valueAt;
 using frametest::Frame;
 using frametest::nextFrame;
 using frametest::openByContent;
@@ -39,18 +41,6 @@ constexpr uint32_t kVideoSizes[] = {1000, 504, 13, 4000, 600};
 constexpr bool kKeyFrames[] = {true, false, false, true, false};
 constexpr uint32_t kAudioSize = 400;
 constexpr uint32_t kFrames = 5;
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-template <typename T>
-T valueAt(const std::vector<uint8_t>& bytes, size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
 
 void putU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   std::memcpy(bytes.data() + offset, &value, 4);

@@ -26,6 +26,8 @@ namespace {
 
 using frametest::creationTime;
 using frametest::errorText;
+using frametest::fileBytes;
+using frametest::valueAt;
 using frametest::Frame;
 using frametest::nextFrame;
 using frametest::openByContent;
@@ -40,18 +42,6 @@ constexpr uint32_t kFrameBytes = 417;           // 128 kbit/s at 44.1 kHz withou
 uint64_t derivedTime(uint64_t first, uint32_t n) { return first + uint64_t{n} * 1152 * 1000000 / 44100; }
 
 const JMP3SilentFrame& silence() { return *JMP3::silentFrame(128000); }
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-template <typename T>
-T valueAt(const std::vector<uint8_t>& bytes, size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
 
 StreamInfo* mp3Descriptor() {
   struct __attribute__((packed)) {

@@ -24,27 +24,12 @@
 namespace {
 
 using frametest::errorText;
+using frametest::fileBytes;
+using frametest::valueAt;
 using frametest::Frame;
 using frametest::nextFrame;
 using frametest::ScratchDir;
 using frametest::sweepDamage;
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-uint32_t u32At(const std::vector<uint8_t>& bytes, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
-uint16_t u16At(const std::vector<uint8_t>& bytes, size_t offset) {
-  uint16_t value;
-  std::memcpy(&value, bytes.data() + offset, 2);
-  return value;
-}
 
 std::vector<uint8_t> pattern(size_t length) {
   std::vector<uint8_t> bytes(length);
@@ -104,17 +89,17 @@ TEST(WAVEOutput, WritesAStandardWaveHeader) {
   const std::vector<uint8_t> file = fileBytes(writeWave(dir, 8000, 16, 1, data));
   ASSERT_EQ(44u + 1000u, file.size());
   EXPECT_EQ(0, std::memcmp(file.data(), "RIFF", 4));
-  EXPECT_EQ(file.size() - 8, u32At(file, 4));
+  EXPECT_EQ(file.size() - 8, valueAt<uint32_t>(file, 4));
   EXPECT_EQ(0, std::memcmp(file.data() + 8, "WAVEfmt ", 8));
-  EXPECT_EQ(16u, u32At(file, 16));
-  EXPECT_EQ(1, u16At(file, 20));       // PCM
-  EXPECT_EQ(1, u16At(file, 22));       // channels
-  EXPECT_EQ(8000u, u32At(file, 24));   // samples per second
-  EXPECT_EQ(16000u, u32At(file, 28));  // bytes per second
-  EXPECT_EQ(2, u16At(file, 32));       // block alignment
-  EXPECT_EQ(16, u16At(file, 34));      // bits per sample
+  EXPECT_EQ(16u, valueAt<uint32_t>(file, 16));
+  EXPECT_EQ(1, valueAt<uint16_t>(file, 20));       // PCM
+  EXPECT_EQ(1, valueAt<uint16_t>(file, 22));       // channels
+  EXPECT_EQ(8000u, valueAt<uint32_t>(file, 24));   // samples per second
+  EXPECT_EQ(16000u, valueAt<uint32_t>(file, 28));  // bytes per second
+  EXPECT_EQ(2, valueAt<uint16_t>(file, 32));       // block alignment
+  EXPECT_EQ(16, valueAt<uint16_t>(file, 34));      // bits per sample
   EXPECT_EQ(0, std::memcmp(file.data() + 36, "data", 4));
-  EXPECT_EQ(1000u, u32At(file, 40));
+  EXPECT_EQ(1000u, valueAt<uint32_t>(file, 40));
   EXPECT_EQ(0, std::memcmp(file.data() + 44, data.data(), data.size()));
 }
 
@@ -130,8 +115,8 @@ TEST(WAVEOutput, FinishesTheHeaderOverTheFastWriter) {
   const std::vector<uint8_t> data = pattern(5000);
   const std::vector<uint8_t> file = fileBytes(writeWave(dir, 8000, 16, 1, data, socket));
   ASSERT_EQ(44u + 5000u, file.size());
-  EXPECT_EQ(file.size() - 8, u32At(file, 4));
-  EXPECT_EQ(5000u, u32At(file, 40));
+  EXPECT_EQ(file.size() - 8, valueAt<uint32_t>(file, 4));
+  EXPECT_EQ(5000u, valueAt<uint32_t>(file, 40));
   EXPECT_EQ(0, std::memcmp(file.data() + 44, data.data(), data.size()));
 }
 
