@@ -236,6 +236,7 @@ TEST(JStreamGateway, ANewSinkNeverGetsTheOldSinksHalfWrittenChunk) {
   const std::vector<uint32_t> pair = newReader.next();  // its first word is lost with the old chunk
   ASSERT_EQ(2u, pair.size());
   EXPECT_EQ(10u, pair[1]);
+  gateway.waitForCallWith(2);  // the pair went out before frame 2 was taken
   const std::vector<Call> calls = gateway.takeCalls();
   ASSERT_EQ(3u, calls.size());
   EXPECT_NE(calls[0].output, calls[1].output) << "the old sink's chunk was given back with the old sink";
