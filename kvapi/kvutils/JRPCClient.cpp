@@ -98,12 +98,24 @@ void JRPCClient::connect() {
     connectingSocket = nullptr;
     throw;
   }
+  unreadAnswers = 0;
   attach(socket.release());
 }
 
 JSockAddr* JRPCClient::getLocalAddress() {
   JAutoLock hold(callLock);
   return getSocket() ? getSocket()->getLocalAddress() : nullptr;
+}
+
+const char* JRPCClient::readOwnAnswer() {
+  for (; unreadAnswers > 1; --unreadAnswers) {
+    const char* late = readLine();
+    if (!late) break;
+    KV_RPC_TRACE(kRPCTraceLines, "<-- %s (the answer to a call that timed out, dropped)", late);
+  }
+  const char* answer = readLine();
+  unreadAnswers = 0;
+  return answer;
 }
 
 void JRPCClient::checkConnected(const char* function) {
@@ -134,10 +146,11 @@ const char* JRPCClient::exchange(const char* function, const std::string& line, 
   } catch (JError* error) {
     throw exchangeFailed(error);
   }
+  ++unreadAnswers;
   JSocket* socket = getSocket();
   try {
     socket->setReadTimeout(timeoutMs);
-    const char* answer = readLine();
+    const char* answer = readOwnAnswer();
     if (answer)
       KV_RPC_TRACE(kRPCTraceLines, "<-- %s", answer);
     else
@@ -289,8 +302,9 @@ void JRPCClient::keepAlive() {
   KV_RPC_TRACE(kRPCTraceLines, "--> %s", kRPCPing);
   try {
     writeLine(kRPCPing);
+    ++unreadAnswers;
     socket->setReadTimeout(keepAlivePeriod / 2);
-    const char* answer = readLine();
+    const char* answer = readOwnAnswer();
     KV_RPC_TRACE(kRPCTraceLines, "<-- %s", answer ? answer : "");
     checkPong(answer);
     socket->setReadTimeout(-1);

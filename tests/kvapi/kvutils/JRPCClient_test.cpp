@@ -283,6 +283,24 @@ TEST_F(JRPCClientTest, AnUnansweredCallTimesOutAfterItsTimeOut) {
   }
 }
 
+TEST_F(JRPCClientTest, AnAnswerThatComesAfterItsCallTimedOutIsNeverTakenForTheNextOne) {
+  LinePeer late([](const std::string& line) -> std::optional<std::string> {
+    if (line.rfind("slow", 0) == 0) return std::nullopt;  // answered later by the test
+    return "OK call=\"" + line + "\"";
+  });
+  RecordingClient client(late.port(), false, true, kNever, 0, nullptr);
+  for (const char* slow : {"slow1", "slow2"}) expectTimeout(raisedBy([&] { delete client.callString(slow, "", 100); }));
+  ASSERT_TRUE(late.sendLine("OK call=\"slow1\""));
+  ASSERT_TRUE(late.sendLine("OK call=\"slow2\""));
+  for (const char* function : {"first", "second"}) {
+    std::unique_ptr<JParams> answer(client.callString(function, "", kBoundMs));
+    std::string call;
+    ASSERT_TRUE(answer->getStdString("call", call, true));
+    EXPECT_EQ(std::string(function) + "()", call);
+  }
+  EXPECT_TRUE(client.isConnected());
+}
+
 TEST_F(JRPCClientTest, ARefusedFirstConnectionIsReportedOnceThenTheLinkComesUp) {
   ScopedLogCapture capture(0xFFFFFFFFu, "%m");
   JTCPSocket server(nullptr, "not yet listening");
