@@ -3,7 +3,6 @@
 
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
@@ -122,44 +121,74 @@ void ComApartment::waitForCall(HANDLE done) {
 void ComApartment::runQueued() {
   for (;;) {
     std::shared_ptr<Queued> next;
+    bool refused = false;
     {
       std::lock_guard hold(mutex);
       if (queued.empty()) return;
       next = std::move(queued.front());
       queued.pop_front();
+      refused = ended;
     }
-    next->result = next->run();
-    if (next->done != 0) SetEvent(next->done);
+    complete(*next, refused);
   }
 }
 
+void ComApartment::complete(Queued& queuedCall, bool refused) {
+  if (queuedCall.done == 0 || !refused) queuedCall.result = queuedCall.run();  // releases always run
+  if (queuedCall.done != 0) SetEvent(queuedCall.done);
+}
+
 void ComApartment::end() {
-  std::deque<std::shared_ptr<Queued>> calls;
-  std::vector<void*> references;
   {
     std::unique_lock hold(mutex);
     if (ended) return;
     ended = true;
     outsideCallsDone.wait(hold, [this] { return outsideCalls == 0; });
-    calls.swap(queued);
-    for (Exported* const entry : exported) references.push_back(std::exchange(entry->held, nullptr));
-    exported.clear();
   }
-  for (const std::shared_ptr<Queued>& call : calls) {
-    if (call->done == 0)
-      call->run();  // a release of a reference handed back before the end
-    else
-      SetEvent(call->done);
+  while (releaseNext()) {
   }
-  for (void* const reference : references)
-    if (reference != nullptr) static_cast<IUnknown*>(reference)->Release();
   if (window != 0) DestroyWindow(window);
   window = 0;
 }
 
+// Each entry is taken from `exported` only when its turn comes: a release may destroy objects
+// whose entries then go through releaseExported (or make new ones), so no reference is kept
+// aside that another path could release, or whose object could die, meanwhile.
+bool ComApartment::releaseNext() {
+  std::shared_ptr<Queued> call;
+  void* reference = nullptr;
+  {
+    std::lock_guard hold(mutex);
+    if (!queued.empty()) {
+      call = std::move(queued.front());
+      queued.pop_front();
+    } else if (!exported.empty()) {
+      const auto first = exported.begin();
+      reference = std::exchange((*first)->held, nullptr);
+      exported.erase(first);
+    } else {
+      released = true;
+      return false;
+    }
+  }
+  if (call != nullptr)
+    complete(*call, true);  // a release handed back before or during the end runs, a call fails
+  else if (reference != nullptr)
+    static_cast<IUnknown*>(reference)->Release();
+  return true;
+}
+
 void ComApartment::track(Exported* entry) {
-  std::lock_guard hold(mutex);
-  if (!ended || outsideCalls > 0) exported.insert(entry);  // end() collects after those calls
+  void* late = nullptr;
+  {
+    std::lock_guard hold(mutex);
+    if (!released) {
+      exported.insert(entry);  // end() releases what it finds, also entries made while it runs
+      return;
+    }
+    late = std::exchange(entry->held, nullptr);
+  }
+  if (late != nullptr) static_cast<IUnknown*>(late)->Release();  // nothing holds it any more
 }
 
 void ComApartment::releaseExported(Exported* entry) {

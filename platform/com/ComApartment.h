@@ -5,9 +5,11 @@
 // when the thread retrieves its messages. The multithreaded apartment is shared by the threads
 // that entered it; calls into it run on the calling thread. An apartment ends when its thread
 // leaves it (the last CoUninitialize, or the thread's end); then the references it held for other
-// apartments (Exported) are released on its thread, queued calls fail with CO_E_OBJNOTCONNECTED
-// and later ones are refused the same way. The multithreaded apartment's end first waits for the
-// calls from other apartments that are running in it, so that none outlives its object.
+// apartments (Exported) are released on its thread, each exactly once and one at a time until
+// none is left (a release may destroy objects that give up or make further entries), queued
+// calls fail with CO_E_OBJNOTCONNECTED and later ones are refused the same way. The
+// multithreaded apartment's end first waits for the calls from other apartments that are running
+// in it, so that none outlives its object.
 //
 // Thread safety: any thread.
 #pragma once
@@ -50,7 +52,8 @@ class ComApartment : public std::enable_shared_from_this<ComApartment> {
 
   // The references held for other apartments: tracked from their making (inside the apartment),
   // released at the end of the Exported (inside the apartment, later when it goes elsewhere) or
-  // at the apartment's end, whichever comes first.
+  // at the apartment's end, whichever comes first. One made after the end has released
+  // everything is released at once.
   void track(Exported* exported);
   void releaseExported(Exported* exported);
 
@@ -62,12 +65,18 @@ class ComApartment : public std::enable_shared_from_this<ComApartment> {
   static void waitForCall(HANDLE done);
   // A call into the multithreaded apartment from a thread outside it, counted while it runs.
   HRESULT callFromOutside(const std::function<HRESULT()>& call);
+  // Runs a queued release, or a queued call unless `refused`, and wakes the caller of a call.
+  static void complete(Queued& queued, bool refused);
+  // One step of the end: runs a queued release or releases one entry of `exported`; false once
+  // both are empty.
+  bool releaseNext();
 
   const ApartmentKind apartmentKind;
   const DWORD threadId;  // of a single-threaded apartment
   HWND window = 0;
   mutable std::mutex mutex;
   bool ended = false;
+  bool released = false;  // the end has released every entry
   int outsideCalls = 0;  // running callFromOutside calls
   std::condition_variable outsideCallsDone;
   std::deque<std::shared_ptr<Queued>> queued;

@@ -4,7 +4,9 @@
 // A marshal stream holds one marshalled interface. It is an IStream whose only content is the
 // 32-bit id of its marshal entry; the stream itself also goes by that id (streamFromMarshalId),
 // so a host can carry it as a 32-bit number and never as a pointer. Unmarshalling consumes the
-// entry: one stream serves exactly one receiver, and a second unmarshal of it fails.
+// entry: one stream serves exactly one receiver, and a second unmarshal of it fails. An id holds
+// its stream as a pointer would: the stream stays until it is unmarshalled or released, also
+// after the end of the marshalling apartment, which releases the interface itself.
 //
 // Proxies. Calls through a proxy run in the apartment of the object: for a single-threaded
 // apartment they are posted to its thread's queue and run when that thread retrieves messages

@@ -1,0 +1,140 @@
+// DrawState.h - the simulated display driver's state: the driver settings, the display mode,
+// the live-object counts, and the object classes behind the interfaces.
+//
+// Thread safety: the members of DrawState are guarded by its mutex, which every interface call
+// takes; objects are touched only with it held. Reference counts are atomic and taken without it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/test_hooks.h"
+
+namespace kvddraw {
+
+struct DrawState {
+  std::mutex mutex;
+  kvtest::DDrawDriver driver;
+  kvtest::DDrawMode mode = driver.desktop;
+  unsigned generation = 0;  // surfaces made in an older generation are lost
+  size_t draws = 0;
+  size_t surfaces = 0;
+  size_t clippers = 0;
+};
+
+DrawState& drawState();
+
+// The pixel format of `bitsPerPixel`-bit RGB (16 or 32).
+DDPIXELFORMAT rgbFormat(DWORD bitsPerPixel);
+
+class Clipper final : public IDirectDrawClipper {
+ public:
+  Clipper();
+  ~Clipper();
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE SetHWnd(DWORD flags, HWND hwnd) override;
+  HRESULT STDMETHODCALLTYPE GetHWnd(HWND* hwnd) override;
+  HWND window() const { return window_; }  // REQUIRES: drawState().mutex held
+
+ private:
+  std::atomic<ULONG> references_{1};
+  HWND window_ = 0;
+};
+
+class Draw;
+
+// The buffers of one CreateSurface: one, or a flip chain whose first buffer is the front.
+struct Chain;
+
+class Surface final : public IDirectDrawSurface2 {
+ public:
+  Surface(Chain* chain, size_t index, DWORD caps);
+  ~Surface();
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE Lock(RECT* rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) override;
+  HRESULT STDMETHODCALLTYPE Unlock(void* pointer) override;
+  HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC desc) override;
+  HRESULT STDMETHODCALLTYPE GetAttachedSurface(DDSCAPS* caps, LPDIRECTDRAWSURFACE2* attached) override;
+  HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(void* context, LPDDENUMSURFACESCALLBACK callback) override;
+  HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER clipper) override;
+  HRESULT STDMETHODCALLTYPE Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRect, DWORD flags,
+                                LPDDBLTFX fx) override;
+  HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE2 target, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE IsLost() override;
+  HRESULT STDMETHODCALLTYPE Restore() override;
+  HRESULT STDMETHODCALLTYPE SetColorKey(DWORD flags, LPDDCOLORKEY key) override;
+  HRESULT STDMETHODCALLTYPE UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT* destRect, DWORD flags,
+                                          DDOVERLAYFX* fx) override;
+  HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG x, LONG y) override;
+
+  Chain& chain() { return *chain_; }
+  // REQUIRES: drawState().mutex held.
+  void GetSurfaceDescLocked(LPDDSURFACEDESC desc) const;
+  std::vector<uint8_t> pixels;  // pitch x height bytes
+  bool locked = false;
+  DWORD caps;
+
+ private:
+  Chain* chain_;
+  size_t index_;
+};
+
+struct Chain {
+  std::atomic<ULONG> references{1};
+  Draw* owner = nullptr;  // holds a reference
+  bool primary = false;
+  DWORD width = 0;
+  DWORD height = 0;
+  LONG pitch = 0;
+  DDPIXELFORMAT format{};
+  unsigned generation = 0;
+  Clipper* clipper = nullptr;  // holds a reference
+  DDCOLORKEY destOverlayKey{};
+  DDCOLORKEY srcOverlayKey{};
+  bool overlayShown = false;
+  RECT overlayDest{};
+  DDCOLORKEY overlayKey{};
+  std::vector<std::unique_ptr<Surface>> buffers;
+  ~Chain();
+};
+
+// Copies the front buffer of a primary chain into its clipper's window.
+// REQUIRES: drawState().mutex held.
+void present(Chain& chain);
+
+class Draw final : public IDirectDraw2 {
+ public:
+  Draw();
+  ~Draw();
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) override;
+  HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC desc, IUnknown** surface, IUnknown* outer) override;
+  HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD flags, LPDDSURFACEDESC filter, void* context,
+                                             LPDDENUMMODESCALLBACK callback) override;
+  HRESULT STDMETHODCALLTYPE GetCaps(DDCAPS* caps, DDCAPS* emulation) override;
+  HRESULT STDMETHODCALLTYPE GetDisplayMode(LPDDSURFACEDESC desc) override;
+  HRESULT STDMETHODCALLTYPE GetFourCCCodes(DWORD* count, DWORD* codes) override;
+  HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hwnd, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
+                                           DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD flags, HANDLE event) override;
+
+  bool hasPrimary = false;  // REQUIRES: drawState().mutex held for both
+
+ private:
+  HRESULT makeChain(const DDSURFACEDESC& desc, Chain** made);
+  std::atomic<ULONG> references_{1};
+  kvtest::DDrawDriver driver_;  // as when made
+  DWORD level_ = 0;
+};
+
+}  // namespace kvddraw

@@ -1,0 +1,283 @@
+// Surface.cpp - surfaces and flip chains: locking, descriptions, attachments, blits, flips,
+// colour keys and overlays.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ddraw/DrawState.h"
+
+namespace kvddraw {
+
+namespace {
+
+RECT wholeOf(const Chain& chain) {
+  return {0, 0, static_cast<LONG>(chain.width), static_cast<LONG>(chain.height)};
+}
+
+// `*rect`, or the whole surface for null; false when it is empty or leaves the surface.
+bool areaOf(const Chain& chain, const RECT* rect, RECT* area) {
+  *area = rect ? *rect : wholeOf(chain);
+  return area->left >= 0 && area->top >= 0 && area->left < area->right && area->top < area->bottom &&
+         area->right <= static_cast<LONG>(chain.width) && area->bottom <= static_cast<LONG>(chain.height);
+}
+
+DWORD bytesPerPixel(const Chain& chain) { return chain.format.dwRGBBitCount / 8; }
+
+bool sameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+  return a.dwFlags == b.dwFlags && a.dwRGBBitCount == b.dwRGBBitCount && a.dwFourCC == b.dwFourCC;
+}
+
+}  // namespace
+
+Chain::~Chain() {
+  if (primary && owner != nullptr) owner->hasPrimary = false;
+}
+
+Surface::Surface(Chain* chain, size_t index, DWORD bufferCaps) : caps(bufferCaps), chain_(chain), index_(index) {
+  ++drawState().surfaces;
+}
+Surface::~Surface() { --drawState().surfaces; }
+
+HRESULT Surface::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (iid != IID_IUnknown && iid != IID_IDirectDrawSurface && iid != IID_IDirectDrawSurface2) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  *object = static_cast<IDirectDrawSurface2*>(this);
+  return S_OK;
+}
+
+ULONG Surface::AddRef() { return ++chain_->references; }
+
+ULONG Surface::Release() {
+  const ULONG left = --chain_->references;
+  if (left != 0) return left;
+  Draw* owner = nullptr;
+  Clipper* clipper = nullptr;
+  {
+    std::lock_guard hold(drawState().mutex);
+    owner = chain_->owner;
+    clipper = chain_->clipper;
+    delete chain_;  // deletes this
+  }
+  if (clipper != nullptr) clipper->Release();
+  if (owner != nullptr) owner->Release();
+  return 0;
+}
+
+HRESULT Surface::Lock(RECT* rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
+  if (desc == nullptr || desc->dwSize != sizeof *desc) return DDERR_INVALIDPARAMS;
+  DrawState& state = drawState();
+  std::lock_guard hold(state.mutex);
+  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
+  if (state.driver.stillDrawingLocks > 0) {
+    --state.driver.stillDrawingLocks;
+    return DDERR_WASSTILLDRAWING;
+  }
+  if (locked) return DDERR_SURFACEBUSY;
+  RECT area{};
+  if (!areaOf(*chain_, rect, &area)) return DDERR_INVALIDRECT;
+  locked = true;
+  GetSurfaceDescLocked(desc);
+  desc->lpSurface = pixels.data() + area.top * chain_->pitch + area.left * bytesPerPixel(*chain_);
+  desc->dwFlags |= DDSD_LPSURFACE;
+  return DD_OK;
+}
+
+HRESULT Surface::Unlock(void*) {
+  std::lock_guard hold(drawState().mutex);
+  if (!locked) return DDERR_NOTLOCKED;
+  locked = false;
+  if (index_ == 0) present(*chain_);
+  return DD_OK;
+}
+
+void Surface::GetSurfaceDescLocked(LPDDSURFACEDESC desc) const {
+  std::memset(desc, 0, sizeof *desc);
+  desc->dwSize = sizeof *desc;
+  desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+  desc->dwWidth = chain_->width;
+  desc->dwHeight = chain_->height;
+  desc->lPitch = chain_->pitch;
+  desc->ddpfPixelFormat = chain_->format;
+  desc->ddsCaps.dwCaps = caps;
+  if (chain_->buffers.size() > 1 && index_ == 0) {
+    desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
+    desc->dwBackBufferCount = static_cast<DWORD>(chain_->buffers.size() - 1);
+  }
+  desc->ddckCKDestOverlay = chain_->destOverlayKey;
+  desc->ddckCKSrcOverlay = chain_->srcOverlayKey;
+}
+
+HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC desc) {
+  if (desc == nullptr || desc->dwSize != sizeof *desc) return DDERR_INVALIDPARAMS;
+  std::lock_guard hold(drawState().mutex);
+  GetSurfaceDescLocked(desc);
+  return DD_OK;
+}
+
+HRESULT Surface::GetAttachedSurface(DDSCAPS* wanted, LPDIRECTDRAWSURFACE2* attached) {
+  if (wanted == nullptr || attached == nullptr) return DDERR_INVALIDPARAMS;
+  *attached = nullptr;
+  std::lock_guard hold(drawState().mutex);
+  const size_t count = chain_->buffers.size();
+  for (size_t step = 1; step < count; ++step) {
+    Surface* next = chain_->buffers[(index_ + step) % count].get();
+    if ((next->caps & wanted->dwCaps) == wanted->dwCaps) {
+      next->AddRef();
+      *attached = next;
+      return DD_OK;
+    }
+  }
+  return DDERR_NOTFOUND;
+}
+
+HRESULT Surface::EnumAttachedSurfaces(void* context, LPDDENUMSURFACESCALLBACK callback) {
+  if (callback == nullptr) return DDERR_INVALIDPARAMS;
+  Surface* next = nullptr;
+  DDSURFACEDESC desc{};
+  {
+    std::lock_guard hold(drawState().mutex);
+    const size_t count = chain_->buffers.size();
+    if (count < 2) return DD_OK;
+    next = chain_->buffers[(index_ + 1) % count].get();
+    next->AddRef();
+    next->GetSurfaceDescLocked(&desc);
+  }
+  callback(static_cast<IDirectDrawSurface2*>(next), &desc, context);
+  return DD_OK;
+}
+
+HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
+  if (clipper != nullptr) clipper->AddRef();
+  Clipper* old = nullptr;
+  {
+    std::lock_guard hold(drawState().mutex);
+    old = chain_->clipper;
+    chain_->clipper = static_cast<Clipper*>(clipper);
+  }
+  if (old != nullptr) old->Release();
+  return DD_OK;
+}
+
+HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRect, DWORD flags, LPDDBLTFX fx) {
+  DrawState& state = drawState();
+  std::lock_guard hold(state.mutex);
+  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
+  RECT dest{};
+  if (!areaOf(*chain_, destRect, &dest)) return DDERR_INVALIDRECT;
+  if (locked) return DDERR_SURFACEBUSY;
+  const DWORD bytes = bytesPerPixel(*chain_);
+  if (flags & DDBLT_COLORFILL) {
+    if (fx == nullptr || fx->dwSize != sizeof *fx) return DDERR_INVALIDPARAMS;
+    for (LONG y = dest.top; y < dest.bottom; ++y)
+      for (LONG x = dest.left; x < dest.right; ++x)
+        for (DWORD b = 0; b < bytes; ++b) pixels[y * chain_->pitch + x * bytes + b] = BYTE(fx->dwFillColor >> (8 * b));
+  } else {
+    if (source == nullptr) return DDERR_INVALIDPARAMS;
+    auto* from = static_cast<Surface*>(source);
+    Chain& fromChain = from->chain();
+    if (fromChain.generation != state.generation) return DDERR_SURFACELOST;
+    if (!sameFormat(fromChain.format, chain_->format)) return DDERR_INVALIDPIXELFORMAT;
+    if (from->locked) return DDERR_SURFACEBUSY;
+    RECT src{};
+    if (!areaOf(fromChain, sourceRect, &src)) return DDERR_INVALIDRECT;
+    const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
+    // A blit of a surface onto itself reads from a copy, so that overlapping areas stay exact.
+    std::vector<uint8_t> selfCopy;
+    if (from == this) selfCopy = pixels;
+    const std::vector<uint8_t>& copied = from == this ? selfCopy : from->pixels;
+    for (int64_t y = 0; y < dh; ++y) {
+      const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
+      for (int64_t x = 0; x < dw; ++x) {
+        const int64_t sx = src.left + (2 * x + 1) * sw / (2 * dw);
+        std::memcpy(&pixels[(dest.top + y) * chain_->pitch + (dest.left + x) * bytes],
+                    &copied[sy * fromChain.pitch + sx * bytes], bytes);
+      }
+    }
+  }
+  if (index_ == 0) present(*chain_);
+  return DD_OK;
+}
+
+HRESULT Surface::Flip(LPDIRECTDRAWSURFACE2 target, DWORD) {
+  DrawState& state = drawState();
+  std::lock_guard hold(state.mutex);
+  if (target != nullptr) return DDERR_INVALIDPARAMS;
+  if (index_ != 0 || chain_->buffers.size() < 2) return DDERR_NOTFLIPPABLE;
+  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
+  for (const auto& buffer : chain_->buffers)
+    if (buffer->locked) return DDERR_SURFACEBUSY;
+  for (size_t i = 0; i + 1 < chain_->buffers.size(); ++i)
+    chain_->buffers[i]->pixels.swap(chain_->buffers[i + 1]->pixels);
+  present(*chain_);
+  return DD_OK;
+}
+
+HRESULT Surface::IsLost() {
+  DrawState& state = drawState();
+  std::lock_guard hold(state.mutex);
+  return chain_->generation == state.generation ? DD_OK : DDERR_SURFACELOST;
+}
+
+HRESULT Surface::Restore() {
+  DrawState& state = drawState();
+  std::lock_guard hold(state.mutex);
+  if (chain_->generation == state.generation) return DD_OK;
+  for (const auto& buffer : chain_->buffers)
+    if (buffer->locked) return DDERR_SURFACEBUSY;  // the caller still holds the old pixels
+  if (chain_->primary) {
+    chain_->width = state.mode.width;
+    chain_->height = state.mode.height;
+    chain_->format = rgbFormat(state.mode.bitsPerPixel);
+    chain_->pitch = static_cast<LONG>(chain_->width * bytesPerPixel(*chain_));
+    for (const auto& buffer : chain_->buffers) buffer->pixels.assign(size_t(chain_->pitch) * chain_->height, 0);
+  }
+  chain_->generation = state.generation;
+  return DD_OK;
+}
+
+HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
+  if (key == nullptr) return DDERR_INVALIDPARAMS;
+  std::lock_guard hold(drawState().mutex);
+  if (flags == DDCKEY_DESTOVERLAY) {
+    chain_->destOverlayKey = *key;
+  } else if (flags == DDCKEY_SRCOVERLAY) {
+    chain_->srcOverlayKey = *key;
+  } else {
+    return DDERR_UNSUPPORTED;
+  }
+  return DD_OK;
+}
+
+HRESULT Surface::UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT* destRect, DWORD flags,
+                               DDOVERLAYFX*) {
+  DrawState& state = drawState();
+  std::lock_guard hold(state.mutex);
+  if (!(caps & DDSCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;
+  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
+  if (flags & DDOVER_HIDE) {
+    chain_->overlayShown = false;
+    return DD_OK;
+  }
+  if (!(flags & DDOVER_SHOW) || dest == nullptr) return DDERR_INVALIDPARAMS;
+  Chain& onto = static_cast<Surface*>(dest)->chain();
+  RECT src{}, area{};
+  if (!areaOf(*chain_, sourceRect, &src) || !areaOf(onto, destRect, &area)) return DDERR_INVALIDRECT;
+  chain_->overlayShown = true;
+  chain_->overlayDest = area;
+  chain_->overlayKey = flags & DDOVER_KEYDEST ? onto.destOverlayKey : chain_->srcOverlayKey;
+  return DD_OK;
+}
+
+HRESULT Surface::SetOverlayPosition(LONG x, LONG y) {
+  std::lock_guard hold(drawState().mutex);
+  if (!(caps & DDSCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;
+  RECT& dest = chain_->overlayDest;
+  dest = {x, y, x + (dest.right - dest.left), y + (dest.bottom - dest.top)};
+  return DD_OK;
+}
+
+}  // namespace kvddraw
