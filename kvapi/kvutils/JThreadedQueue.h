@@ -57,7 +57,9 @@ class JThreadedQueue : public JThread {
     }
     drain = false;
     try {
-      JThread::start(priority);
+      // The worker enters through a plain function, never through the virtual run, so that it
+      // never reads this object's dispatch table while a derived class is still being built.
+      create(&JThreadedQueue::work, this, priority, 0);
     } catch (JError*) {
       JAutoLock hold(lock);
       semaphore.reset();
@@ -104,7 +106,9 @@ class JThreadedQueue : public JThread {
     JTime time;
   };
 
-  void run() override {
+  static void work(void* argument) { static_cast<JThreadedQueue*>(argument)->serve(); }
+
+  void serve() {
     JWaitForMultipleObjects wait(&stopEvent, &timer, semaphore.get(), false);
     for (;;) {
       const DWORD index = wait.wait() - WAIT_OBJECT_0;
