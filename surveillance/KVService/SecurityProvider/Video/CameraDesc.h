@@ -133,6 +133,9 @@ class CameraDesc : public JSerializableObject {
   // for an index out of range.
   const uint8_t* frame(uint32_t index, uint32_t* length) const;
   void setFramePeriod(uint32_t ms) { mFramePeriod = ms; }
+  uint32_t framePeriod() const { return mFramePeriod; }
+  // The tag word of frame `index`; 0 for an index out of range.
+  uint32_t frameTag(uint32_t index) const { return index < mFrames.size() ? mFrames[index].tag : 0; }
   uint32_t sequenceStep() const { return mSequenceStep; }
   void setSequenceStep(uint32_t step) { mSequenceStep = step; }
 
