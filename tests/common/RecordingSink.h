@@ -1,5 +1,5 @@
-// RecordingSink.h - a host's event sink for the tests: answers the test control's event
-// interface, counts its references, and records every event it receives (identifier, thread,
+// RecordingSink.h - a host's event sink for the tests: answers one event interface (by default
+// the test control's), counts its references, and records every event it receives (identifier, thread,
 // the arguments' values) into a journal shared with other sinks, so that tests see the order of
 // delivery across sinks. An optional action runs inside each event.
 #pragma once
@@ -38,9 +38,11 @@ class Journal {
   std::vector<Delivery> entries;
 };
 
-class RecordingSink final : public IDispatch {
+class RecordingSink : public IDispatch {
  public:
-  RecordingSink(std::string name, Journal& journal) : name(std::move(name)), journal(journal) {}
+  RecordingSink(std::string name, Journal& journal, const IID& events = DIID__ITestControlEvents)
+      : name(std::move(name)), journal(journal), events(events) {}
+  virtual ~RecordingSink() = default;
 
   // Runs inside every event, after it was recorded, with the event's number at this sink (from 1).
   std::function<void(int)> onEvent;
@@ -51,7 +53,7 @@ class RecordingSink final : public IDispatch {
   LONG references() const { return refs; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID__ITestControlEvents) {
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != events) {
       *object = nullptr;
       return E_NOINTERFACE;
     }
@@ -81,6 +83,7 @@ class RecordingSink final : public IDispatch {
  private:
   const std::string name;
   Journal& journal;
+  const IID events;
   std::atomic<LONG> refs{0};
   std::atomic<int> count{0};
 };
