@@ -7,11 +7,20 @@
 #include "kvactivexctrl/chronos/ChronosIdentifiers.h"
 #include "platform/com/TypeTable.h"
 
-inline constexpr kvcom::InterfaceEntry k_IKVTimeLineEvents = {
-    DIID__IKVTimeLineEvents, u"_IKVTimeLineEvents", nullptr, kvcom::InterfaceKind::Dispatch, {}};
+inline constexpr kvcom::ParamEntry kLeftMarkerReachedParams[] = {{u"LeftMarker", VT_BSTR}};
+inline constexpr kvcom::ParamEntry kRightMarkerReachedParams[] = {{u"RightMarker", VT_BSTR}};
+inline constexpr kvcom::MemberEntry k_IKVTimeLineEventsMembers[] = {
+    {1, u"LeftMarkerReached", kvcom::MemberKind::Method, kLeftMarkerReachedParams, VT_VOID, nullptr, nullptr},
+    {2, u"RightMarkerReached", kvcom::MemberKind::Method, kRightMarkerReachedParams, VT_VOID, nullptr, nullptr},
+};
+inline constexpr kvcom::InterfaceEntry k_IKVTimeLineEvents = {DIID__IKVTimeLineEvents, u"_IKVTimeLineEvents",
+                                                              nullptr, kvcom::InterfaceKind::Dispatch,
+                                                              k_IKVTimeLineEventsMembers};
 
+// REQUIRES: the firing thread has entered an apartment.
 template <class T>
 class CProxy__IKVTimeLineEvents : public IConnectionPointImplMT<T, &DIID__IKVTimeLineEvents> {
  public:
-  // The Fire_ operations come with the events, declared with the subsystem that fires them.
+  void Fire_LeftMarkerReached(BSTR LeftMarker) { fireEvent(*this, 1, {LeftMarker}); }
+  void Fire_RightMarkerReached(BSTR RightMarker) { fireEvent(*this, 2, {RightMarker}); }
 };
