@@ -36,14 +36,14 @@ int32_t readParam(const char* name, const char* parameters, Out& out, Get get) {
 
 JRPCController::JRPCController(JRPCNotifyWithContext* owner, int32_t port, const char* host, int32_t timeOut,
                                bool blocking)
-    : JThreadedQueue<JRPCEventMsg>("JRPCController (JThreadedQueue<JRPCEventMsg>) " + std::string(host) + ":" +
-                                   std::to_string(port)),
-      port(port),
+    : port(port),
       host(host),
       blocking(blocking),
       timeOut(timeOut),
-      owner(owner) {
-  start(0, kQueueLimit);
+      owner(owner),
+      linkEvents(*this,
+                 "JRPCController (JThreadedQueue<JRPCEventMsg>) " + std::string(host) + ":" + std::to_string(port)) {
+  linkEvents.start(0, kQueueLimit);
   try {
     initWinsock();
     winsockStarted = true;
@@ -57,7 +57,7 @@ JRPCController::~JRPCController() {
   // Only a start of this controller's own is ended: another one's count is not ours to take.
   if (winsockStarted) cleanupWinsock();
   try {
-    stop(false);
+    linkEvents.stop(false);
   } catch (JError* error) {
     logCatch(error, __FILE__, __LINE__);
   }
@@ -164,16 +164,18 @@ std::string JRPCController::popErrorText() {
 
 void JRPCController::linkUp() {
   linkState = kConnected;
-  post({JRPCEventMsg::kLinkUp, this, nullptr});
+  linkEvents.post({JRPCEventMsg::kLinkUp, this, nullptr});
 }
 
 void JRPCController::linkDown(JError* error) {
   linkState = kDisconnected;
   std::shared_ptr<JError> reason(error ? error : new JTextError("Unknown error", __FILE__, __LINE__));
-  post({JRPCEventMsg::kLinkDown, this, std::move(reason)});
+  linkEvents.post({JRPCEventMsg::kLinkDown, this, std::move(reason)});
 }
 
-void JRPCController::process(const JRPCEventMsg& message, const JTime&) {
+void JRPCController::LinkEvents::process(const JRPCEventMsg& message, const JTime&) { controller.deliver(message); }
+
+void JRPCController::deliver(const JRPCEventMsg& message) {
   if (!owner) return;
   if (message.kind == JRPCEventMsg::kLinkUp)
     owner->linkUp(this);

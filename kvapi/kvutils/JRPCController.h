@@ -35,9 +35,7 @@
 class JRPCClientNotify;
 class JRPCNotifyWithContext;
 
-class JRPCController : public JRPCNotify,
-                       public JThreadedQueue<JRPCEventMsg>,
-                       public virtual JRPCControllerInterface {
+class JRPCController : public JRPCNotify, public virtual JRPCControllerInterface {
  public:
   static constexpr int32_t kQueueLimit = 1000;
   static constexpr int32_t kKeepAlivePeriod = 5000;
@@ -63,6 +61,8 @@ class JRPCController : public JRPCNotify,
   int32_t rehash() override;
   void disconnect() override;
   int32_t connect() override;
+  // The thread that hands the link events to the owner.
+  const JThread& linkEventThread() const { return linkEvents; }
 
   // Readers of one value of a parameter text: 0 with `out` set when `name` is present and
   // converts; -1 with `out` untouched when it is missing or the text or the value is bad (the
@@ -82,8 +82,6 @@ class JRPCController : public JRPCNotify,
   // Link events, on the client's monitor thread.
   void linkUp() override;
   void linkDown(JError* error) override;
-  // On the queue thread: the owner's linkUp or linkDown.
-  void process(const JRPCEventMsg& message, const JTime& time) override;
 
   // The current client, null while disconnected. REQUIRES: the lock is held.
   JRPCClientNotify* connectedClient();
@@ -94,6 +92,23 @@ class JRPCController : public JRPCNotify,
   JMutex lock;
 
  private:
+  // The link-event queue: a member, not a base, so that a derived controller's construction and
+  // destruction never change the dispatch table its thread reads.
+  class LinkEvents final : public JThreadedQueue<JRPCEventMsg> {
+   public:
+    LinkEvents(JRPCController& controller, const std::string& threadName)
+        : JThreadedQueue<JRPCEventMsg>(threadName), controller(controller) {}
+    ~LinkEvents() override { stop(false); }
+
+   private:
+    void process(const JRPCEventMsg& message, const JTime& time) override;
+
+    JRPCController& controller;
+  };
+
+  // On the queue thread: the owner's linkUp or linkDown.
+  void deliver(const JRPCEventMsg& message);
+
   int32_t port;
   std::string host;
   std::atomic<int32_t> linkState{kDisconnected};
@@ -104,4 +119,5 @@ class JRPCController : public JRPCNotify,
   std::deque<std::string> errorTexts;  // oldest first
   uint32_t clientTraceMask = 0x7FFFFFFF;
   bool winsockStarted = false;
+  LinkEvents linkEvents;
 };

@@ -64,7 +64,7 @@ TEST_F(JRPCControllerTest, ANonBlockingConnectReportsLinkUpToTheOwnerOnTheQueueT
   InProcessService peer;
   JRPCController controller(&owner, peer.port(), "127.0.0.1", 2500, false);
   EXPECT_EQ("JRPCController (JThreadedQueue<JRPCEventMsg>) 127.0.0.1:" + std::to_string(peer.port()),
-            controller.JThread::getName());
+            controller.linkEventThread().getName());
   EXPECT_EQ(0, controller.getLinkState());
   EXPECT_EQ(0, controller.connect());
   const int32_t state = controller.getLinkState();
@@ -73,7 +73,7 @@ TEST_F(JRPCControllerTest, ANonBlockingConnectReportsLinkUpToTheOwnerOnTheQueueT
   const OwnerEvent up = owner.events()[0];
   EXPECT_TRUE(up.up);
   EXPECT_EQ(&controller, up.context);
-  EXPECT_EQ(controller.threadId, up.threadId);
+  EXPECT_EQ(controller.linkEventThread().threadId, up.threadId);
   EXPECT_EQ(2, controller.getLinkState());
 }
 
@@ -105,7 +105,7 @@ TEST_F(JRPCControllerTest, AFailedFirstConnectionReachesTheOwnerAsLinkDown) {
   const OwnerEvent down = owner.events()[0];
   EXPECT_FALSE(down.up);
   EXPECT_NE(std::string::npos, down.error.find("WSAConnect")) << down.error;
-  EXPECT_EQ(controller.threadId, down.threadId);
+  EXPECT_EQ(controller.linkEventThread().threadId, down.threadId);
   EXPECT_EQ(0, controller.getLinkState());
 }
 

@@ -186,7 +186,7 @@ TEST_F(AudioOutputControllerLinkTest, ALinkUpReachesTheOwnerOnTheLinkEventThread
   ASSERT_EQ(0, controller.connect());
   ASSERT_TRUE(owner.waitForLinkUp());
   EXPECT_EQ(&controller, owner.ups[0].first);
-  EXPECT_EQ(controller.JRPCController::threadId, owner.ups[0].second);
+  EXPECT_EQ(controller.linkEventThread().threadId, owner.ups[0].second);
   EXPECT_EQ(2, controller.getLinkState());
   EXPECT_EQ(0, controller.setFileSource("after-link-up.mp3"));
   controller.flush();
