@@ -51,19 +51,19 @@ WinmmMike::WinmmMike(uint32_t dev, int32_t bitrate, int32_t sampleRate, int32_t 
     channels = 1;
   }
   encoder = new JMP3Encoder;
-  try {
+  try {  // the destructor does not run for a constructor that throws
     encoder->init(bitrate, sampleRate, channels, useReservoir);
+    setStreamInfo(mp3Descriptor(*encoder));
+    const WORD align = static_cast<WORD>(encoder->channels() * 2);
+    captureFormat = {WAVE_FORMAT_PCM, static_cast<WORD>(encoder->channels()),
+                     static_cast<DWORD>(encoder->sampleRate()), DWORD(align) * encoder->sampleRate(), align, 16, 0};
+    samplesPerBuffer = encoder->samplesPerFrame();
+    open(dev);
   } catch (...) {
     delete encoder;
     encoder = nullptr;
     throw;
   }
-  setStreamInfo(mp3Descriptor(*encoder));
-  const WORD align = static_cast<WORD>(encoder->channels() * 2);
-  captureFormat = {WAVE_FORMAT_PCM, static_cast<WORD>(encoder->channels()), static_cast<DWORD>(encoder->sampleRate()),
-                   DWORD(align) * encoder->sampleRate(), align, 16, 0};
-  samplesPerBuffer = encoder->samplesPerFrame();
-  open(dev);
 }
 
 WinmmMike::~WinmmMike() {

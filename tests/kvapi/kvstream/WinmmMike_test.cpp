@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,13 +166,17 @@ TEST(WinmmMike, GivesTheDeviceBackAndRefusesWhatItCannotOpen) {
   EXPECT_EQ("unsupported MP3 bitrate", thrownText([] { WinmmMike mike(0u, 192000, 0, 0, false); }));
   ScopedEnv none("KV_WAVEIN_DEVICES", "0");
   EXPECT_EQ(0u, WinmmMike::getDeviceCount());
-  try {
-    WinmmMike mike(8000u, 16u, 1u, 160u, 0u);
-    ADD_FAILURE() << "no error";
-  } catch (JSysError* error) {
-    EXPECT_EQ(0x80000006u, error->code);
-    EXPECT_STREQ("waveInOpen", error->function);
-    delete error;
+  const std::function<void()> opens[] = {[] { WinmmMike pcm(8000u, 16u, 1u, 160u, 0u); },
+                                         [] { WinmmMike mp3(0u, 64000, 0, 0, false); }};
+  for (const auto& open : opens) {
+    try {
+      open();
+      ADD_FAILURE() << "no error";
+    } catch (JSysError* error) {  // under asan: nothing of the refused capture is left behind
+      EXPECT_EQ(0x80000006u, error->code);
+      EXPECT_STREQ("waveInOpen", error->function);
+      delete error;
+    }
   }
 }
 
