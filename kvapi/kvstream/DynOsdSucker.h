@@ -19,7 +19,8 @@
 //
 // Thread safety: the command operations may be called from any thread (under the commands lock,
 // which the thread holds while it draws). setSource restarts the thread under the source lock and
-// must not be called from the thread itself. The pixmap is drawn by the thread only.
+// must not be called from the thread itself. The pixmap is drawn by the thread only, so one pixmap
+// serves one consumer.
 #pragma once
 
 #include <cstdint>

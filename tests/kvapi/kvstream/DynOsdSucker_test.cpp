@@ -65,13 +65,14 @@ struct OsdFixture {
 };
 
 TEST(DynOsdSucker, TheWindowFollowsTheLineCountOfTheFormat) {
-  Kv2OsdPixmap pixmap(360, 288);
-  DynOsdSucker ntsc(&pixmap, 8448, "", nullptr);
+  // One pixmap per consumer: each consumer's thread draws into its own.
+  Kv2OsdPixmap ntscPixmap(360, 288), palPixmap(360, 288), nonePixmap(360, 288);
+  DynOsdSucker ntsc(&ntscPixmap, 8448, "", nullptr);
   EXPECT_EQ(240, ntsc.windowHeight());
-  DynOsdSucker pal(&pixmap, 4614, "", nullptr);
+  DynOsdSucker pal(&palPixmap, 4614, "", nullptr);
   EXPECT_EQ(288, pal.windowHeight());
   EXPECT_EQ(360, pal.windowWidth());
-  EXPECT_EQ("Invalid number of lines", thrownText([&] { DynOsdSucker none(&pixmap, 0, "", nullptr); }));
+  EXPECT_EQ("Invalid number of lines", thrownText([&] { DynOsdSucker none(&nonePixmap, 0, "", nullptr); }));
 }
 
 TEST(DynOsdSucker, ItemsBelowTheThresholdAreNotDrawn) {
