@@ -17,11 +17,35 @@
 #pragma once
 
 #include "common/IKVDispatchImpl.h"
+#include "common/JConnectorInterface.h"
 #include "common/RPCControlMembers.h"
 #include "kvapi/kvutils/JRPCNotifyWithContext.h"
 
+// JConnectorInterface with its link operations forwarded to T's link sink.
+template <class T>
+class ForwardingConnector : public JConnectorInterface {
+ public:
+  void linkDown(JRPCController* context, JError* error) override {
+    static_cast<JRPCNotifyWithContext*>(static_cast<T*>(this))->linkDown(context, error);
+  }
+  void linkUp(JRPCController* context) override {
+    static_cast<JRPCNotifyWithContext*>(static_cast<T*>(this))->linkUp(context);
+  }
+
+ protected:
+  ~ForwardingConnector() = default;
+};
+
+template <class T, class C>
+struct ConnectorBaseOf;
+template <class T>
+struct ConnectorBaseOf<T, JConnectorInterface> {
+  using type = ForwardingConnector<T>;
+};
+
 template <class T, class I, const IID* piid, const GUID* plibid, class... Connector>
-class RPCControlDispatch : public IKVDispatchImpl<T, I, piid, plibid>, public Connector... {
+class RPCControlDispatch : public IKVDispatchImpl<T, I, piid, plibid>,
+                           public ConnectorBaseOf<T, Connector>::type... {
  public:
   HRESULT STDMETHODCALLTYPE get_Server(BSTR* pVal) override { return RPCControlMembers::getServer(link(), pVal); }
   HRESULT STDMETHODCALLTYPE put_Server(BSTR newVal) override { return RPCControlMembers::putServer(link(), newVal); }
@@ -52,12 +76,6 @@ class RPCControlDispatch : public IKVDispatchImpl<T, I, piid, plibid>, public Co
   HRESULT STDMETHODCALLTYPE ExtractNumber(BSTR bstrParameter, BSTR bstrParams, double* pdValue) override {
     return RPCControlMembers::extractNumber(bstrParameter, bstrParams, pdValue);
   }
-
-  // The connector's link operations are the link sink's.
-  void linkDown(JRPCController* context, JError* error) {
-    static_cast<JRPCNotifyWithContext*>(static_cast<T*>(this))->linkDown(context, error);
-  }
-  void linkUp(JRPCController* context) { static_cast<JRPCNotifyWithContext*>(static_cast<T*>(this))->linkUp(context); }
 
  private:
   JRPCControllerInterface& link() { return static_cast<T*>(this)->rpcController(); }
