@@ -1,5 +1,5 @@
 // DisplayModes.cpp - collecting enumerated display modes into a mode list.
-#include "kvactivexctrl/pictor/DisplayModes.h"
+#include "kvactivexctrl/pictor/internal/DisplayModes.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // SnapshotReader.cpp - headers, palette and rows of a BMP file into memory.
-#include "kvactivexctrl/pictor/SnapshotReader.h"
+#include "kvactivexctrl/pictor/internal/SnapshotReader.h"
 
 #include <algorithm>
 #include <cstdio>

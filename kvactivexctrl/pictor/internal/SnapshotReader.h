@@ -16,7 +16,7 @@
 // Thread safety: each call works on its own file and buffers.
 #pragma once
 
-#include "kvactivexctrl/pictor/SnapshotFormat.h"
+#include "kvactivexctrl/pictor/internal/SnapshotFormat.h"
 
 // Reads `path` (opened with the C runtime, mode "rb") into `descriptor`: sets bits to the file's
 // bits per pixel, info to its information header (image size recomputed, colours counts 0 after a

@@ -1,5 +1,5 @@
 // BitmapInfo32.cpp - the 52-byte back-buffer header and the two DIB painting calls.
-#include "kvactivexctrl/pictor/BitmapInfo32.h"
+#include "kvactivexctrl/pictor/internal/BitmapInfo32.h"
 
 #include <cstring>
 #include <new>

@@ -1,5 +1,5 @@
 // PathText.cpp - the path functions, one template per job for both character forms.
-#include "kvactivexctrl/pictor/PathText.h"
+#include "kvactivexctrl/pictor/internal/PathText.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,5 +1,5 @@
 // SnapshotFormat.cpp - row strides, grey palettes and the nearest palette entry.
-#include "kvactivexctrl/pictor/SnapshotFormat.h"
+#include "kvactivexctrl/pictor/internal/SnapshotFormat.h"
 
 int64_t snapshotRowStride(int bits, int64_t width) { return ((bits * width + 7) / 8 + 3) / 4 * 4; }
 

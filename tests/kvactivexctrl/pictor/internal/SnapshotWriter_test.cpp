@@ -1,6 +1,6 @@
 // Snapshot files: headers, palettes and rows at every depth, doubled fields, packed YCbCr sources
 // and the failures.
-#include "kvactivexctrl/pictor/SnapshotWriter.h"
+#include "kvactivexctrl/pictor/internal/SnapshotWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/files/test_hooks.h"
-#include "tests/kvactivexctrl/pictor/SnapshotFiles.h"
+#include "tests/kvactivexctrl/pictor/internal/SnapshotFiles.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 // Thread safety: each call works on its own file and buffers.
 #pragma once
 
-#include "kvactivexctrl/pictor/SnapshotFormat.h"
+#include "kvactivexctrl/pictor/internal/SnapshotFormat.h"
 
 // Writes `descriptor`'s picture to the file `path` (UTF-8), creating or emptying it, shared for
 // reading, writing and deleting. Returns 1 when the file has been written, also when the source is

@@ -1,5 +1,5 @@
 // JDDException.cpp - the owned text of the DirectDraw error.
-#include "kvactivexctrl/pictor/JDDException.h"
+#include "kvactivexctrl/pictor/internal/JDDException.h"
 
 #include <cstring>
 

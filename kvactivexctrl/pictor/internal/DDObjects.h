@@ -8,8 +8,8 @@
 // Thread safety: none; a holder belongs to one thread at a time.
 #pragma once
 
-#include "kvactivexctrl/pictor/DDRecords.h"
-#include "kvactivexctrl/pictor/JDDException.h"
+#include "kvactivexctrl/pictor/internal/DDRecords.h"
+#include "kvactivexctrl/pictor/internal/JDDException.h"
 
 // One interface reference, released by the destructor.
 template <class Interface>

@@ -1,13 +1,13 @@
 // DDObjects_test.cpp - the display driver holders: failures thrown with the call's name, the
 // attached-surface walk, locking, filling and the display-mode list.
-#include "kvactivexctrl/pictor/DDObjects.h"
+#include "kvactivexctrl/pictor/internal/DDObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "kvactivexctrl/pictor/DisplayModes.h"
+#include "kvactivexctrl/pictor/internal/DisplayModes.h"
 #include "platform/ddraw/test_hooks.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,10 +1,10 @@
 // SnapshotWriter.cpp - headers, palette and rows of a snapshot file.
-#include "kvactivexctrl/pictor/SnapshotWriter.h"
+#include "kvactivexctrl/pictor/internal/SnapshotWriter.h"
 
 #include <cstring>
 #include <memory>
 
-#include "kvactivexctrl/pictor/YCbCrSamples.h"
+#include "kvactivexctrl/pictor/internal/YCbCrSamples.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"

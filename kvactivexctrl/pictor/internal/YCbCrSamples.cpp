@@ -1,5 +1,5 @@
 // YCbCrSamples.cpp - the six single-sample conversions.
-#include "kvactivexctrl/pictor/YCbCrSamples.h"
+#include "kvactivexctrl/pictor/internal/YCbCrSamples.h"
 
 namespace {
 

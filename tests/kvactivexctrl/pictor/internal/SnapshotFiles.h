@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kvactivexctrl/pictor/SnapshotFormat.h"
+#include "kvactivexctrl/pictor/internal/SnapshotFormat.h"
 
 class SnapshotTest : public testing::Test {
  protected:

@@ -1,5 +1,5 @@
 // StretchToWindow.cpp - one stretched copy of a bitmap onto a window.
-#include "kvactivexctrl/pictor/StretchToWindow.h"
+#include "kvactivexctrl/pictor/internal/StretchToWindow.h"
 
 #include "platform/user/window.h"
 

@@ -1,12 +1,12 @@
 // Reading BMP files back into descriptors: as stored, expanded to 32 bits, longer information
 // headers, and the files that are refused.
-#include "kvactivexctrl/pictor/SnapshotReader.h"
+#include "kvactivexctrl/pictor/internal/SnapshotReader.h"
 
 #include <gtest/gtest.h>
 
-#include "kvactivexctrl/pictor/SnapshotWriter.h"
+#include "kvactivexctrl/pictor/internal/SnapshotWriter.h"
 #include "kvapi/kvutils/LeakTracer.h"
-#include "tests/kvactivexctrl/pictor/SnapshotFiles.h"
+#include "tests/kvactivexctrl/pictor/internal/SnapshotFiles.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // DDObjects.cpp - the holders' driver calls and their failures.
-#include "kvactivexctrl/pictor/DDObjects.h"
+#include "kvactivexctrl/pictor/internal/DDObjects.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The display utilities: sample conversions, path texts, the DirectDraw error and painting into
 // windows through the back-buffer header.
-#include "kvactivexctrl/pictor/BitmapUtils.h"
+#include "kvactivexctrl/pictor/internal/BitmapUtils.h"
 
 #include <gtest/gtest.h>
 
