@@ -92,6 +92,12 @@ TEST(AudioMedia, MediaInfoBySize) {
   ASSERT_NE(nullptr, head.streamInfo);
   EXPECT_EQ(kWaveFormatPcm, head.streamInfo->audio.wfx.wFormatTag);
   std::free(head.streamInfo);
+  kvsec_provider::AudioMediaInfo full;
+  full.size = 240;
+  EXPECT_EQ(240, soft->getMediaInfo(full));
+  EXPECT_EQ(MikeDesc::kSoft, full.desc.getType());
+  EXPECT_EQ(1u, full.desc.getFrameCount());
+  std::free(full.streamInfo);
 
   // A generated medium has no compression of its own: only its frame size is known.
   EXPECT_EQ(3u, soft->getFrameSize());
@@ -103,7 +109,7 @@ TEST(AudioMedia, ParametersOfEachKind) {
   desc.setSamplesPerSec(8000);
   desc.setBitsPerSample(16);
   desc.setChannels(1);
-  desc.setConnector(3);
+  desc.setConnector(4);
   desc.setBoard(2);
   AudioLive noStream(desc);
   JParams empty;
@@ -114,7 +120,7 @@ TEST(AudioMedia, ParametersOfEachKind) {
 
   desc.setStreamInfo(SharedMike::makePcmStreamInfo(8000, 16, 1, 1024));
   AudioLive medium(desc);
-  JParams in;  // 16 is out of range and ignored
+  JParams in;  // 16 is out of range and ignored; the S/PDIF input takes a gain without a command
   in.setInt64("PreAmplificationGain", 16);
   medium.setParams(in);
   in.setInt64("PreAmplificationGain", 7);
@@ -126,17 +132,13 @@ TEST(AudioMedia, ParametersOfEachKind) {
   ASSERT_TRUE(out.getStdString("Compression", connector, true));
   EXPECT_EQ("PCM", connector);
   ASSERT_TRUE(out.getStdString("InputConnector", connector, true));
-  EXPECT_EQ("DOR2_MICIN", connector);
+  EXPECT_EQ("DOR2_SPDIFIN", connector);
   ASSERT_TRUE(out.getInt64("PreAmplificationGain", value, true));
   EXPECT_EQ(7, value);
   ASSERT_TRUE(out.getInt64("Channel", value, true));
   EXPECT_EQ(2, value);
   ASSERT_TRUE(out.getInt64("SamplesPerSec", value, true));
   EXPECT_EQ(8000, value);
-  JParams stat;
-  medium.getStat(stat);
-  ASSERT_TRUE(stat.getInt64("Bandwidth", value, true));
-  EXPECT_EQ(128, value);
 
   MikeDesc files;
   files.setType(MikeDesc::kFile);

@@ -1,4 +1,4 @@
-// AudioKinds.cpp - the live, file and generated audio media.
+// AudioKinds.cpp - the file and generated audio media.
 #include <string>
 
 #include "kvapi/kvutils/JError.h"
@@ -8,61 +8,13 @@
 
 namespace kvsec_provider {
 
-namespace {
-
-constexpr const char* kConnectorNames[] = {"WAVEIN_LINEIN", "WAVEIN_MICIN", "DOR2_LINEIN", "DOR2_MICIN",
-                                           "DOR2_SPDIFIN"};
-
-const MikeDesc& checkedType(const MikeDesc& description, int32_t type, const char* refusal) {
-  if (description.getType() != type) throw new JTextError(refusal, __FILE__, __LINE__);
-  return description;
-}
-
-}  // namespace
-
-AudioLive::AudioLive(const MikeDesc& description)
-    : IAudio(checkedType(description, MikeDesc::kLocal, "invalid camera desc type")) {}
-
-void AudioLive::addInputParams(JParams& out) const {
-  if (desc.getStreamInfo() == nullptr) return;
-  const int32_t connector = desc.getConnector();
-  if (connector >= 0 && connector <= 4) out.setString("InputConnector", kConnectorNames[connector]);
-  out.setInt64("Channel", desc.getBoard());
-  out.setInt64("PreAmplificationGain", desc.getPreAmpGain());
-}
-
-int32_t AudioLive::getParams(JParams& out) {
-  IAudio::getParams(out);
-  addInputParams(out);
-  return 0;
-}
-
-int32_t AudioLive::getRawParams(JParams& out) {
-  IAudio::getRawParams(out);
-  addInputParams(out);
-  return 0;
-}
-
-int32_t AudioLive::setParams(const JParams& in) {
-  // Board connectors store a pre-amplification gain of 0..15; the mixer and board commands
-  // have no device here.
-  int32_t gain = 0;
-  if (desc.isBoard() && in.getInt32("PreAmplificationGain", gain, false) && gain >= 0 && gain <= 15)
-    desc.setPreAmpGain(gain);
-  return 0;
-}
-
-int32_t AudioLive::getStat(JParams& out) {
-  if (desc.getCompression() == MikeDesc::kPcm)
-    out.setInt64("Bandwidth", static_cast<int64_t>(desc.getChannels()) * desc.getBitsPerSample() *
-                                  desc.getSamplesPerSec() / 1000);
-  else if (desc.getCompression() == MikeDesc::kMp3)
-    out.setInt64("Bandwidth", desc.getBitRate() / 1000);
-  return 0;
-}
-
 AudioFile::AudioFile(const MikeDesc& description)
     : IAudio(checkedType(description, MikeDesc::kFile, "invalid Mike desc type")) {}
+
+AudioFile::AudioFile(const std::string& fileName) : IAudio(MikeDesc()) {
+  desc.setType(MikeDesc::kFile);
+  desc.setFileName(fileName);
+}
 
 int32_t AudioFile::getParams(JParams& out) {
   IAudio::getParams(out);

@@ -28,6 +28,11 @@ IAudio::IAudio(const MikeDesc& description) : JTraceableObject(nullptr, "") { de
 
 IAudio::~IAudio() = default;
 
+const MikeDesc& IAudio::checkedType(const MikeDesc& description, int32_t type, const char* refusal) {
+  if (description.getType() != type) throw new JTextError(refusal, __FILE__, __LINE__);
+  return description;
+}
+
 int32_t IAudio::getMediaInfo(MediaInfo& info) {
   if (info.size == 0) {
     info.size = MediaInfo::kFullSize;
@@ -36,6 +41,7 @@ int32_t IAudio::getMediaInfo(MediaInfo& info) {
   if (info.size < MediaInfo::kHeadSize) return -1;
   info.type = 2;
   info.streamInfo = StreamInfo::duplicate(desc.getStreamInfo());
+  if (info.size >= MediaInfo::kFullSize) static_cast<AudioMediaInfo&>(info).desc.assign(desc);
   info.size = MediaInfo::kFullSize;
   return MediaInfo::kFullSize;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kvapi/kvutils/JTraceableObject.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
@@ -31,7 +32,8 @@ class IAudio : public IProviderMedia, public JTraceableObject {
  public:
   ~IAudio() override;
 
-  // Size 0: the full size only; 1 to 11: -1; otherwise type 2 and a copy of the descriptor.
+  // Size 0: the full size only; 1 to 11: -1; otherwise type 2 and a copy of the descriptor, and
+  // from a size of 240 (an AudioMediaInfo) a copy of the description too.
   int32_t getMediaInfo(MediaInfo& info) override;
   int32_t setMediaInfo(const MediaInfo&) override { return -1; }
   // A sucker of the open shared source's stream; throws "medium has no stream" without one.
@@ -57,6 +59,9 @@ class IAudio : public IProviderMedia, public JTraceableObject {
  protected:
   explicit IAudio(const MikeDesc& description);
 
+  // `description`, or a thrown JTextError* `refusal` when its type is not `type`.
+  static const MikeDesc& checkedType(const MikeDesc& description, int32_t type, const char* refusal);
+
   // The PCM or MP3 frame bytes of the description.
   uint32_t compressedFrameSize() const;
   // The open shared source; throws "medium is not open" when closed.
@@ -67,22 +72,46 @@ class IAudio : public IProviderMedia, public JTraceableObject {
   int32_t clientId = -1;
 };
 
-// The live input of a sound card or board (a type-0 description).
+// The full record of an audio medium: the head and, for a size of 240 or more, the description.
+struct AudioMediaInfo : MediaInfo {
+  MikeDesc desc;
+};
+
+// The live input of a sound card or board (a type-0 description). Connectors 0 and 1 are the
+// sound card's line and microphone inputs (mixer recording lines 7 and 8 of device 0); 2 to 4
+// the board's line, microphone and S/PDIF inputs, driven by text commands to the board channel
+// through the open shared source.
 class AudioLive : public IAudio {
  public:
   // Throws "invalid camera desc type" unless the type is 0.
   explicit AudioLive(const MikeDesc& description);
+  // A PCM input (samples per frame clamped to 512..4096 by the description).
+  AudioLive(int32_t board, int32_t connector, bool boardFlag1, bool boardFlag2, int32_t samplesPerSec,
+            int32_t bitsPerSample, int32_t channels, int32_t samplesPerFrame);
+  // An MP3 input at `bitRate` bits per second.
+  AudioLive(int32_t board, int32_t connector, bool boardFlag1, bool boardFlag2, int32_t bitRate);
+
   uint32_t getFrameSize() override { return compressedFrameSize(); }
-  // Only the parameters that need no mixer or board channel are taken; returns 0.
+  // "InputConnector" (the sound-card inputs switch the mixer's recording line), then for the
+  // sound card "InputVolume" (clamped to 0..100), for the board "PreAmplificationGain" (0..15)
+  // and "Volume" (-115..12 dB) as board commands; absent or out-of-range values are skipped.
+  // Board commands on a closed medium throw "medium is not open". Returns 0.
   int32_t setParams(const JParams& in) override;
-  // "Bandwidth" in kbit/s.
+  // "Bandwidth" in kbit/s; the sound card's "InputVolume" read from the mixer; the board's
+  // "Volume", "PreAmplificationGain", "QuasiPeakLeft" and "QuasiPeakRight" (dB full scale).
   int32_t getStat(JParams& out) override;
   // The IAudio parameters, then "InputConnector", "Channel" and "PreAmplificationGain".
   int32_t getParams(JParams& out) override;
   int32_t getRawParams(JParams& out) override;
+  // The sound-card inputs first become the only recording source at the description's input
+  // volume (mixer errors pass and nothing is opened); then IAudio::open.
+  void open(LinkNotifier* notifier, uint32_t context, bool persistent, bool blocking) override;
 
  private:
   void addInputParams(JParams& out) const;
+  void selectSoundCardInput(int32_t connector, int32_t line);
+  // The board channel's answer to `command`, through the open shared source.
+  std::string boardCommand(const std::string& command);
 };
 
 // A list of recorded files (a type-2 description).
@@ -90,6 +119,8 @@ class AudioFile : public IAudio {
  public:
   // Throws "invalid Mike desc type" unless the type is 2.
   explicit AudioFile(const MikeDesc& description);
+  // A type-2 description of `fileName`.
+  explicit AudioFile(const std::string& fileName);
   uint32_t getFrameSize() override { return compressedFrameSize(); }
   int32_t setParams(const JParams&) override { return 0; }
   // "CurrentFile" and "BitRate" of the open source.
