@@ -57,14 +57,21 @@ void KVSource::takeOpening(const KVSource& other) {
   camera = other.camera;
   consumerId = other.consumerId;
   openContext = other.openContext;
+  contextKey = other.contextKey;
+}
+
+void KVSource::forgetOpening() {
+  consumerId = -1;
+  camera = nullptr;
+  openContext = nullptr;
+  contextKey = 0;
 }
 
 void KVSource::clear() {
   desc.clear();
-  id = backupId = consumerId = -1;
-  camera = nullptr;
+  id = backupId = -1;
+  forgetOpening();
   name[0] = '\0';
-  openContext = nullptr;
   videoFormat = kDefaultVideoFormat;
   temporalLevel = 0;
   fpsNumerator = -1;
@@ -73,9 +80,8 @@ void KVSource::clear() {
 
 void KVSource::setId(int32_t sourceId) {
   id = sourceId;
-  backupId = consumerId = -1;
-  camera = nullptr;
-  openContext = nullptr;
+  backupId = -1;
+  forgetOpening();
   desc.clear();
   name[0] = '\0';
   fpsNumerator = -1;
@@ -89,9 +95,7 @@ void KVSource::setDesc(const SharedCam::CameraDesc& description) {
 }
 
 void KVSource::setDescOnly(const SharedCam::CameraDesc& description) {
-  consumerId = -1;
-  camera = nullptr;
-  openContext = nullptr;
+  forgetOpening();
   if (&description != &desc) desc.assign(description);
 }
 

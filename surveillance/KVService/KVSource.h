@@ -19,8 +19,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kernel/types.h"
+
 #include "surveillance/KVService/KVMonitorManager/FieldDescriptor.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
+
+class JStream;
+class LinkNotifier;
 
 class KVSource {
  public:
@@ -61,7 +66,8 @@ class KVSource {
   bool reload();
   void makeDisplayName();
 
-  void getDesc(SharedCam::CameraDesc& out) const { out.assign(desc); }
+  // A copy of the description, as the open camera reports it when the source is open.
+  void getDesc(SharedCam::CameraDesc& out) const;
   const SharedCam::CameraDesc& description() const { return desc; }
   const char* getName() const { return name; }
   int32_t getId() const { return id; }
@@ -72,6 +78,24 @@ class KVSource {
   int32_t getFpsNumerator() const { return fpsNumerator; }
   int32_t getFpsDenominator() const { return fpsDenominator; }
 
+  // Attaches `consumer` to the shared camera of the description, with `context` (the caller's,
+  // handed back by close) as the consumer's context word (a pointer key, see
+  // platform/kernel/pointerkeys.h), persistent and not opened at once; the description then
+  // takes the camera's. Answers the camera's isOpen; an open source answers it without attaching
+  // again. False, with no context kept, when no camera can be made for the description.
+  bool open(LinkNotifier* consumer, void* context, bool streamOption, bool update);
+  // Detaches and releases the camera; returns the context given to open (the caller's to free),
+  // null when the source is not open.
+  void* close();
+  bool isOpen() const;
+  bool isRemote() const;
+  // The open camera's stream, null when none.
+  JStream* stream() const;
+  // Empty unless open; for a network camera its statistics text.
+  void frameSizeText(std::string& out) const;
+  // The consumer's context word given to the camera, 0 when none.
+  DWORD contextWord() const { return contextKey; }
+
   // "local://<channel>", "<protocol>://<host>:<port>", the file's base name, "soft://WxH@R", or
   // "???" for a source without a kind.
   std::string toUrl() const;
@@ -79,6 +103,8 @@ class KVSource {
  protected:
   // Copies the opening state of `other` (camera, consumer, context).
   void takeOpening(const KVSource& other);
+  // Not open: no camera, consumer or context.
+  void forgetOpening();
 
   SharedCam::CameraDesc desc;
   int32_t id = -1;
@@ -87,6 +113,7 @@ class KVSource {
   SharedCam* camera = nullptr;
   char name[FieldDescriptor::kTextCapacity] = {};
   void* openContext = nullptr;
+  DWORD contextKey = 0;
   int32_t videoFormat = kDefaultVideoFormat;
   int32_t temporalLevel = 0;
   int32_t fpsNumerator = -1;
