@@ -3,8 +3,10 @@
 
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/MemoryStream.h"
+#include "platform/com/ShellLink.h"
 #include "platform/com/StaticUnknown.h"
 #include "platform/com/git.h"
+#include "platform/com/shlobj.h"
 #include "platform/com/stream.h"
 
 namespace kvcom {
@@ -30,6 +32,7 @@ class BuiltInFactory final : public StaticUnknown<IClassFactory, IID_IClassFacto
 
 constinit BuiltInFactory memoryStreamFactory(createMemoryStream);
 constinit BuiltInFactory globalInterfaceTableFactory(createGlobalInterfaceTable);
+constinit BuiltInFactory shellLinkFactory(createShellLink);
 
 const struct {
   CLSID clsid;
@@ -37,6 +40,7 @@ const struct {
 } kBuiltInClasses[] = {
     {CLSID_KvMemoryStream, &memoryStreamFactory},
     {CLSID_StdGlobalInterfaceTable, &globalInterfaceTableFactory},
+    {CLSID_ShellLink, &shellLinkFactory},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // GdiState.cpp - the one drawing state and the surfaces behind contexts.
 #include "platform/gdi/GdiState.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace kvgdi {
@@ -14,6 +16,19 @@ GdiState& gdiState() {
   static GdiState* const state = [] {
     auto* made = new GdiState;
     made->stockBitmap = made->bitmaps.insert(Bitmap{makeSurface(1, 1), 0});
+    // WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH; NULL_BRUSH paints nothing
+    // and is kept as a brush that FillRgn skips.
+    const uint32_t stockPixels[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+    for (int index = 0; index < 5; ++index)
+      made->stockBrushes[index] = made->brushes.insert(Brush{stockPixels[index], true});
+    made->stockBrushes[5] = made->brushes.insert(Brush{0xFFFFFFFFu, true});
+    Font system;
+    system.logfont.lfHeight = 16;
+    system.logfont.lfWeight = 400;
+    const char16_t face[] = u"System";
+    std::copy(std::begin(face), std::end(face), system.logfont.lfFaceName);
+    system.stock = true;
+    made->stockFont = made->fonts.insert(system);
     return made;
   }();
   return *state;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/fonttypes.h"
 #include "platform/gdi/gditypes.h"
 #include "platform/kernel/keytable_internal.h"
 #include "platform/user/usertypes.h"
@@ -32,13 +33,54 @@ struct DeviceContext {
   HWND window = 0;                  // a window context's window, else 0
   std::shared_ptr<Surface> target;  // a window context's client area
   HBITMAP selected = 0;             // a memory context's bitmap
+  // Text state (text.h): the selected font (0: the stock font), colours as COLORREF, mode.
+  HGDIOBJ font = 0;
+  DWORD textColour = 0x000000;
+  DWORD backColour = 0xFFFFFF;
+  int backMode = 2;
+  // A printer context's page (print.h): its dots per inch, 0 for other contexts.
+  int printerDpi = 0;
+  // The selected pen (pen.h); 0: a black pen one pixel wide.
+  HGDIOBJ pen = 0;
+};
+
+// A solid pen: its colour as the surfaces hold it (0x00RRGGBB) and its width in pixels.
+struct Pen {
+  uint32_t pixel = 0;
+  int width = 1;
+};
+
+// A font: what CreateFontIndirectW was given.
+struct Font {
+  LOGFONTW logfont{};
+  bool stock = false;
+};
+
+// A region as rectangles that do not overlap; empty rectangles are never kept.
+struct Region {
+  std::vector<RECT> rects;
+};
+
+// A solid brush: its colour as the surfaces hold it (0x00RRGGBB).
+struct Brush {
+  uint32_t pixel = 0;
+  bool stock = false;
 };
 
 struct GdiState {
   std::mutex mutex;
   kvkernel::KeyTable<DeviceContext> contexts{0x01000000u, 4, 0x7FFFFFF0u, size_t{1} << 20};
   kvkernel::KeyTable<Bitmap> bitmaps{0x80000000u, 4, 0xFFFFFFF0u, size_t{1} << 20};
+  // Regions and brushes take keys that no context or bitmap can have (1 and 2 modulo 4).
+  kvkernel::KeyTable<Region> regions{0x01000001u, 4, 0x7FFFFFF1u, size_t{1} << 20};
+  kvkernel::KeyTable<Brush> brushes{0x01000002u, 4, 0x7FFFFFF2u, size_t{1} << 16};
+  // Fonts take the keys 3 modulo 4.
+  kvkernel::KeyTable<Font> fonts{0x01000003u, 4, 0x7FFFFFF3u, size_t{1} << 16};
+  // Pens take the keys 1 modulo 4 above the regions' range.
+  kvkernel::KeyTable<Pen> pens{0x80000001u, 4, 0xFFFFFFF1u, size_t{1} << 16};
+  HGDIOBJ stockFont = 0;
   HBITMAP stockBitmap = 0;
+  HGDIOBJ stockBrushes[6] = {};  // by stock index; 0 where the index is not a brush
   std::unordered_map<HWND, std::shared_ptr<Surface>> windowSurfaces;
 };
 

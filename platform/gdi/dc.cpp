@@ -111,6 +111,16 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   GdiState& state = gdiState();
   std::lock_guard hold(state.mutex);
   kvgdi::DeviceContext* context = state.contexts.find(hdc);
+  if (context != nullptr && state.fonts.find(object) != nullptr) {
+    const HGDIOBJ previousFont = context->font != 0 ? context->font : state.stockFont;
+    context->font = object;
+    return previousFont;
+  }
+  if (context != nullptr && state.pens.find(object) != nullptr) {
+    const HGDIOBJ previousPen = context->pen;
+    context->pen = object;
+    return previousPen;
+  }
   kvgdi::Bitmap* bitmap = state.bitmaps.find(object);
   if (context == nullptr || bitmap == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -132,6 +142,22 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 BOOL DeleteObject(HGDIOBJ object) {
   GdiState& state = gdiState();
   std::lock_guard hold(state.mutex);
+  if (state.regions.remove(object)) return TRUE;
+  if (state.pens.remove(object)) {
+    state.contexts.findIf([object](kvgdi::DeviceContext& context) {
+      if (context.pen == object) context.pen = 0;  // back to the default pen
+      return false;
+    });
+    return TRUE;
+  }
+  if (const kvgdi::Font* font = state.fonts.find(object)) {
+    if (!font->stock) state.fonts.remove(object);
+    return TRUE;
+  }
+  if (const kvgdi::Brush* brush = state.brushes.find(object)) {
+    if (!brush->stock) state.brushes.remove(object);
+    return TRUE;
+  }
   const kvgdi::Bitmap* bitmap = state.bitmaps.find(object);
   if (bitmap == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -35,6 +35,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // before. Returns 0 with ERROR_INVALID_HANDLE for an unknown context or bitmap, and with
 // ERROR_INVALID_PARAMETER for a window context or a bitmap selected into another context.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
-// Deletes a bitmap. TRUE for the stock bitmap, which stays. FALSE with ERROR_INVALID_HANDLE for
+// Deletes a bitmap, a region or a brush (region.h, brush.h). TRUE for the stock bitmap and the
+// stock brushes, which stay. FALSE with ERROR_INVALID_HANDLE for
 // an unknown object, and with ERROR_BUSY while the bitmap is selected into a context.
 BOOL DeleteObject(HGDIOBJ object);

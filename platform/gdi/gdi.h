@@ -2,5 +2,7 @@
 #pragma once
 
 #include "platform/gdi/blit.h"
+#include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gditypes.h"
+#include "platform/gdi/region.h"

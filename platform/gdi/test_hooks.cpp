@@ -16,5 +16,5 @@ std::vector<uint32_t> kvtest::windowPixels(HWND hwnd, int* width, int* height) {
 kvtest::GdiObjectCounts kvtest::gdiObjectCounts() {
   kvgdi::GdiState& state = kvgdi::gdiState();
   std::lock_guard hold(state.mutex);
-  return {state.contexts.size(), state.bitmaps.size() - 1};
+  return {state.contexts.size(), state.bitmaps.size() - 1, state.regions.size(), state.brushes.size() - 6};
 }

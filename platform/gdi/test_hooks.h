@@ -15,10 +15,13 @@ namespace kvtest {
 // never been painted through GetDC. *width and *height (may be null) get the area's size.
 std::vector<uint32_t> windowPixels(HWND hwnd, int* width, int* height);
 
-// Contexts not yet released or deleted, and bitmaps not yet deleted (the stock bitmap excluded).
+// Contexts not yet released or deleted, and bitmaps, regions and brushes not yet deleted (the
+// stock objects excluded).
 struct GdiObjectCounts {
   size_t contexts;
   size_t bitmaps;
+  size_t regions = 0;
+  size_t brushes = 0;  // the stock brushes excluded
 };
 GdiObjectCounts gdiObjectCounts();
 

@@ -44,6 +44,9 @@ struct Window {
   LONG_PTR id;
   HINSTANCE instance;
   bool destroying = false;
+  std::u16string title{};     // the window name given at creation
+  bool invalid = false;       // InvalidateRect marked an area to repaint
+  bool erasePending = false;  // ... and asked for the background to be erased first
 };
 
 struct UserState {

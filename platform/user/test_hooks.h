@@ -16,5 +16,7 @@ namespace kvtest {
 bool pumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // The windows that exist, of every thread.
 size_t windowCount();
+// Sets the screen size that GetSystemMetrics reports (1024 x 768 until set).
+void setScreenSize(int width, int height);
 
 }  // namespace kvtest

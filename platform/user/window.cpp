@@ -116,6 +116,7 @@ HWND createWindow(DWORD exStyle, const Creation& names, DWORD style, int x, int 
       return 0;
     }
     state.windows.find(hwnd)->self = hwnd;
+    state.windows.find(hwnd)->title = names.windowName;
     ++windowClass->windows;
     unicode = windowClass->unicode;
   }

@@ -175,7 +175,9 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 BOOL ShowWindow(HWND hwnd, int command);
 // TRUE when the window and all its ancestors are visible.
 BOOL IsWindowVisible(HWND hwnd);
-// Nothing to paint yet: TRUE for a window, FALSE with ERROR_INVALID_WINDOW_HANDLE otherwise.
+// Repaints now what InvalidateRect marked (paint.h): WM_ERASEBKGND when an erase is pending, then
+// WM_PAINT while an area is invalid, both sent. TRUE for a window, FALSE with
+// ERROR_INVALID_WINDOW_HANDLE otherwise.
 BOOL UpdateWindow(HWND hwnd);
 // Moves and sizes the window (parent's client coordinates); a size change sends WM_SIZE.
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);

@@ -73,8 +73,6 @@ BOOL IsWindowVisible(HWND hwnd) {
   return TRUE;
 }
 
-BOOL UpdateWindow(HWND hwnd) { return kvuser::withWindow(hwnd, [](Window&) {}) ? TRUE : FALSE; }
-
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   return place(hwnd, x, y, width, height, SWP_NOZORDER);
 }

@@ -1,0 +1,61 @@
+// Pixels.cpp - reading and writing single pixels of the surface formats.
+#include "platform/ddraw/Pixels.h"
+
+namespace kvddraw {
+
+namespace {
+
+constexpr DWORD kYUY2 = kvMakeFourCC('Y', 'U', 'Y', '2');
+
+uint32_t clampByte(int value) { return value < 0 ? 0u : value > 255 ? 255u : static_cast<uint32_t>(value); }
+
+bool isYuy2(const DDPIXELFORMAT& format) { return (format.dwFlags & DDPF_FOURCC) && format.dwFourCC == kYUY2; }
+
+bool isRgb(const DDPIXELFORMAT& format) {
+  return !(format.dwFlags & DDPF_FOURCC) && (format.dwRGBBitCount == 16 || format.dwRGBBitCount == 32);
+}
+
+}  // namespace
+
+uint32_t rgbOfYCbCr(int y, int cb, int cr) {
+  const int c = y - 16, d = cb - 128, e = cr - 128;
+  const uint32_t r = clampByte((298 * c + 409 * e + 128) >> 8);
+  const uint32_t g = clampByte((298 * c - 100 * d - 208 * e + 128) >> 8);
+  const uint32_t b = clampByte((298 * c + 516 * d + 128) >> 8);
+  return r << 16 | g << 8 | b;
+}
+
+uint32_t widen565(uint16_t pixel) {
+  const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
+  return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+bool readableFormat(const DDPIXELFORMAT& format) { return isRgb(format) || isYuy2(format); }
+
+bool writableFormat(const DDPIXELFORMAT& format) { return isRgb(format); }
+
+uint32_t readPixel(const DDPIXELFORMAT& format, const uint8_t* row, int64_t x) {
+  if (isYuy2(format)) {
+    const uint8_t* pair = row + (x & ~int64_t{1}) * 2;
+    return rgbOfYCbCr(pair[(x & 1) * 2], pair[1], pair[3]);
+  }
+  if (format.dwRGBBitCount == 16) return widen565(static_cast<uint16_t>(row[x * 2] | row[x * 2 + 1] << 8));
+  const uint8_t* at = row + x * 4;
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
+}
+
+void writePixel(const DDPIXELFORMAT& format, uint8_t* at, uint32_t rgb) {
+  const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  if (format.dwRGBBitCount == 16) {
+    const uint32_t packed = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    at[0] = static_cast<uint8_t>(packed);
+    at[1] = static_cast<uint8_t>(packed >> 8);
+    return;
+  }
+  at[0] = static_cast<uint8_t>(b);
+  at[1] = static_cast<uint8_t>(g);
+  at[2] = static_cast<uint8_t>(r);
+  at[3] = 0;
+}
+
+}  // namespace kvddraw
