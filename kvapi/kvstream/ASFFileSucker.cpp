@@ -373,6 +373,11 @@ int32_t ASFFileSucker::videoMissed() const {
   return Sucker::lostFrames;
 }
 
+uint32_t ASFFileSucker::outputVideoFrames() const {
+  const FileInfo* info = output ? output->getFileInfo() : nullptr;
+  return info ? info->videoFrameCount() : 0;
+}
+
 int32_t ASFFileSucker::audioMissed() const {
   JAutoLock lock(SoundSucker::clientLock);
   return SoundSucker::lostFrames;

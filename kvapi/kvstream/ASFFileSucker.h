@@ -77,6 +77,9 @@ class ASFFileSucker : public DoubleSucker, public JThread {
   // Frames the readers found missing between two reads (not those passed over on purpose).
   int32_t videoMissed() const;
   int32_t audioMissed() const;
+  // Video frames in the file the current output is writing (its file information), 0 without an
+  // output. REQUIRES: called on the thread that calls swapFileOutput.
+  uint32_t outputVideoFrames() const;
 
  protected:
   void run() override;
