@@ -1,6 +1,7 @@
 // KVCStockPropImpl.h - the logging dispatch of the display control: IDispatch of its dual
 // interface I through the platform's stock-property implementation (a type-information
-// dispatcher), with every call logged before and after (DispatchCallLog.h).
+// dispatcher that also gives the stock AutoSize accessors), with every call logged before and
+// after (DispatchCallLog.h).
 //
 // The records name the control class: "KVCStockPropImpl<class CKVActiveXComponent>: Dispatching
 // ...", at lines 79 (call), 89 (result) and 92 (no result variant) of the framework's source
@@ -15,10 +16,11 @@
 #include "common/DispatchCallLog.h"
 #include "kvapi/kvutils/TypeName.h"
 #include "platform/com/atldispatch.h"
+#include "platform/com/atlstockprop.h"
 
 template <class T, class I, const IID* piid, const GUID* plibid>
-class KVCStockPropImpl : public IDispatchImpl<I, piid, plibid> {
-  using Base = IDispatchImpl<I, piid, plibid>;
+class KVCStockPropImpl : public CStockPropImpl<T, I, piid, plibid> {
+  using Base = CStockPropImpl<T, I, piid, plibid>;
 
  public:
   HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,

@@ -1,9 +1,11 @@
 // Pictor.cpp - the display control library's own attach and detach steps.
 #include "kvactivexctrl/pictor/Pictor.h"
 
+#include "kvactivexctrl/pictor/internal/KVBoardListInstance.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "platform/winmm/mmsystem.h"
 
 namespace {
 
@@ -11,6 +13,7 @@ constexpr const char* kSettingsKey = "Software\\Korvane\\ActiveXControl\\Pictor"
 constexpr int kCatchLine = 50;
 
 uint32_t rejectedChannels = 0;
+UINT timerPeriod = 0;  // the raised timer resolution in ms, 0 when not raised
 
 }  // namespace
 
@@ -27,6 +30,15 @@ void pictorAttached() {
     rejectedChannels = 0;
   }
   key.close();
+  createProcessBoardList(static_cast<int32_t>(rejectedChannels));
+  TIMECAPS caps = {};
+  if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR && timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR)
+    timerPeriod = caps.wPeriodMin;
 }
 
-void pictorDetaching() { rejectedChannels = 0; }
+void pictorDetaching() {
+  if (timerPeriod != 0) timeEndPeriod(timerPeriod);
+  timerPeriod = 0;
+  deleteProcessBoardList();
+  rejectedChannels = 0;
+}

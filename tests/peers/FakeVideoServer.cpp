@@ -234,7 +234,9 @@ std::vector<netframes::Datagram> FakeVideoServer::nextFrame() {
   const std::vector<uint8_t> header =
       audio ? netframes::audioHeader(number, flags) : netframes::videoHeader(number, flags);
   std::vector<netframes::Datagram> datagrams =
-      netframes::fragment(number, header, netframes::frameData(number, options.dataLength), options.mtu);
+      netframes::fragment(number, header,
+                          options.payload ? options.payload(number) : netframes::frameData(number, options.dataLength),
+                          options.mtu);
   if (order == Order::Reversed && datagrams.size() > 2) std::reverse(datagrams.begin() + 1, datagrams.end());
   if (order == Order::SwapOneTwo && datagrams.size() > 2) std::swap(datagrams[1], datagrams[2]);
   if (duplicates) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,8 @@ class FakeVideoServer : public JRPCService {
     int32_t maxFrameSize = 65000;
     int32_t skip = 1;
     bool atmMulticast = false;
+    // The data of frame `number` in place of the self-checking test data (empty: test data).
+    std::function<std::vector<uint8_t>(uint32_t number)> payload;
   };
 
   // Serves `descriptor` (copied) and starts sending.

@@ -18,6 +18,7 @@
 #include "platform/kernel/module.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_hooks.h"
+#include "platform/winmm/test_hooks.h"
 
 namespace {
 
@@ -60,6 +61,15 @@ class PictorEntryTest : public testing::Test {
     std::filesystem::remove_all(dir);
   }
 
+  // Whether an earlier test of this process keeps the library loaded (the member tests do, as a
+  // host does): its load step then does not run again here.
+  static bool loadedAlready() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+      if (line.find(KV_PICTOR_LIBRARY) != std::string::npos) return true;
+    return false;
+  }
+
   // The library's log core (its copy of the base utilities keeps it for lines logged during
   // static destruction) stays allocated after the library is unloaded; the leak checker is
   // told to ignore what the load and unload allocate.
@@ -91,6 +101,7 @@ class PictorEntryTest : public testing::Test {
 };
 
 TEST_F(PictorEntryTest, MissingSettingIsOneCatchRecordPerLoad) {
+  if (loadedAlready()) GTEST_SKIP() << "the library stays loaded from an earlier test of this process; run alone";
   loadAndUnload();
   loadAndUnload();
   const std::vector<std::string> caught = loggedLines("Exception CATCH");
@@ -99,11 +110,28 @@ TEST_F(PictorEntryTest, MissingSettingIsOneCatchRecordPerLoad) {
 }
 
 TEST_F(PictorEntryTest, PresentSettingIsReadWithoutARecord) {
+  if (loadedAlready()) GTEST_SKIP() << "the library stays loaded from an earlier test of this process; run alone";
   const HKEY settings = createKey(u"Software\\Korvane\\ActiveXControl\\Pictor");
   setNumber(settings, u"NumberOfRejectedChannels", 2);
   RegCloseKey(settings);
   loadAndUnload();
   EXPECT_TRUE(loggedLines("Exception CATCH").empty());
+}
+
+TEST_F(PictorEntryTest, RaisesTheTimerResolutionWhileLoaded) {
+  if (loadedAlready()) GTEST_SKIP() << "the library stays loaded from an earlier test of this process; run alone";
+  const uint32_t before = kvtest::timePeriodsInForce();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  const HMODULE pictor = LoadLibraryA(KV_PICTOR_LIBRARY);
+  ASSERT_NE(0u, pictor);
+  EXPECT_EQ(before + 1, kvtest::timePeriodsInForce());
+  FreeLibrary(pictor);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+  EXPECT_EQ(before, kvtest::timePeriodsInForce());
 }
 
 }  // namespace
