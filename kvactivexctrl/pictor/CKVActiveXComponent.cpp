@@ -261,6 +261,7 @@ void CKVActiveXComponent::OnDestroy(HWND hwnd) {
     stopDisplay();
     if (activeEntry != nullptr) activeEntry->videoPlayCount = 0;
   }
+  dropFullScreen(hwnd);
   if (widget != nullptr) widget->setPolling(false);
   if (dragAcceptFiles) ::DragAcceptFiles(hwnd, FALSE);
   JInvisibleWindow::destroy();

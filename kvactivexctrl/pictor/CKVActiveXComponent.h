@@ -514,6 +514,9 @@ class CKVActiveXComponent
   LONG enterFullScreen(int mode, LONG flip, int width, int height, int refreshRate);
   // Every text window of textWindows becomes a child of `parent`.
   void moveTextWindows(HWND parent);
+  // The control window `hwnd` is going: a full screen still on gives the display back and its
+  // window goes, the text windows returning to `hwnd` first. The display is already stopped.
+  void dropFullScreen(HWND hwnd);
   // GetInfo's answer for the command in the ANSI code page.
   LONG infoAnswer(const char* command);
   // The checked parts of the information members (CKVActiveXComponent_Info.cpp); null with

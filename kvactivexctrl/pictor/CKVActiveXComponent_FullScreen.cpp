@@ -197,6 +197,15 @@ void CKVActiveXComponent::moveTextWindows(HWND parent) {
     if (OsdWindow* text = textWindows.at(index)) text->setParent(parent);
 }
 
+void CKVActiveXComponent::dropFullScreen(HWND hwnd) {
+  if (widget == nullptr || widget->GetFullScreenState() == 0) return;
+  SendMessageA(fullScreenWindow, kFullScreenDetachMessage, 0, reinterpret_cast<LPARAM>(this));
+  moveTextWindows(hwnd);
+  widget->FullScreenOff();
+  DestroyWindow(fullScreenWindow);
+  fullScreenWindow = 0;
+}
+
 HRESULT CKVActiveXComponent::FullScreenOff(LONG* plError) {
   LONG result = KVERR_NOERROR;
   const int state = widget != nullptr ? widget->GetFullScreenState() : 0;

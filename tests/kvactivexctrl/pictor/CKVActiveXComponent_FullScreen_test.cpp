@@ -217,18 +217,17 @@ TEST_F(LiveFullScreenTest, LiveVideoMovesToTheScreenAndBack) {
 
 namespace {
 
-TEST_F(FullScreenTest, AControlDestroyedInFullScreenIsNoLongerReached) {
+TEST_F(FullScreenTest, AControlDestroyedInFullScreenGivesTheScreenBack) {
   activate();
-  ASSERT_EQ(0, on(1));
+  dual->put_VideoMode(2);
+  ASSERT_EQ(0, on(2));
   const HWND screen = fullScreenWindow();
+  ASSERT_NE(HWND{0}, screen);
   deactivate();  // WM_DESTROY tears the control down
-  const size_t before = delivered().size();
-  SendMessageA(screen, WM_KEYDOWN, 'K', 0);
-  SendMessageA(screen, WM_LBUTTONDOWN, 0, 0);
-  SendMessageA(screen, WM_ERASEBKGND, 0, 0);
-  pumpFor(50);
-  EXPECT_EQ(before, delivered().size());
-  if (IsWindow(screen)) DestroyWindow(screen);
+  EXPECT_FALSE(IsWindow(screen));
+  EXPECT_EQ(HWND{0}, fullScreenWindow());
+  EXPECT_EQ(0u, kvtest::ddrawObjectCounts().draws) << "the display and its mode are given back";
+  EXPECT_EQ(0u, kvtest::ddrawObjectCounts().surfaces);
 }
 
 }  // namespace
