@@ -91,7 +91,8 @@ class KVSource {
   bool isRemote() const;
   // The open camera's stream, null when none.
   JStream* stream() const;
-  // Empty unless open; for a network camera its statistics text.
+  // Empty unless open; for a board camera "FrameSize=" and its frame size in bytes; for a network
+  // camera its statistics text.
   void frameSizeText(std::string& out) const;
   // The consumer's context word given to the camera, 0 when none.
   DWORD contextWord() const { return contextKey; }

@@ -5,7 +5,9 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "platform/kernel/pointerkeys.h"
+#include "kvapi/kvutils/JParams.h"
 #include "surveillance/KVService/KVSource.h"
+#include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedNetCam.h"
 
 bool KVSource::open(LinkNotifier* consumer, void* context, bool streamOption, bool update) {
@@ -57,6 +59,19 @@ void KVSource::getDesc(SharedCam::CameraDesc& out) const {
 
 void KVSource::frameSizeText(std::string& out) const {
   out.clear();
+  if (auto* board = dynamic_cast<SharedHardCam*>(camera)) {
+    if (!camera->isOpen()) return;
+    JParams answer;
+    int64_t frameSize = 0;
+    try {
+      board->describeInput(answer, 0, 1);
+    } catch (JError* error) {
+      logCatch(error, __FILE__, __LINE__);
+      return;
+    }
+    if (answer.getInt64("FrameSize", frameSize, false)) out = "FrameSize=" + std::to_string(frameSize);
+    return;
+  }
   auto* network = dynamic_cast<SharedNetCam*>(camera);
   if (network == nullptr || !camera->isOpen()) return;
   char* text = nullptr;

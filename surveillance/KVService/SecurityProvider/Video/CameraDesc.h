@@ -112,6 +112,7 @@ class CameraDesc : public JSerializableObject {
   int32_t temporalOption() const { return mTemporalOption; }
   void setTemporalOption(int32_t option) { mTemporalOption = option; }
   void setBoardOption(int32_t option) { mBoardOption = option; }
+  int32_t boardOption() const { return mBoardOption; }
 
   const char* fileName() const { return mFileName; }
   // Cut to 255 characters; null is empty.

@@ -12,9 +12,8 @@
 // LinkNotifier and a context word and are told when the source's stream comes up (linkUp) or
 // goes down (linkDown); the source is open exactly while at least one consumer is attached.
 // Attachment ids come from nextId and are unique in the process (the first is 1). Kinds:
-// SharedNetCam (network), SharedFileCam (file), SharedSoftCam (soft). This build has no board
-// capture stream, so a local description is refused by create with "board capture is not
-// available". The trace mask of every camera is the DWORD "SharedCamDebugFlags" under HKLM
+// SharedHardCam (local), SharedNetCam (network), SharedFileCam (file), SharedSoftCam (soft). The
+// trace mask of every camera is the DWORD "SharedCamDebugFlags" under HKLM
 // "SOFTWARE\Korvane\Zarivuzeravi Vorevodu" (0 when absent).
 //
 // Errors: create throws "invalid camera type" for a kind outside 0..3 and what the kind's

@@ -5,6 +5,7 @@
 #include "kvapi/kvutils/ProtocolName.h"
 #include "surveillance/KVService/SecurityProvider/Common/SharedSourceRegistry.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
+#include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedNetCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedSoftCam.h"
 
@@ -50,6 +51,8 @@ uint32_t readTraceMask() {
 SharedCam* construct(const CameraDesc& desc, const std::string& name) {
   const uint32_t mask = readTraceMask();
   switch (desc.type()) {
+    case SharedCam::kLocal:
+      return new SharedHardCam(desc, mask, name);
     case SharedCam::kNetwork:
       return new SharedNetCam(desc, mask, name);
     case SharedCam::kFile:
@@ -57,7 +60,7 @@ SharedCam* construct(const CameraDesc& desc, const std::string& name) {
     case SharedCam::kSoft:
       return new SharedSoftCam(desc, mask, name);
     default:
-      throw new JTextError("board capture is not available", __FILE__, __LINE__);
+      throw new JTextError("invalid camera type", __FILE__, __LINE__);
   }
 }
 

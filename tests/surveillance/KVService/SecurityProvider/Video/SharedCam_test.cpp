@@ -148,8 +148,10 @@ TEST_F(SharedCamTest, CreateAndReleaseRefuseWhatTheyCannotTake) {
   board.setBoard(2);
   EXPECT_EQ("invalid camera type", thrownText([&] { SharedCam::create(none, false); }));
   EXPECT_EQ("invalid camera type", thrownText([&] { SharedCam::create(unknown, false); }));
-  EXPECT_EQ("board capture is not available", thrownText([&] { SharedCam::create(board, false); }));
   EXPECT_EQ(0u, SharedCam::registeredCount()) << "nothing registered";
+  SharedCam* boardCamera = SharedCam::create(board, false);
+  EXPECT_EQ("Video Source[pci://2]", boardCamera->getName());
+  EXPECT_TRUE(SharedCam::release(boardCamera));
 
   EXPECT_EQ("null pointer", thrownText([] { SharedCam::release(nullptr); }));
   int notACamera = 0;
