@@ -61,7 +61,8 @@ void CANetSource::setConnectTimeout(int ms) { link.setTimeout(ms); }
 void CANetSource::cancelConnect() { endAsync(); }
 
 void CANetSource::waitLinkLoss() {
-  if (stream == nullptr) return;
+  // The receiver's handle, not the stream, tells whether a link is up: the owner may be
+  // disconnecting meanwhile.
   const HANDLE receiver = link.receiverThread();
   // A receiver deleted before the wait began leaves a closed handle: the wait fails at once.
   if (receiver != INVALID_HANDLE_VALUE) WaitForSingleObject(receiver, INFINITE);

@@ -135,7 +135,8 @@ void CVNetSource::setConnectTimeout(int ms) { link.setTimeout(ms); }
 void CVNetSource::cancelConnect() { endAsync(); }
 
 void CVNetSource::waitLinkLoss() {
-  if (stream == nullptr) return;
+  // The receiver's handle, not the stream, tells whether a link is up: the owner may be
+  // disconnecting meanwhile.
   const HANDLE handles[2] = {link.receiverThread(), wakeUp.handle};
   if (handles[0] == INVALID_HANDLE_VALUE) return;
   // A receiver deleted before the wait began leaves a closed handle: the wait fails at once.

@@ -18,6 +18,7 @@
 // (JKorvaWidget.h); the polling thread calls UpdatePlacement and ShowOverlay without it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "kvactivexctrl/pictor/internal/BitmapInfo32.h"
@@ -153,7 +154,7 @@ class JDisplay {
   int m_flip = 0;
   bool m_overlayHidden = false;
   DWORD m_colorKey = 0;
-  HWND m_window;
+  std::atomic<HWND> m_window;  // read by the rendering thread while it waits for a window
   RECT m_sourceRect{};
   RECT m_destRect{};
   RECT m_visibleSource{};

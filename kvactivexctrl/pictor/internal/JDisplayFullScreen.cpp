@@ -78,7 +78,7 @@ int JDisplay::fullScreenOnScreen(HWND window, int flip, int width, int height, i
     m_fullScreen = 2;
     return flip;
   }
-  const HWND remembered = m_clipper != nullptr ? m_clipper->getWindow() : m_window;
+  const HWND remembered = m_clipper != nullptr ? m_clipper->getWindow() : m_window.load();
   deletePicture();
   delete m_clipper;
   m_clipper = nullptr;

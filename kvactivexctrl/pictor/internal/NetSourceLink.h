@@ -12,6 +12,7 @@
 // handle's object alive, and a closed handle makes the wait fail at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -51,8 +52,9 @@ class NetSourceLink {
   int32_t getLeaf() const { return leaf; }
 
   // The handle of the receiving stream's thread (INVALID_HANDLE_VALUE without one), taken when
-  // the link opened; it is signalled when the receiver ends.
-  HANDLE receiverThread() const { return thread; }
+  // the link opened; it is signalled when the receiver ends. A link watch reads it while the
+  // owner closes the link.
+  HANDLE receiverThread() const { return thread.load(); }
 
   // The server's answer to "setParams" with `text`: 1 when it answered, 0 when it did not or
   // no link is open.
@@ -73,5 +75,5 @@ class NetSourceLink {
   uint32_t leaf = static_cast<uint32_t>(-1);
   uint32_t traceMask = 0;
   ServerController* controller = nullptr;
-  HANDLE thread = INVALID_HANDLE_VALUE;
+  std::atomic<HANDLE> thread{INVALID_HANDLE_VALUE};
 };
