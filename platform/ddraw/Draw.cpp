@@ -103,7 +103,9 @@ HRESULT Draw::makeChain(const DDSURFACEDESC& desc, Chain** made) {
   const DWORD bytes = bytesOf(chain->format);
   if (bytes == 0) return DDERR_INVALIDPIXELFORMAT;
   chain->primary = primary;
-  chain->pitch = static_cast<LONG>(chain->width * bytes);
+  // YUY2 rows hold whole pixel pairs.
+  const DWORD rowPixels = chain->format.dwFlags & DDPF_FOURCC ? (chain->width + 1) & ~DWORD{1} : chain->width;
+  chain->pitch = static_cast<LONG>(rowPixels * bytes);
   chain->generation = state.generation;
   const DWORD kind = caps & ~(DDSCAPS_BACKBUFFER | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE);
   try {
@@ -114,6 +116,7 @@ HRESULT Draw::makeChain(const DDSURFACEDESC& desc, Chain** made) {
       chain->buffers.push_back(std::make_unique<Surface>(chain.get(), i, bufferCaps));
       chain->buffers.back()->pixels.assign(static_cast<size_t>(chain->pitch) * chain->height, 0);
     }
+    if (caps & DDSCAPS_OVERLAY) state.overlays.push_back(chain.get());
   } catch (const std::bad_alloc&) {
     return DDERR_OUTOFMEMORY;
   }

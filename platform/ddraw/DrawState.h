@@ -15,6 +15,8 @@
 
 namespace kvddraw {
 
+struct Chain;
+
 struct DrawState {
   std::mutex mutex;
   kvtest::DDrawDriver driver;
@@ -23,6 +25,7 @@ struct DrawState {
   size_t draws = 0;
   size_t surfaces = 0;
   size_t clippers = 0;
+  std::vector<Chain*> overlays;  // every overlay chain alive
 };
 
 DrawState& drawState();
@@ -48,9 +51,6 @@ class Clipper final : public IDirectDrawClipper {
 
 class Draw;
 
-// The buffers of one CreateSurface: one, or a flip chain whose first buffer is the front.
-struct Chain;
-
 class Surface final : public IDirectDrawSurface2 {
  public:
   Surface(Chain* chain, size_t index, DWORD caps);
@@ -73,12 +73,17 @@ class Surface final : public IDirectDrawSurface2 {
   HRESULT STDMETHODCALLTYPE UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT* destRect, DWORD flags,
                                           DDOVERLAYFX* fx) override;
   HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG x, LONG y) override;
+  HRESULT STDMETHODCALLTYPE GetDC(HDC* dc) override;
+  HRESULT STDMETHODCALLTYPE ReleaseDC(HDC dc) override;
 
   Chain& chain() { return *chain_; }
   // REQUIRES: drawState().mutex held.
   void GetSurfaceDescLocked(LPDDSURFACEDESC desc) const;
   std::vector<uint8_t> pixels;  // pitch x height bytes
-  bool locked = false;
+  bool locked = false;  // also while a device context is out
+  HDC dc = 0;           // the memory context of GetDC, 0 when none is out
+  HBITMAP dcBitmap = 0;
+  HGDIOBJ dcFormer = 0;  // the bitmap the context held before
   DWORD caps;
 
  private:
@@ -86,6 +91,7 @@ class Surface final : public IDirectDrawSurface2 {
   size_t index_;
 };
 
+// The buffers of one CreateSurface: one, or a flip chain whose first buffer is the front.
 struct Chain {
   std::atomic<ULONG> references{1};
   Draw* owner = nullptr;  // holds a reference
@@ -99,15 +105,23 @@ struct Chain {
   DDCOLORKEY destOverlayKey{};
   DDCOLORKEY srcOverlayKey{};
   bool overlayShown = false;
+  Chain* overlayOnto = nullptr;  // the primary shown on; cleared when that chain goes
+  RECT overlaySource{};
   RECT overlayDest{};
+  bool overlayKeyed = false;  // shown only where the primary holds the key
   DDCOLORKEY overlayKey{};
   std::vector<std::unique_ptr<Surface>> buffers;
   ~Chain();
 };
 
-// Copies the front buffer of a primary chain into its clipper's window.
+// Copies the front buffer of a primary chain into its clipper's window, with the shown overlays
+// composed over it; for a shown overlay chain, presents the primary it is shown on.
 // REQUIRES: drawState().mutex held.
 void present(Chain& chain);
+
+// Deletes the memory context of a surface's GetDC, if one is out, without copying it back.
+// REQUIRES: drawState().mutex held.
+void dropDc(Surface& surface);
 
 class Draw final : public IDirectDraw2 {
  public:

@@ -1,7 +1,9 @@
-// Present.cpp - copying the display's pixels under a window into the window's client pixels.
+// Present.cpp - copying the display's pixels under a window into the window's client pixels,
+// with the shown overlays composed over them.
 #include <vector>
 
 #include "platform/ddraw/DrawState.h"
+#include "platform/ddraw/Pixels.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
 #include "platform/user/window.h"
@@ -10,16 +12,51 @@ namespace kvddraw {
 
 namespace {
 
-// 0x00RRGGBB of a 5-6-5 pixel, each field widened by repeating its top bits.
-uint32_t widen565(uint16_t pixel) {
-  const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
-  return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+// The raw value of a primary pixel, as colour keys give it.
+DWORD rawPixel(const Chain& chain, const uint8_t* at) {
+  if (chain.format.dwRGBBitCount == 16) return DWORD{at[0]} | DWORD{at[1]} << 8;
+  return DWORD{at[0]} | DWORD{at[1]} << 8 | DWORD{at[2]} << 16;
+}
+
+// Composes `overlay` into `picture`, the width x height pixels of the primary at screen `origin`.
+void compose(const Chain& primary, const Chain& overlay, std::vector<uint32_t>& picture, POINT origin, int width,
+             int height) {
+  const RECT& dest = overlay.overlayDest;
+  const RECT& src = overlay.overlaySource;
+  const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+  const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
+  if (dw < 1 || dh < 1) return;
+  const Surface& shown = *overlay.buffers.front();
+  if (shown.locked) return;  // its pixels are being written; its Unlock or ReleaseDC presents again
+  const DWORD bytes = primary.format.dwRGBBitCount / 8;
+  for (int64_t y = 0; y < dh; ++y) {
+    const int64_t screenY = dest.top + y, row = screenY - origin.y;
+    if (row < 0 || row >= height || screenY < 0 || screenY >= primary.height) continue;
+    const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
+    const uint8_t* sourceRow = shown.pixels.data() + sy * overlay.pitch;
+    const uint8_t* primaryRow = primary.buffers.front()->pixels.data() + screenY * primary.pitch;
+    for (int64_t x = 0; x < dw; ++x) {
+      const int64_t screenX = dest.left + x, column = screenX - origin.x;
+      if (column < 0 || column >= width || screenX < 0 || screenX >= primary.width) continue;
+      if (overlay.overlayKeyed) {
+        const DWORD under = rawPixel(primary, primaryRow + screenX * bytes);
+        if (under < overlay.overlayKey.dwColorSpaceLowValue || under > overlay.overlayKey.dwColorSpaceHighValue)
+          continue;
+      }
+      const int64_t sx = src.left + (2 * x + 1) * sw / (2 * dw);
+      picture[static_cast<size_t>(row) * width + column] = readPixel(overlay.format, sourceRow, sx);
+    }
+  }
 }
 
 }  // namespace
 
 void present(Chain& chain) {
-  if (!chain.primary || chain.clipper == nullptr || chain.clipper->window() == 0) return;
+  if (!chain.primary) {
+    if (chain.overlayShown && chain.overlayOnto != nullptr) present(*chain.overlayOnto);
+    return;
+  }
+  if (chain.clipper == nullptr || chain.clipper->window() == 0) return;
   const HWND window = chain.clipper->window();
   RECT client{};
   POINT origin{0, 0};
@@ -27,24 +64,20 @@ void present(Chain& chain) {
   const int width = client.right - client.left, height = client.bottom - client.top;
   if (width < 1 || height < 1) return;
   const Surface& front = *chain.buffers.front();
-  const DWORD bytes = chain.format.dwRGBBitCount / 8;
   std::vector<uint32_t> picture(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
   for (int y = 0; y < height; ++y) {
     const int64_t sy = int64_t{origin.y} + y;
     if (sy < 0 || sy >= chain.height) continue;
+    const uint8_t* row = front.pixels.data() + sy * chain.pitch;
     for (int x = 0; x < width; ++x) {
       const int64_t sx = int64_t{origin.x} + x;
       if (sx < 0 || sx >= chain.width) continue;
-      const uint8_t* at = front.pixels.data() + sy * chain.pitch + sx * bytes;
-      uint32_t value = 0;
-      if (bytes == 2) {
-        value = widen565(static_cast<uint16_t>(at[0] | at[1] << 8));
-      } else {
-        value = (uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16);
-      }
-      picture[static_cast<size_t>(y) * width + x] = value;
+      picture[static_cast<size_t>(y) * width + x] = readPixel(chain.format, row, sx);
     }
   }
+  for (const Chain* overlay : drawState().overlays)
+    if (overlay->overlayShown && overlay->overlayOnto == &chain && overlay->generation == drawState().generation)
+      compose(chain, *overlay, picture, origin, width, height);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;

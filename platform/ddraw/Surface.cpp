@@ -1,6 +1,5 @@
-// Surface.cpp - surfaces and flip chains: locking, descriptions, attachments, blits, flips,
-// colour keys and overlays.
-#include <algorithm>
+// Surface.cpp - surfaces and flip chains: locking, descriptions, attachments, flips, colour keys
+// and overlays.
 #include <cstring>
 
 #include "platform/ddraw/DrawState.h"
@@ -22,20 +21,26 @@ bool areaOf(const Chain& chain, const RECT* rect, RECT* area) {
 
 DWORD bytesPerPixel(const Chain& chain) { return chain.format.dwRGBBitCount / 8; }
 
-bool sameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
-  return a.dwFlags == b.dwFlags && a.dwRGBBitCount == b.dwRGBBitCount && a.dwFourCC == b.dwFourCC;
-}
-
 }  // namespace
 
 Chain::~Chain() {
   if (primary && owner != nullptr) owner->hasPrimary = false;
+  std::vector<Chain*>& overlays = drawState().overlays;
+  std::erase(overlays, this);
+  for (Chain* overlay : overlays)
+    if (overlay->overlayOnto == this) {
+      overlay->overlayOnto = nullptr;
+      overlay->overlayShown = false;
+    }
 }
 
 Surface::Surface(Chain* chain, size_t index, DWORD bufferCaps) : caps(bufferCaps), chain_(chain), index_(index) {
   ++drawState().surfaces;
 }
-Surface::~Surface() { --drawState().surfaces; }
+Surface::~Surface() {
+  dropDc(*this);
+  --drawState().surfaces;
+}
 
 HRESULT Surface::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
@@ -161,47 +166,6 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
   return DD_OK;
 }
 
-HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRect, DWORD flags, LPDDBLTFX fx) {
-  DrawState& state = drawState();
-  std::lock_guard hold(state.mutex);
-  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
-  RECT dest{};
-  if (!areaOf(*chain_, destRect, &dest)) return DDERR_INVALIDRECT;
-  if (locked) return DDERR_SURFACEBUSY;
-  const DWORD bytes = bytesPerPixel(*chain_);
-  if (flags & DDBLT_COLORFILL) {
-    if (fx == nullptr || fx->dwSize != sizeof *fx) return DDERR_INVALIDPARAMS;
-    for (LONG y = dest.top; y < dest.bottom; ++y)
-      for (LONG x = dest.left; x < dest.right; ++x)
-        for (DWORD b = 0; b < bytes; ++b) pixels[y * chain_->pitch + x * bytes + b] = BYTE(fx->dwFillColor >> (8 * b));
-  } else {
-    if (source == nullptr) return DDERR_INVALIDPARAMS;
-    auto* from = static_cast<Surface*>(source);
-    Chain& fromChain = from->chain();
-    if (fromChain.generation != state.generation) return DDERR_SURFACELOST;
-    if (!sameFormat(fromChain.format, chain_->format)) return DDERR_INVALIDPIXELFORMAT;
-    if (from->locked) return DDERR_SURFACEBUSY;
-    RECT src{};
-    if (!areaOf(fromChain, sourceRect, &src)) return DDERR_INVALIDRECT;
-    const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-    const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
-    // A blit of a surface onto itself reads from a copy, so that overlapping areas stay exact.
-    std::vector<uint8_t> selfCopy;
-    if (from == this) selfCopy = pixels;
-    const std::vector<uint8_t>& copied = from == this ? selfCopy : from->pixels;
-    for (int64_t y = 0; y < dh; ++y) {
-      const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
-      for (int64_t x = 0; x < dw; ++x) {
-        const int64_t sx = src.left + (2 * x + 1) * sw / (2 * dw);
-        std::memcpy(&pixels[(dest.top + y) * chain_->pitch + (dest.left + x) * bytes],
-                    &copied[sy * fromChain.pitch + sx * bytes], bytes);
-      }
-    }
-  }
-  if (index_ == 0) present(*chain_);
-  return DD_OK;
-}
-
 HRESULT Surface::Flip(LPDIRECTDRAWSURFACE2 target, DWORD) {
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
@@ -244,6 +208,9 @@ HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
   std::lock_guard hold(drawState().mutex);
   if (flags == DDCKEY_DESTOVERLAY) {
     chain_->destOverlayKey = *key;
+    for (Chain* overlay : drawState().overlays)
+      if (overlay->overlayOnto == chain_ && overlay->overlayKeyed) overlay->overlayKey = *key;
+    if (chain_->primary) present(*chain_);
   } else if (flags == DDCKEY_SRCOVERLAY) {
     chain_->srcOverlayKey = *key;
   } else {
@@ -260,15 +227,23 @@ HRESULT Surface::UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT
   if (chain_->generation != state.generation) return DDERR_SURFACELOST;
   if (flags & DDOVER_HIDE) {
     chain_->overlayShown = false;
+    if (chain_->overlayOnto != nullptr) present(*chain_->overlayOnto);
     return DD_OK;
   }
   if (!(flags & DDOVER_SHOW) || dest == nullptr) return DDERR_INVALIDPARAMS;
   Chain& onto = static_cast<Surface*>(dest)->chain();
+  if (!onto.primary) return DDERR_INVALIDPARAMS;
   RECT src{}, area{};
   if (!areaOf(*chain_, sourceRect, &src) || !areaOf(onto, destRect, &area)) return DDERR_INVALIDRECT;
+  Chain* former = chain_->overlayOnto;
   chain_->overlayShown = true;
+  chain_->overlayOnto = &onto;
+  chain_->overlaySource = src;
   chain_->overlayDest = area;
+  chain_->overlayKeyed = flags & DDOVER_KEYDEST;
   chain_->overlayKey = flags & DDOVER_KEYDEST ? onto.destOverlayKey : chain_->srcOverlayKey;
+  if (former != nullptr && former != &onto) present(*former);
+  present(onto);
   return DD_OK;
 }
 
@@ -277,6 +252,7 @@ HRESULT Surface::SetOverlayPosition(LONG x, LONG y) {
   if (!(caps & DDSCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;
   RECT& dest = chain_->overlayDest;
   dest = {x, y, x + (dest.right - dest.left), y + (dest.bottom - dest.top)};
+  present(*chain_);
   return DD_OK;
 }
 

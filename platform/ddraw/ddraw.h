@@ -4,9 +4,12 @@
 // The driver is simulated over memory: a surface is a block of pixels in process memory, the
 // display is the primary surface of the current mode's size, and the part of the primary under a
 // clipper's window is copied into that window's in-memory client pixels (platform/gdi) whenever
-// the primary changes (Blt onto it, Flip). Overlays keep their position and colour key but are
-// never composed into a window. What the driver supports (present at all, capability words,
-// FourCC codes, display modes) is chosen by tests through test_hooks.h.
+// the primary changes (Blt onto it, Flip, Unlock, ReleaseDC). Shown overlays are composed into
+// that copy over their destination rectangle, where the primary holds the destination colour
+// key (everywhere in the rectangle without DDOVER_KEYDEST); the window is presented again when
+// a shown overlay changes (Unlock, Flip, ReleaseDC, UpdateOverlay, SetOverlayPosition). What the
+// driver supports (present at all, capability words, FourCC codes, display modes) is chosen by
+// tests through test_hooks.h.
 //
 // Records keep their Windows layout except that the one address field (lpSurface) is
 // pointer-sized: DDSURFACEDESC is 108 bytes with a 32-bit address, 112 here.
@@ -16,6 +19,7 @@
 #pragma once
 
 #include "platform/com/unknown.h"
+#include "platform/gdi/gditypes.h"
 #include "platform/user/usertypes.h"
 
 #pragma pack(push, 4)
@@ -134,6 +138,8 @@ inline constexpr HRESULT DDERR_NOTLOCKED = kvMakeDDResult(584);
 inline constexpr HRESULT DDERR_NOTFLIPPABLE = kvMakeDDResult(582);
 inline constexpr HRESULT DDERR_WASSTILLDRAWING = kvMakeDDResult(540);
 inline constexpr HRESULT DDERR_NODIRECTDRAWHW = kvMakeDDResult(561);
+inline constexpr HRESULT DDERR_CANTCREATEDC = kvMakeDDResult(581);
+inline constexpr HRESULT DDERR_DCALREADYCREATED = kvMakeDDResult(620);
 
 // Surface description flags.
 inline constexpr DWORD DDSD_CAPS = 0x1;
@@ -229,8 +235,13 @@ struct IDirectDrawSurface2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(void* context, LPDDENUMSURFACESCALLBACK callback) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER clipper) = 0;
   // Copies `sourceRect` of `source` (null rectangles: whole surfaces) onto `destRect`,
-  // stretching by nearest pixel; same pixel formats only. With DDBLT_COLORFILL fills `destRect`
-  // with fx->dwFillColor instead. Presents a primary destination.
+  // stretching by nearest pixel: between surfaces of one pixel format, or from YUY2 onto RGB
+  // (the integer BT.601 conversion of studio-range samples); other pairs
+  // DDERR_INVALIDPIXELFORMAT. With DDBLT_COLORFILL
+  // fills `destRect` with fx->dwFillColor instead. On a primary with a clipper on a window only
+  // the part of `destRect` inside both the primary and the window's client area (in screen
+  // coordinates) is drawn, as the whole blit would draw it; without one a `destRect` leaving the
+  // surface is DDERR_INVALIDRECT. Presents a primary destination.
   virtual HRESULT STDMETHODCALLTYPE Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRect, DWORD flags,
                                         LPDDBLTFX fx) = 0;
   // Rotates the flip chain's buffers one step (the front shows the first back buffer's pixels)
@@ -242,11 +253,18 @@ struct IDirectDrawSurface2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Restore() = 0;
   // Only DDCKEY_DESTOVERLAY and DDCKEY_SRCOVERLAY keys are kept; others DDERR_UNSUPPORTED.
   virtual HRESULT STDMETHODCALLTYPE SetColorKey(DWORD flags, LPDDCOLORKEY key) = 0;
-  // Shows or hides an overlay surface over `dest` (a primary). DDERR_NOOVERLAYHW for a surface
-  // that is not an overlay.
+  // Shows or hides an overlay surface over `dest` (a primary: DDERR_INVALIDPARAMS for another).
+  // DDERR_NOOVERLAYHW for a surface that is not an overlay.
   virtual HRESULT STDMETHODCALLTYPE UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT* destRect,
                                                   DWORD flags, DDOVERLAYFX* fx) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG x, LONG y) = 0;
+  // A memory context of platform/gdi holding a copy of the surface's pixels; the surface counts
+  // as locked until ReleaseDC, which copies what was drawn back (and presents as Unlock does).
+  // DDERR_DCALREADYCREATED while a context is out, DDERR_SURFACEBUSY while locked,
+  // DDERR_SURFACELOST while lost, DDERR_CANTCREATEDC for a YUY2 surface or when GDI refuses.
+  virtual HRESULT STDMETHODCALLTYPE GetDC(HDC* dc) = 0;
+  // DDERR_INVALIDPARAMS for a context other than the one GetDC gave.
+  virtual HRESULT STDMETHODCALLTYPE ReleaseDC(HDC dc) = 0;
 };
 
 // The display driver. IID_IUnknown, IID_IDirectDraw and IID_IDirectDraw2 name one object.

@@ -77,12 +77,40 @@ class DDrawTest : public testing::Test {
     return result;
   }
 
-  HWND makeWindow(int width, int height) {
+  // A window whose client area is width x height at screen (x, y).
+  HWND makeWindow(int width, int height, int x = 0, int y = 0) {
     const HWND hwnd =
-        CreateWindowExA(0, "DDrawTestWindow", nullptr, 0, 0, 0, width, height, 0, 0, kInstance, nullptr);
+        CreateWindowExA(0, "DDrawTestWindow", nullptr, 0, x, y, width, height, 0, 0, kInstance, nullptr);
     EXPECT_NE(0u, hwnd);
     windows.push_back(hwnd);
     return hwnd;
+  }
+
+  // A clipper on `window` set on `primary` (which keeps it).
+  void clipTo(IDirectDrawSurface2* primary, HWND window) {
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(DD_OK, draw->CreateClipper(0, &clipper, nullptr));
+    ASSERT_EQ(DD_OK, clipper->SetHWnd(0, window));
+    ASSERT_EQ(DD_OK, primary->SetClipper(clipper));
+    clipper->Release();
+  }
+
+  static DDSURFACEDESC yuy2OffScreen(DWORD width, DWORD height, DWORD caps = DDSCAPS_OFFSCREENPLAIN) {
+    DDSURFACEDESC desc = offScreen(width, height, caps);
+    desc.dwFlags |= DDSD_PIXELFORMAT;
+    desc.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_FOURCC, kvMakeFourCC('Y', 'U', 'Y', '2'), 0, 0, 0, 0, 0};
+    return desc;
+  }
+
+  // Writes `bytes` row after row (`rowBytes` each) into a surface.
+  static void fillRows(IDirectDrawSurface2* surface, const std::vector<uint8_t>& bytes, size_t rowBytes) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(DD_OK, surface->Lock(nullptr, &desc, DDLOCK_WAIT, 0));
+    for (size_t row = 0; row * rowBytes < bytes.size(); ++row)
+      for (size_t i = 0; i < rowBytes; ++i)
+        static_cast<uint8_t*>(desc.lpSurface)[row * desc.lPitch + i] = bytes[row * rowBytes + i];
+    ASSERT_EQ(DD_OK, surface->Unlock(nullptr));
   }
 
   // Writes 32-bit `value` at (x, y) of a 32-bit surface.

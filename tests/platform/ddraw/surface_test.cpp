@@ -148,7 +148,7 @@ TEST_F(Surfaces, BltStretchesFillsAndChecksFormats) {
   desc.dwSize = sizeof desc;
   ASSERT_EQ(DD_OK, video->GetSurfaceDesc(&desc));
   EXPECT_EQ(8, desc.lPitch);
-  EXPECT_EQ(DDERR_INVALIDPIXELFORMAT, large->Blt(nullptr, video, nullptr, 0, nullptr));
+  EXPECT_EQ(DDERR_INVALIDPIXELFORMAT, video->Blt(nullptr, large, nullptr, 0, nullptr)) << "RGB is not made YUY2";
   RECT beyond{0, 0, 6, 4};
   EXPECT_EQ(DDERR_INVALIDRECT, large->Blt(&beyond, small, nullptr, 0, nullptr));
   ASSERT_EQ(DD_OK, small->Lock(nullptr, &desc, 0, 0));

@@ -1,0 +1,102 @@
+// Blit.cpp - Blt: colour fills and stretched copies, YUY2 to RGB conversion, and the clipping of
+// a primary destination to its clipper's window.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ddraw/DrawState.h"
+#include "platform/ddraw/Pixels.h"
+#include "platform/user/window.h"
+
+namespace kvddraw {
+
+namespace {
+
+RECT wholeOf(const Chain& chain) {
+  return {0, 0, static_cast<LONG>(chain.width), static_cast<LONG>(chain.height)};
+}
+
+bool inside(const RECT& area, const RECT& bounds) {
+  return area.left >= bounds.left && area.top >= bounds.top && area.right <= bounds.right &&
+         area.bottom <= bounds.bottom;
+}
+
+RECT intersection(const RECT& a, const RECT& b) {
+  RECT both{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (both.left >= both.right || both.top >= both.bottom) both = RECT{};
+  return both;
+}
+
+bool isEmpty(const RECT& area) { return area.left >= area.right || area.top >= area.bottom; }
+
+// The client area of the clipper's window in screen coordinates; false without a window.
+bool clipWindowOf(const Chain& chain, RECT* area) {
+  if (!chain.primary || chain.clipper == nullptr || chain.clipper->window() == 0) return false;
+  const HWND window = chain.clipper->window();
+  RECT client{};
+  POINT origin{0, 0};
+  if (!IsWindow(window) || !GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return false;
+  *area = {origin.x, origin.y, origin.x + (client.right - client.left), origin.y + (client.bottom - client.top)};
+  return true;
+}
+
+bool sameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
+  return a.dwFlags == b.dwFlags && a.dwRGBBitCount == b.dwRGBBitCount && a.dwFourCC == b.dwFourCC;
+}
+
+}  // namespace
+
+HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRect, DWORD flags, LPDDBLTFX fx) {
+  DrawState& state = drawState();
+  std::lock_guard hold(state.mutex);
+  Chain& chain = *chain_;
+  if (chain.generation != state.generation) return DDERR_SURFACELOST;
+  // `dest` is where the whole blit goes, `drawn` the part of it that is written.
+  const RECT dest = destRect ? *destRect : wholeOf(chain);
+  if (isEmpty(dest)) return DDERR_INVALIDRECT;
+  RECT drawn = dest;
+  RECT window{};
+  if (clipWindowOf(chain, &window)) drawn = intersection(intersection(dest, wholeOf(chain)), window);
+  else if (!inside(dest, wholeOf(chain))) return DDERR_INVALIDRECT;
+  if (locked) return DDERR_SURFACEBUSY;
+  const DWORD bytes = chain.format.dwRGBBitCount / 8;
+  const LONG pitch = chain.pitch;
+  if (flags & DDBLT_COLORFILL) {
+    if (fx == nullptr || fx->dwSize != sizeof *fx) return DDERR_INVALIDPARAMS;
+    for (LONG y = drawn.top; y < drawn.bottom; ++y)
+      for (LONG x = drawn.left; x < drawn.right; ++x)
+        for (DWORD b = 0; b < bytes; ++b) pixels[y * pitch + x * bytes + b] = BYTE(fx->dwFillColor >> (8 * b));
+  } else {
+    if (source == nullptr) return DDERR_INVALIDPARAMS;
+    auto* from = static_cast<Surface*>(source);
+    const Chain& fromChain = from->chain();
+    if (fromChain.generation != state.generation) return DDERR_SURFACELOST;
+    const bool same = sameFormat(fromChain.format, chain.format);
+    const bool converted = (fromChain.format.dwFlags & DDPF_FOURCC) && readableFormat(fromChain.format) &&
+                           writableFormat(chain.format);
+    if (!same && !converted) return DDERR_INVALIDPIXELFORMAT;
+    if (from->locked) return DDERR_SURFACEBUSY;
+    RECT src = sourceRect ? *sourceRect : wholeOf(fromChain);
+    if (isEmpty(src) || !inside(src, wholeOf(fromChain))) return DDERR_INVALIDRECT;
+    const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
+    // A blit of a surface onto itself reads from a copy, so that overlapping areas stay exact.
+    std::vector<uint8_t> selfCopy;
+    if (from == this) selfCopy = pixels;
+    const std::vector<uint8_t>& copied = from == this ? selfCopy : from->pixels;
+    for (int64_t y = drawn.top - dest.top; y < drawn.bottom - dest.top; ++y) {
+      const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
+      const uint8_t* sourceRow = &copied[sy * fromChain.pitch];
+      uint8_t* row = &pixels[(dest.top + y) * pitch];
+      for (int64_t x = drawn.left - dest.left; x < drawn.right - dest.left; ++x) {
+        const int64_t sx = src.left + (2 * x + 1) * sw / (2 * dw);
+        uint8_t* at = row + (dest.left + x) * bytes;
+        if (same) std::memcpy(at, sourceRow + sx * bytes, bytes);
+        else writePixel(chain.format, at, readPixel(fromChain.format, sourceRow, sx));
+      }
+    }
+  }
+  if (index_ == 0) present(chain);
+  return DD_OK;
+}
+
+}  // namespace kvddraw

@@ -1,0 +1,111 @@
+// overlay_test.cpp - overlays composed into the window under them: keyed by the primary's
+// destination colour key or over their whole rectangle, RGB and YUY2, following updates, moves
+// and hiding.
+#include "tests/platform/ddraw/DDrawTest.h"
+
+namespace {
+
+constexpr DWORD kKey = 0x00FF00FF;
+
+class Overlays : public DDrawTest {
+ protected:
+  // A 32-bit primary clipped to an 8 x 4 window at (100, 50) whose left half holds the key.
+  void SetUp() override {
+    DDrawTest::SetUp();
+    ASSERT_NE(nullptr, makeDraw());
+    ASSERT_EQ(DD_OK, create(descOf(DDSCAPS_PRIMARYSURFACE), &primary));
+    window = makeWindow(8, 4, 100, 50);
+    clipTo(primary, window);
+    DDCOLORKEY key{kKey, kKey};
+    ASSERT_EQ(DD_OK, primary->SetColorKey(DDCKEY_DESTOVERLAY, &key));
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = kKey;
+    RECT keyed{100, 50, 104, 54};
+    ASSERT_EQ(DD_OK, primary->Blt(&keyed, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+  }
+  void TearDown() override {
+    if (overlay != nullptr) overlay->Release();
+    if (primary != nullptr) primary->Release();
+    DDrawTest::TearDown();
+  }
+
+  std::vector<uint32_t> shown() { return kvtest::windowPixels(window, nullptr, nullptr); }
+
+  IDirectDrawSurface2* primary = nullptr;
+  IDirectDrawSurface2* overlay = nullptr;
+  HWND window = 0;
+};
+
+TEST_F(Overlays, ARgbOverlayShowsWhereTheKeyIsAndFollowsItsPixels) {
+  ASSERT_EQ(DD_OK, create(offScreen(4, 2, DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY), &overlay));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) poke(overlay, x, y, 0x10 * (x + 1) + 0x1000 * (y + 1));
+  EXPECT_EQ(kKey, shown()[0]) << "the key shows before the overlay";
+  RECT dest{100, 50, 108, 54};  // the whole window, the overlay doubled
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(nullptr, primary, &dest, DDOVER_SHOW | DDOVER_KEYDEST, nullptr));
+  std::vector<uint32_t> pixels = shown();
+  ASSERT_EQ(32u, pixels.size());
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint32_t expected = x < 4 ? 0x10u * (x / 2 + 1) + 0x1000u * (y / 2 + 1) : 0u;
+      EXPECT_EQ(expected, pixels[static_cast<size_t>(y) * 8 + x]) << x << "," << y;
+    }
+  poke(overlay, 0, 0, 0xABCDEF);  // unlocking a shown overlay presents it
+  EXPECT_EQ(0xABCDEFu, shown()[0]);
+  ASSERT_EQ(DD_OK, overlay->SetOverlayPosition(102, 50));
+  pixels = shown();
+  EXPECT_EQ(kKey, pixels[0]) << "moved away from the first columns";
+  EXPECT_EQ(0xABCDEFu, pixels[2]);
+  EXPECT_EQ(0u, pixels[4]) << "no key under the overlay's right half";
+  DDCOLORKEY black{0, 0};  // a new key on the primary applies at once
+  ASSERT_EQ(DD_OK, primary->SetColorKey(DDCKEY_DESTOVERLAY, &black));
+  pixels = shown();
+  EXPECT_EQ(kKey, pixels[2]);
+  EXPECT_EQ(0x10u * 2 + 0x1000u, pixels[4]);
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(nullptr, primary, nullptr, DDOVER_HIDE, nullptr));
+  EXPECT_EQ(0u, shown()[4]);
+}
+
+TEST_F(Overlays, AYuy2OverlayIsConvertedAndAnUnkeyedOneCoversItsRectangle) {
+  ASSERT_EQ(DD_OK, create(yuy2OffScreen(2, 1, DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY), &overlay));
+  fillRows(overlay, {81, 90, 235, 240}, 4);  // Y 81 and 235 sharing a red chroma
+  RECT source{0, 0, 2, 1}, dest{102, 51, 106, 52};
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(&source, primary, &dest, DDOVER_SHOW, nullptr));
+  const std::vector<uint32_t> pixels = shown();
+  EXPECT_EQ(kKey, pixels[8 + 1]);
+  EXPECT_EQ(0xFF0000u, pixels[8 + 2]);
+  EXPECT_EQ(0xFF0000u, pixels[8 + 3]);
+  EXPECT_EQ(0xFFB3B2u, pixels[8 + 4]) << "over the primary's own pixels too";
+  EXPECT_EQ(0xFFB3B2u, pixels[8 + 5]);
+  EXPECT_EQ(0u, pixels[8 + 6]);
+}
+
+TEST_F(Overlays, AFlippingOverlayShowsItsFrontAfterEachFlip) {
+  DDSURFACEDESC desc = offScreen(8, 4, DDSCAPS_OVERLAY | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY);
+  desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+  desc.dwBackBufferCount = 1;
+  ASSERT_EQ(DD_OK, create(desc, &overlay));
+  DDSCAPS back{DDSCAPS_BACKBUFFER};
+  IDirectDrawSurface2* backBuffer = nullptr;
+  ASSERT_EQ(DD_OK, overlay->GetAttachedSurface(&back, &backBuffer));
+  RECT dest{100, 50, 108, 54};
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(nullptr, primary, &dest, DDOVER_SHOW | DDOVER_KEYDEST, nullptr));
+  poke(backBuffer, 1, 1, 0x445566);
+  EXPECT_EQ(0u, shown()[8 + 1]) << "the back buffer does not show";
+  ASSERT_EQ(DD_OK, overlay->Flip(nullptr, 0));
+  EXPECT_EQ(0x445566u, shown()[8 + 1]);
+  backBuffer->Release();
+}
+
+TEST_F(Overlays, AnOverlayOfADeletedPrimaryIsNoLongerShown) {
+  ASSERT_EQ(DD_OK, create(offScreen(4, 2, DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY), &overlay));
+  RECT dest{100, 50, 104, 52};
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(nullptr, primary, &dest, DDOVER_SHOW | DDOVER_KEYDEST, nullptr));
+  primary->Release();
+  primary = nullptr;
+  EXPECT_FALSE(kvtest::ddrawOverlayOf(overlay).shown);
+  poke(overlay, 0, 0, 1);  // presents nothing, touches no freed primary
+}
+
+}  // namespace
