@@ -87,7 +87,8 @@ class JKorvaWidget : public JDisplay {
 
   // The shown source's OSD part, whose stream carries drawing lists (null is ignored). When the
   // part is connected, a running widget's rendering thread reads its stream and draws the newest
-  // list over the picture (GDI presentation), and an idle widget re-lays out.
+  // list over the picture (GDI, DirectDraw RGB and YUY2, and RGB overlay without back buffers),
+  // and an idle widget re-lays out.
   void setOverlaySource(CVSource* part);
   // Only for the current OSD part: the rendering thread stops reading it, the retained overlay is
   // emptied and the widget has no OSD part.

@@ -1,5 +1,5 @@
 // JKorvaWidgetOverlay.cpp - the OSD part's drawing lists: the rendering thread's reader, its
-// drawing in GDI presentation, and the widget's overlay-source operations.
+// drawing in each presentation, and the widget's overlay-source operations.
 #include "kvactivexctrl/pictor/internal/JKorvaWidgetThreads.h"
 
 #include "kvapi/kvstream/FrameHeader.h"
@@ -19,7 +19,24 @@ void JKorvaWidget::JRenderingThread::releaseOverlayObjects() {
   m_bitmap = 0;
   if (m_memoryDc != 0) DeleteDC(m_memoryDc);
   m_memoryDc = 0;
+  m_osdSurface.reset();
 }
+
+namespace {
+
+// The 32-bit RGB surface of the drawing lists in modes 3 and 4: the picture surface's size.
+std::unique_ptr<JOffScreenSurface2> makeOsdSurface(JDraw2& draw, int pictureWidth, int pictureHeight) {
+  JSurfaceDesc desc;
+  desc.setCaps(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY);
+  desc.setSize(static_cast<DWORD>((pictureWidth + 63) / 64 * 64), static_cast<DWORD>(pictureHeight));
+  JPixelFormat format;
+  format.addFlags(DDPF_RGB);
+  format.setRGB(32, 0xFF0000, 0xFF00, 0xFF, 0);
+  desc.setPixelFormat(format);
+  return std::make_unique<JOffScreenSurface2>(draw, &desc);
+}
+
+}  // namespace
 
 void JKorvaWidget::JRenderingThread::attachOverlayStream(JStream* stream) {
   JKorvaWidget& w = *m_widget;
@@ -32,6 +49,12 @@ void JKorvaWidget::JRenderingThread::attachOverlayStream(JStream* stream) {
     if (m_memoryDc != 0 && width > 0 && height > 0) m_bitmap = CreateCompatibleBitmap(m_memoryDc, width, height);
     if (windowDc != 0) ReleaseDC(w.m_window, windowDc);
     if (m_bitmap == 0) releaseOverlayObjects();
+  } else if ((w.m_mode == 3 || w.m_mode == 4) && w.m_draw != nullptr && w.m_pictureWidth > 0 && w.m_pictureHeight > 0) {
+    try {
+      m_osdSurface = makeOsdSurface(*w.m_draw, w.m_pictureWidth, w.m_pictureHeight);
+    } catch (const JDDException&) {
+      m_osdSurface.reset();
+    }
   }
   m_osdStream = stream;
   try {
@@ -73,6 +96,27 @@ void JKorvaWidget::JRenderingThread::takeOverlay() {
 void JKorvaWidget::JRenderingThread::drawOverlay(HDC dc, int width, int height, int xOffset, int yOffset) {
   takeOverlay();
   m_drawList.draw(dc, width, height, xOffset, yOffset);
+}
+
+void JKorvaWidget::JRenderingThread::drawOverlayOn(JSurface2& surface, int width, int height, int xOffset,
+                                                  int yOffset) {
+  HDC dc = 0;
+  if (surface.object() == nullptr || surface.object()->GetDC(&dc) != DD_OK) return;
+  drawOverlay(dc, width, height, xOffset, yOffset);
+  surface.object()->ReleaseDC(dc);
+}
+
+JSurface2& JKorvaWidget::JRenderingThread::withOverlayDrawn() {
+  JKorvaWidget& w = *m_widget;
+  if (m_osdStream == nullptr) return *w.m_picture;
+  if (w.m_mode == 2) {
+    drawOverlayOn(*w.m_picture, w.m_pictureWidth, w.m_pictureHeight, 0, 0);
+    return *w.m_picture;
+  }
+  if (m_osdSurface == nullptr) return *w.m_picture;
+  m_osdSurface->blt(*w.m_picture, nullptr, nullptr, DDBLT_WAIT);
+  drawOverlayOn(*m_osdSurface, w.m_pictureWidth, w.m_pictureHeight, 0, 0);
+  return *m_osdSurface;
 }
 
 void JKorvaWidget::JRenderingThread::paintGdiWithOverlay(const void* pixels) {

@@ -117,6 +117,8 @@ void JKorvaWidget::JRenderingThread::frameSurface() {
       m_frameResult = w.decodeInto(*w.m_picture);
       if (m_frameResult != -1) {
         w.m_backBuffer->blt(*w.m_picture, &screen, &source, DDBLT_WAIT);
+        if (m_osdStream != nullptr)
+          drawOverlayOn(*w.m_backBuffer, screen.right - screen.left, screen.bottom - screen.top, screen.left, screen.top);
         w.m_primary->flip(DDFLIP_WAIT);
         updateRate();
       }
@@ -124,7 +126,7 @@ void JKorvaWidget::JRenderingThread::frameSurface() {
     }
     if (w.m_fullScreen == 0 && w.m_backgroundFill && w.UpdatePlacement() != 0) w.fillBackground();
     m_frameResult = w.decodeInto(*w.m_picture);
-    w.m_primary->blt(*w.m_picture, &screen, &source, kBltAsync);
+    w.m_primary->blt(withOverlayDrawn(), &screen, &source, kBltAsync);
     if (m_frameResult != -1) updateRate();
   } catch (const JDDException& error) {
     onSurfaceError(error);
@@ -138,6 +140,7 @@ void JKorvaWidget::JRenderingThread::onSurfaceError(const JDDException& error) {
   } else if (error.code() == DDERR_SURFACELOST) {
     w.m_picture->object()->Restore();
     w.m_primary->object()->Restore();
+    if (m_osdSurface != nullptr) m_osdSurface->object()->Restore();
   }
   RECT screen = w.screenDestRect();
   RECT source = w.m_sourceRect;
@@ -164,7 +167,13 @@ void JKorvaWidget::JRenderingThread::frameOverlay() {
       return;
     }
     if (w.m_fullScreen == 0 && !w.m_overlayHidden && w.UpdatePlacement() != 0) w.reshowOverlay();
-    m_frameResult = w.decodeInto(*w.m_picture);
+    if (w.m_mode == 4 && m_osdStream != nullptr && m_osdSurface != nullptr) {
+      m_frameResult = w.decodeInto(*m_osdSurface);
+      drawOverlayOn(*m_osdSurface, w.m_pictureWidth, w.m_pictureHeight, 0, 0);
+      w.m_picture->blt(*m_osdSurface, nullptr, nullptr, DDBLT_WAIT);
+    } else {
+      m_frameResult = w.decodeInto(*w.m_picture);
+    }
     if (m_frameResult != -1) updateRate();
   } catch (const JDDException& error) {
     onOverlayError(error);

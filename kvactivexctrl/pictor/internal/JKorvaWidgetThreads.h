@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kvactivexctrl/pictor/internal/FramePeriod.h"
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
@@ -26,8 +27,9 @@ class JKorvaWidget::JRenderingThread : public JThread {
   void run() override;
 
   // Under the widget lock: reads drawing lists from `stream` (detaching first); in GDI mode they
-  // are drawn through a memory context and bitmap of the picture's size. A stream that is not
-  // video is logged and left unread.
+  // are drawn through a memory context and bitmap of the picture's size, in modes 3 and 4 on a
+  // 32-bit RGB surface of the picture surface's size (without it, when it cannot be made, those
+  // modes draw no list). A stream that is not video is logged and left unread.
   void attachOverlayStream(JStream* stream);
   void detachOverlayStream();
   void reattachOverlayStream();
@@ -41,12 +43,16 @@ class JKorvaWidget::JRenderingThread : public JThread {
   void onSurfaceError(const JDDException& error);
   void onOverlayError(const JDDException& error);
   void updateRate();
-  // Takes the newest drawing list without waiting, keeping the last one when none came. The
-  // DirectDraw presentations only keep it: the simulated surfaces give no device context to draw
-  // on.
+  // Takes the newest drawing list without waiting, keeping the last one when none came.
   void takeOverlay();
   // takeOverlay, then draws the list on `dc`.
   void drawOverlay(HDC dc, int width, int height, int xOffset, int yOffset);
+  // drawOverlay on the surface's device context; nothing when the surface gives none.
+  void drawOverlayOn(JSurface2& surface, int width, int height, int xOffset, int yOffset);
+  // The surface the frame of a DirectDraw RGB or YUY2 mode is blitted from: the picture, with the
+  // drawing list drawn on it (mode 2) or on a converted copy (mode 3) while an OSD stream is
+  // attached.
+  JSurface2& withOverlayDrawn();
   void releaseOverlayObjects();
   // The picture copied into the bitmap, the drawing list drawn on it, the bitmap stretched from
   // the source to the destination rectangle of the window.
@@ -66,6 +72,7 @@ class JKorvaWidget::JRenderingThread : public JThread {
   SoftSucker m_osdReader;
   HDC m_memoryDc = 0;
   HBITMAP m_bitmap = 0;
+  std::unique_ptr<JOffScreenSurface2> m_osdSurface;  // the 32-bit surface of modes 3 and 4
   WidgetOverlay m_drawList;
 };
 

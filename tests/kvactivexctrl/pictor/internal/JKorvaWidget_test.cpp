@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,15 +94,34 @@ class JKorvaWidgetTest : public kvtest::DisplayDriverTest {
 
   std::vector<uint32_t> frame(uint32_t seed) { return packRandomFrame(kWidth, kFrameHeight, seed, kFrameFirstField); }
 
-  // The picture a separate decoder makes of `words`, in the frame-buffer type in use.
+  // The byte offset of the picture surface's memory from a 64-byte boundary (0 in GDI mode).
+  // Taken under the widget lock, so that the rendering thread does not hold the surface.
+  size_t pictureMisalignment() const {
+    if (widget->picture() == nullptr) return 0;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    widget->lock();
+    const HRESULT locked = widget->picture()->Lock(nullptr, &desc, DDLOCK_WAIT, 0);
+    if (locked == DD_OK) widget->picture()->Unlock(nullptr);
+    widget->unlock();
+    EXPECT_EQ(DD_OK, locked);
+    return reinterpret_cast<uintptr_t>(desc.lpSurface) % 64;
+  }
+
+  // The picture a separate decoder makes of `words`, in the frame-buffer type in use. The decoder
+  // picks its YUY2 writer by the output's 64-byte alignment and the writers round differently
+  // (by one level), so the reference is decoded at the picture surface's alignment.
   std::vector<uint32_t> reference(std::vector<uint32_t> words) {
     words = withSpareWords(std::move(words));
-    std::vector<uint32_t> picture(static_cast<size_t>(kWidth) * kShownHeight, 0);
+    const size_t words32 = static_cast<size_t>(kWidth) * kShownHeight;
+    std::vector<uint32_t> storage(words32 + 16, 0);
+    uint8_t* base = reinterpret_cast<uint8_t*>(storage.data());
+    base += (64 + pictureMisalignment() - reinterpret_cast<uintptr_t>(base) % 64) % 64;
     const int32_t pitch = kWidth;
     MMXDecoder_zest single(kWidth, kFrameHeight, 0, type, nullptr, pitch, nullptr, 3, nullptr, "");
-    single.decodeTimedWithLength(words.data(), static_cast<int32_t>(words.size()), type,
-                                 reinterpret_cast<uint8_t*>(picture.data()), pitch);
-    if (type == 3) picture.resize(picture.size() / 2);
+    single.decodeTimedWithLength(words.data(), static_cast<int32_t>(words.size()), type, base, pitch);
+    std::vector<uint32_t> picture(type == 3 ? words32 / 2 : words32);
+    std::memcpy(picture.data(), base, picture.size() * 4);
     return picture;
   }
 
@@ -123,6 +143,27 @@ class JKorvaWidgetTest : public kvtest::DisplayDriverTest {
       if (done) return true;
     }
     return false;
+  }
+
+  // A picture of the frame-buffer type in use as the window shows it: RGB without its unused
+  // byte, YUY2 converted with the integer BT.601 formulas.
+  std::vector<uint32_t> asShown(const std::vector<uint32_t>& picture) const {
+    if (type != 3) {
+      std::vector<uint32_t> rgb = picture;
+      for (uint32_t& pixel : rgb) pixel &= 0xFFFFFF;
+      return rgb;
+    }
+    auto clamp = [](int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); };
+    std::vector<uint32_t> rgb;
+    for (const uint32_t pair : picture) {
+      const int cb = static_cast<int>((pair >> 8) & 0xFF) - 128, cr = static_cast<int>(pair >> 24) - 128;
+      for (const int y : {static_cast<int>(pair & 0xFF), static_cast<int>((pair >> 16) & 0xFF)}) {
+        const int c = 298 * (y - 16);
+        rgb.push_back(clamp((c + 409 * cr + 128) >> 8) << 16 | clamp((c - 100 * cb - 208 * cr + 128) >> 8) << 8 |
+                      clamp((c + 516 * cb + 128) >> 8));
+      }
+    }
+    return rgb;
   }
 
   // The window's pixels without their unused byte.
@@ -150,25 +191,37 @@ TEST_F(JKorvaWidgetTest, PlayingPresentsDecodedFramesInEveryMode) {
     FakePart part;
     startPlaying(part);
     const std::vector<uint32_t> words = frame(static_cast<uint32_t>(mode));
-    std::vector<uint32_t> expected = reference(words);
-    if (mode <= 2) {
-      // GDI paints the window; DirectDraw blits the picture onto the primary under the window.
-      for (uint32_t& pixel : expected) pixel &= 0xFFFFFF;
-      EXPECT_TRUE(publishUntil(words, [&] { return windowColours() == expected; }));
-    } else {
-      // YUY2 and overlay pictures stay in the picture surface (the simulated driver composes
-      // neither into a window).
-      std::vector<uint32_t> read(expected.size(), 0);
-      EXPECT_TRUE(publishUntil(words, [&] {
-        widget->ReadPicture(read.data());
-        return read == expected;
-      }));
-    }
+    // GDI paints the window; DirectDraw blits the picture onto the primary under the window
+    // (converting YUY2) or shows the overlay over the colour key there.
+    const std::vector<uint32_t> expected = asShown(reference(words));
+    EXPECT_TRUE(publishUntil(words, [&] { return windowColours() == expected; }));
     widget->stop();
     EXPECT_EQ(0, widget->isRunning());
     if (mode >= 4) {
       EXPECT_TRUE(kvtest::ddrawOverlayOf(widget->picture()).shown);
     }
+    widget->SetVideoMode(1);
+    widget->setDecoder(nullptr, false);
+    decoder.reset();
+  }
+}
+
+TEST_F(JKorvaWidgetTest, AWindowPartlyOffTheScreenShowsItsVisiblePartInDirectDraw) {
+  for (const int mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    MoveWindow(window->handle, -40, -8, kWidth, kShownHeight, FALSE);
+    present(mode);
+    const std::vector<uint32_t> words = frame(20 + static_cast<uint32_t>(mode));
+    cam->writeFrame(words.data(), static_cast<uint32_t>(words.size()));
+    ASSERT_EQ(0, widget->decodeOneFrameAt(2500));
+    const std::vector<uint32_t> picture = asShown(reference(words));
+    const std::vector<uint32_t> shown = windowColours();
+    ASSERT_EQ(picture.size(), shown.size());
+    for (int y = 0; y < kShownHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t at = static_cast<size_t>(y) * kWidth + x;
+        ASSERT_EQ(x >= 40 && y >= 8 ? picture[at] : 0u, shown[at]) << x << "," << y;
+      }
     widget->SetVideoMode(1);
     widget->setDecoder(nullptr, false);
     decoder.reset();
