@@ -142,9 +142,11 @@ class CKVActiveXComponent
   // IPersistStreamInit and IPersistPropertyBag: in run mode re-applies DecoderSize, VideoZoom
   // and DecoderMode through their setters.
   HRESULT STDMETHODCALLTYPE InitNew() override;
+  using IPersistStorageImpl<CKVActiveXComponent>::InitNew;
   // Writes the current DecoderMode into a bag that lacks it, then loads the property map.
   HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
   using IPersistStreamInitImpl<CKVActiveXComponent>::Load;
+  using IPersistStorageImpl<CKVActiveXComponent>::Load;
   // IOleControl: the member FreezeEvents.
   HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL freeze) override;
 
@@ -256,6 +258,9 @@ class CKVActiveXComponent
   HRESULT STDMETHODCALLTYPE SetQuality(LONG lSourceId, SHORT nQuality, LONG* plError) override;
   HRESULT STDMETHODCALLTYPE GetMaxRate(LONG lSourceId, LONG* plMaxRate) override;
   HRESULT STDMETHODCALLTYPE GetWindow(LONG* plWindow) override;
+  // The window-object members of the OLE bases keep their name beside the automation member.
+  using IOleInPlaceActiveObjectImpl<CKVActiveXComponent>::GetWindow;
+  using IOleInPlaceObjectWindowlessImpl<CKVActiveXComponent>::GetWindow;
   HRESULT STDMETHODCALLTYPE GetZoom(float* pfZoom) override;
   HRESULT STDMETHODCALLTYPE SetVideoFormat(LONG lSourceId, SHORT nVf, LONG* plError) override;
   HRESULT STDMETHODCALLTYPE SetQueue(LONG lSourceId, SHORT sType, SHORT sQueue, LONG* plError) override;
