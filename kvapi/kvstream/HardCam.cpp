@@ -112,18 +112,27 @@ std::vector<HardCamInput> HardCam::getSourceSequence() {
   return sequence;
 }
 
+namespace {
+
+// An error a listener threw: reported only, or logged as caught; deleted either way.
+void dropListenerError(JError* error, bool reportOnly) {
+  if (reportOnly) {
+    error->report();
+    delete error;
+  } else {
+    logCatch(error, __FILE__, __LINE__);
+  }
+}
+
+}  // namespace
+
 void HardCam::notifyDown(const char* why, bool reportOnly) {
   if (listener == nullptr) return;
   JError* reason = new JTextError(why);
   try {
     listener->linkDown(reason, listenerContext);
   } catch (JError* error) {
-    if (reportOnly) {
-      error->report();
-      delete error;
-    } else {
-      logCatch(error, __FILE__, __LINE__);
-    }
+    dropListenerError(error, reportOnly);
   }
   delete reason;
 }
@@ -133,12 +142,7 @@ void HardCam::notifyUp(bool reportOnly) {
   try {
     listener->linkUp(this, listenerContext);
   } catch (JError* error) {
-    if (reportOnly) {
-      error->report();
-      delete error;
-    } else {
-      logCatch(error, __FILE__, __LINE__);
-    }
+    dropListenerError(error, reportOnly);
   }
 }
 

@@ -37,11 +37,7 @@ SimulatedKorvane2Device::SimulatedKorvane2Device(Korvane2BoardSetup boardSetup,
     : SimulatedKorvaneBoard(boardSetup.framePeriodMs), setup(std::move(boardSetup)), memoryTable(std::move(memory)) {
   current.chips = setup.chips;
   addRequest(IOCTL_GETVERSION, 0, sizeof(VersionReply), [this](DeviceRequest& r) {
-    VersionReply reply{};
-    putFieldText(reply.driverVersion, sizeof reply.driverVersion, setup.driverVersion);
-    putFieldText(reply.secondText, sizeof reply.secondText, setup.secondText);
-    putFieldText(reply.modelName, sizeof reply.modelName, setup.modelName);
-    return answerOutput(r, reply);
+    return answerOutput(r, versionReply(setup.driverVersion, setup.secondText, setup.modelName));
   });
   addRequest(IOCTL_TUNE_BOARD, sizeof(TuneBoardRequest), sizeof(TuneBoardReply),
              [this](DeviceRequest& r) { return tuneBoard(r); });

@@ -32,6 +32,15 @@ void putFieldText(char* field, size_t size, const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
+korvane_records::VersionReply versionReply(const std::string& driverVersion, const std::string& secondText,
+                                           const std::string& modelName) {
+  korvane_records::VersionReply reply{};
+  putFieldText(reply.driverVersion, sizeof reply.driverVersion, driverVersion);
+  putFieldText(reply.secondText, sizeof reply.secondText, secondText);
+  putFieldText(reply.modelName, sizeof reply.modelName, modelName);
+  return reply;
+}
+
 std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 korvane_records::ParameterDescriptor describeParameter(const SimulatedChipParameter& parameter) {

@@ -52,6 +52,9 @@ SimulatedChipParameter* findChipParameter(std::vector<SimulatedChip>& chips, uin
 // `text` into a `size`-byte field, NUL-terminated and zero-padded; the text of such a field.
 void putFieldText(char* field, size_t size, const std::string& text);
 std::string fieldText(const char* field, size_t size);
+// The version reply of a board whose driver reports these three texts.
+korvane_records::VersionReply versionReply(const std::string& driverVersion, const std::string& secondText,
+                                           const std::string& modelName);
 
 // Device memory made for the process, by handle (from 1). Shared by the devices of a family.
 class DeviceMemoryTable {

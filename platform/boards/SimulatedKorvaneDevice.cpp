@@ -21,11 +21,7 @@ constexpr uint32_t kDescriptorCheck = 0xD1D10000u;
 SimulatedKorvaneDevice::SimulatedKorvaneDevice(KorvaneBoardSetup boardSetup, std::shared_ptr<DeviceMemoryTable> memory)
     : SimulatedKorvaneBoard(boardSetup.framePeriodMs), setup(std::move(boardSetup)), memoryTable(std::move(memory)) {
   addRequest(KORVANE_IOCTL_GETVERSION, 0, sizeof(VersionReply), [this](DeviceRequest& r) {
-    VersionReply reply{};
-    putFieldText(reply.driverVersion, sizeof reply.driverVersion, setup.driverVersion);
-    putFieldText(reply.secondText, sizeof reply.secondText, setup.secondText);
-    putFieldText(reply.modelName, sizeof reply.modelName, setup.modelName);
-    return answerOutput(r, reply);
+    return answerOutput(r, versionReply(setup.driverVersion, setup.secondText, setup.modelName));
   });
   addRequest(KORVANE_IOCTL_ALLOC_BUFFER, sizeof(uint32_t), sizeof(BufferDescriptor), [this](DeviceRequest& r) {
     const uint32_t size = requestInput<uint32_t>(r);

@@ -82,11 +82,7 @@ SimulatedStellaneDevice::SimulatedStellaneDevice(StellaneBoardSetup boardSetup,
     : SimulatedKorvaneBoard(boardSetup.framePeriodMs), setup(std::move(boardSetup)), base(std::move(baseDevice)) {
   current.chips = setup.chips;
   addRequest(KV_DRV_IOCTL_GETVERSION, 0, sizeof(VersionReply), [this](DeviceRequest& r) {
-    VersionReply reply{};
-    putFieldText(reply.driverVersion, sizeof reply.driverVersion, setup.driverVersion);
-    putFieldText(reply.secondText, sizeof reply.secondText, setup.secondText);
-    putFieldText(reply.modelName, sizeof reply.modelName, setup.modelName);
-    return answerOutput(r, reply);
+    return answerOutput(r, versionReply(setup.driverVersion, setup.secondText, setup.modelName));
   });
   addRequest(KV_DRV_IOCTL_CHIPPARAMS, sizeof(ChipParamsRequest), sizeof(ChipParamsRequest),
              [this](DeviceRequest& r) { return chipParams(r); });
