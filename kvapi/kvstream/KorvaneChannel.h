@@ -146,6 +146,8 @@ class KorvaneChannel : public virtual VideoCtl, public JThread, public JTraceabl
   // The open channel `number` (from 1), created on first use; throws JTextError
   // "no korvane board found", or what the driver constructor throws.
   static KorvaneChannel* open(int32_t number, JTraceableObject* owner);
+  // open, or null when it throws (the error logged as "Exception CATCH").
+  static KorvaneChannel* openOrNull(int32_t number, JTraceableObject* owner);
   // Creates channels 1..(found - rejected) of the first detected kind; `expectedVersions` is
   // null or two driver-version texts.
   static void openAll(int32_t rejected, const std::string* expectedVersions, JTraceableObject* owner);

@@ -86,6 +86,15 @@ int32_t KorvaneChannel::detectBoardKind() {
   return 0;
 }
 
+KorvaneChannel* KorvaneChannel::openOrNull(int32_t number, JTraceableObject* owner) {
+  try {
+    return open(number, owner);
+  } catch (JError* error) {
+    logCatch(error, __FILE__, __LINE__);
+    return nullptr;
+  }
+}
+
 KorvaneChannel* KorvaneChannel::open(int32_t number, JTraceableObject* owner) {
   Registry& r = registry();
   JAutoLock hold(r.lock);

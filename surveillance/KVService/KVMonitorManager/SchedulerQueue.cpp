@@ -6,6 +6,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"
+#include "surveillance/KVService/KVMonitorManager/MessageListRemoval.h"
 
 namespace {
 
@@ -14,17 +15,17 @@ constexpr uint64_t kRetryMs = 10;
 
 }  // namespace
 
-SchedulerQueue::SchedulerQueue() : available(0, kCapacity) {}
+SchedulerQueue::SchedulerQueue(Order order) : order(order), available(0, kCapacity) {}
 
-SchedulerQueue::~SchedulerQueue() {
-  for (SchedulerMessage* message : messages) delete message;
-}
+SchedulerQueue::~SchedulerQueue() { clear(); }
 
 void SchedulerQueue::insert(SchedulerMessage* message) {
   JAutoLock guard(lock);
-  const auto place = std::find_if(messages.begin(), messages.end(), [message](const SchedulerMessage* queued) {
-    return !SchedulerMessage::before(*message, *queued);
-  });
+  const auto place = order == Order::kPosting
+                         ? messages.end()
+                         : std::find_if(messages.begin(), messages.end(), [message](const SchedulerMessage* queued) {
+                             return !SchedulerMessage::before(*message, *queued);
+                           });
   // Inserted first so that the count never exceeds what is queued.
   const auto inserted = messages.insert(place, message);
   try {
@@ -59,4 +60,34 @@ SchedulerMessage* SchedulerQueue::pop() {
   SchedulerMessage* message = messages.front();
   messages.pop_front();
   return message;
+}
+
+bool SchedulerQueue::remove(SchedulerMessage* message, bool destroy) {
+  JAutoLock guard(lock);
+  return eraseMessage(messages, message, destroy);
+}
+
+void SchedulerQueue::removeOlderThan(uint64_t sequence) {
+  JAutoLock guard(lock);
+  eraseOlderThan(messages, sequence);
+}
+
+void SchedulerQueue::removeAboutSource(const KVMMSource* source, bool others) {
+  JAutoLock guard(lock);
+  eraseAboutSource(messages, source, others);
+}
+
+void SchedulerQueue::removeAboutItem(const KVMMCycle::cycleSource* item, bool others) {
+  JAutoLock guard(lock);
+  eraseAboutItem(messages, item, others);
+}
+
+void SchedulerQueue::clear() {
+  JAutoLock guard(lock);
+  eraseAll(messages);
+}
+
+size_t SchedulerQueue::size() {
+  JAutoLock guard(lock);
+  return messages.size();
 }

@@ -11,6 +11,7 @@
 // insertion or removal itself.
 #pragma once
 
+#include <cstddef>
 #include <list>
 
 #include "kvapi/kvutils/JMutex.h"
@@ -21,7 +22,10 @@ class SchedulerQueue {
  public:
   static constexpr int32_t kCapacity = 100;
 
-  SchedulerQueue();
+  // Where a pushed message goes: by priority as above, or last (posting order).
+  enum class Order { kPriority, kPosting };
+
+  explicit SchedulerQueue(Order order = Order::kPriority);
   ~SchedulerQueue();
   SchedulerQueue(const SchedulerQueue&) = delete;
   SchedulerQueue& operator=(const SchedulerQueue&) = delete;
@@ -33,11 +37,24 @@ class SchedulerQueue {
   // The first message, now the caller's; null when empty.
   SchedulerMessage* pop();
   JSemaphore& semaphore() { return available; }
+  // Removal under the lock (MessageListRemoval.h): `message` (deleted when `destroy`; false
+  // when not queued), the messages older than `sequence`, the link messages about a source or a
+  // cycle item (or, with `others`, about any other), and every message.
+  bool remove(SchedulerMessage* message, bool destroy);
+  void removeOlderThan(uint64_t sequence);
+  void removeAboutSource(const KVMMSource* source, bool others);
+  void removeAboutItem(const KVMMCycle::cycleSource* item, bool others);
+  void clear();
+  // The number of queued messages.
+  size_t size();
+  // The queue's (re-entrant) lock, for a caller whose check and push must be one step.
+  JMutex& mutex() { return lock; }
 
  private:
   // One attempt; throws when the queue is full.
   void insert(SchedulerMessage* message);
 
+  Order order;
   std::list<SchedulerMessage*> messages;
   JMutex lock;
   JSemaphore available;

@@ -22,15 +22,6 @@ constexpr const char* kLeftGain = "Korvane2.MAS3587.Left Amplifier Gain=";
 constexpr const char* kRightGain = "Korvane2.MAS3587.Right Amplifier Gain=";
 constexpr const char* kMicroGain = "Korvane2.MAS3587.Micro Amplifier Gain=";
 
-// The board channel `number`, null when the process has no such channel (the reason is logged).
-KorvaneChannel* openBoardChannel(int32_t number, JTraceableObject* owner) {
-  try {
-    return KorvaneChannel::open(number, owner);
-  } catch (JError* error) {
-    logCatch(error, __FILE__, __LINE__);
-    return nullptr;
-  }
-}
 
 }  // namespace
 
@@ -38,7 +29,7 @@ SharedHardMike::SharedHardMike(const MikeDesc& description, uint32_t mask, const
     : SharedMike(description, mask, name) {
   if (desc.isWaveIn()) return;
   if (!desc.isBoard()) throw new JTextError("invlid connector type", __FILE__, __LINE__);
-  channel = openBoardChannel(desc.getBoard(), this);
+  channel = KorvaneChannel::openOrNull(desc.getBoard(), this);
   if (channel == nullptr) throw new JTextError("no dor2 was found", __FILE__, __LINE__);
 }
 
