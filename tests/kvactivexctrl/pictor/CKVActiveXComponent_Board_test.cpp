@@ -32,13 +32,6 @@ class BoardTest : public PictorControlTest {
     dual->GetLastError(&value);
     return value;
   }
-  LONG addSource(const char16_t* address) {
-    BSTR text = SysAllocString(address);
-    LONG id = -1;
-    dual->AddSource(text, &id);
-    SysFreeString(text);
-    return id;
-  }
   LONG textOut(const char16_t* text, LONG x, LONG y) {
     BSTR value = SysAllocString(text);
     LONG id = -1;

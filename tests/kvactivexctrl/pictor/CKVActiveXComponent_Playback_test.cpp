@@ -63,13 +63,6 @@ class PlaybackTest : public PictorControlTest {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  LONG addSource(const std::u16string& url) {
-    BSTR text = SysAllocString(url.c_str());
-    LONG id = -1;
-    dual->AddSource(text, &id);
-    SysFreeString(text);
-    return id;
-  }
   // A recording of kFrames frames, added and made active; its id.
   LONG activeFile() {
     const std::string path = (folder / "clip.asf").string();

@@ -57,13 +57,6 @@ class RunTest : public PictorControlTest {
     server = std::make_unique<FakeVideoServer>(info.get(), options);
   }
   std::u16string address() const { return u"udp://127.0.0.1:" + number(server->getPort()); }
-  LONG addSource(const std::u16string& url) {
-    BSTR text = SysAllocString(url.c_str());
-    LONG id = -1;
-    dual->AddSource(text, &id);
-    SysFreeString(text);
-    return id;
-  }
   // Activates a new network video source; its id.
   LONG activeNetworkSource() {
     const LONG id = addSource(address());

@@ -100,6 +100,15 @@ class PictorControlTest : public ControlLibraryTest {
     return hwnd;
   }
 
+  // AddSource of `url`: the new source's id, -1 when none was made.
+  LONG addSource(const std::u16string& url) {
+    BSTR text = SysAllocString(url.c_str());
+    LONG id = -1;
+    dual->AddSource(text, &id);
+    SysFreeString(text);
+    return id;
+  }
+
   LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessageW(window(), message, wParam, lParam);
   }

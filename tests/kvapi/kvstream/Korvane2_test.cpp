@@ -220,9 +220,9 @@ TEST_F(Korvane2Test, AudioFormatWordOfTheCapture) {
   EXPECT_EQ(0x07102223u, +device().state().capture->audioFormat);  // mono, 22050 Hz, index 7
   k.stopAudioCapture(0);
 
-  for (auto [tag, rate] : {std::pair<uint16_t, uint32_t>{0x55, 48000}, {1, 44100}})
+  for (const auto& format : {std::pair<uint16_t, uint32_t>{0x55, 48000}, {1, 44100}})
     EXPECT_EQ("unsupported hardware format",
-              thrownText([&] { k.startAudioCapture(audio.descriptor(), tag, 2, rate, 16000); }));
+              thrownText([&] { k.startAudioCapture(audio.descriptor(), format.first, 2, format.second, 16000); }));
   EXPECT_EQ(0, k.getAudioState());
 }
 
