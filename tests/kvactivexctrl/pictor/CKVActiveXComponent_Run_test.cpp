@@ -15,7 +15,7 @@
 #include "kvapi/kvutils/StreamInfo.h"
 #include "kvapi/kvutils/WinsockStartup.h"
 #include "platform/winmm/test_hooks.h"
-#include "tests/kvactivexctrl/pictor/PictorControlTest.h"
+#include "tests/kvactivexctrl/pictor/LiveVideoControlTest.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
 #include "tests/support/ScopedEnv.h"
@@ -24,39 +24,14 @@ namespace {
 
 constexpr DISPID kConnectEvent = 1;
 constexpr DISPID kErrorEvent = 2;
-constexpr int kFieldWidth = 720;
-constexpr int kFieldHeight = 288;
 
 std::u16string number(LONG value) {
   const std::string text = std::to_string(value);
   return std::u16string(text.begin(), text.end());
 }
 
-class RunTest : public PictorControlTest {
+class RunTest : public LiveVideoControlTest {
  protected:
-  void SetUp() override {
-    initWinsock();  // the server's sockets
-    PictorControlTest::SetUp();
-  }
-  void TearDown() override {
-    PictorControlTest::TearDown();
-    server.reset();
-    cleanupWinsock();
-  }
-
-  // A PAL server of real fields at 25 frames per second (one frame in two dropped by the skip).
-  void serveVideo() {
-    std::unique_ptr<StreamInfo, decltype(&std::free)> info(
-        StreamInfo::fromVideoInfo(kFieldWidth, kFieldHeight, kVideoFormatPalBghi, 5000, 0), &std::free);
-    FakeVideoServer::Options options;
-    options.periodMs = 40;
-    const std::vector<uint32_t> words = packRandomFrame(kFieldWidth, kFieldHeight, 11, kFrameFirstField);
-    fieldBytes.assign(reinterpret_cast<const uint8_t*>(words.data()),
-                      reinterpret_cast<const uint8_t*>(words.data() + words.size()));
-    options.payload = [this](uint32_t) { return fieldBytes; };
-    server = std::make_unique<FakeVideoServer>(info.get(), options);
-  }
-  std::u16string address() const { return u"udp://127.0.0.1:" + number(server->getPort()); }
   // Activates a new network video source; its id.
   LONG activeNetworkSource() {
     const LONG id = addSource(address());
@@ -76,20 +51,12 @@ class RunTest : public PictorControlTest {
     EXPECT_EQ(S_OK, (dual->*call)(type, &error));
     return error;
   }
-  SHORT running() {
-    SHORT value = -7;
-    dual->get_Running(&value);
-    return value;
-  }
   // Whether the window shows a decoded picture of the server's noise: many colours, and not
   // what it showed before.
   bool showsPicture(const std::vector<uint32_t>& before) {
     const std::vector<uint32_t> shown = pixels();
     return shown != before && std::set<uint32_t>(shown.begin(), shown.end()).size() > 100;
   }
-
-  std::vector<uint8_t> fieldBytes;
-  std::unique_ptr<FakeVideoServer> server;
 };
 
 TEST_F(RunTest, WithoutAnActiveEntryTheMembersAnswerNoSourceSelected) {

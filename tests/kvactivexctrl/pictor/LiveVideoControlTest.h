@@ -35,9 +35,8 @@ class LiveVideoControlTest : public PictorControlTest {
     cleanupWinsock();
   }
 
-  // Serves PAL fields of noise at 25 frames per second, activates the control in run mode,
-  // adds a network video source, activates and starts it; sourceId names it.
-  void startLiveVideo(RECT position = {0, 0, 360, 288}) {
+  // Starts the fake server: PAL fields of noise (720 x 288) at 25 frames per second.
+  void serveVideo() {
     std::unique_ptr<StreamInfo, decltype(&std::free)> info(
         StreamInfo::fromVideoInfo(720, 288, kVideoFormatPalBghi, 5000, 0), &std::free);
     FakeVideoServer::Options options;
@@ -47,14 +46,21 @@ class LiveVideoControlTest : public PictorControlTest {
                  reinterpret_cast<const uint8_t*>(words.data() + words.size()));
     options.payload = [this](uint32_t) { return field; };
     server = std::make_unique<FakeVideoServer>(info.get(), options);
+  }
+  // The server's address as a source address.
+  std::u16string address() const {
+    const std::string port = std::to_string(server->getPort());
+    return u"udp://127.0.0.1:" + std::u16string(port.begin(), port.end());
+  }
 
+  // serveVideo, then activates the control in run mode, adds a network video source, activates
+  // and starts it; sourceId names it.
+  void startLiveVideo(RECT position = {0, 0, 360, 288}) {
+    serveVideo();
     activate(true, position);
     dual->put_DecoderMode(0);
     dual->LoadWinSock2();
-    const std::string port = std::to_string(server->getPort());
-    BSTR address = SysAllocString((u"udp://127.0.0.1:" + std::u16string(port.begin(), port.end())).c_str());
-    dual->AddSource(address, &sourceId);
-    SysFreeString(address);
+    sourceId = addSource(address());
     ASSERT_NE(-1, sourceId);
     LONG error = -7;
     dual->SetActiveSourceId(sourceId, &error);
