@@ -31,12 +31,8 @@ int CANetSource::connect() {
     if (receiving == nullptr) return KVERR_NOERROR;
     const std::unique_ptr<StreamInfo, decltype(&std::free)> info(receiving->getStreamInfo(), &std::free);
     if (!info) throw new JTextError("steram info null pointer", __FILE__, __LINE__);
-    const StreamAudioPart& part = info->audio;
-    audio.sampleRate = static_cast<int32_t>(part.wfx.nSamplesPerSec);
-    audio.bitsPerSample = static_cast<int16_t>(part.wfx.wBitsPerSample);
-    audio.channels = static_cast<int16_t>(part.wfx.nChannels);
-    audio.chunk = static_cast<int16_t>(part.chunk);
-    formatTag = part.wfx.wFormatTag;
+    describeAudio(info->audio);
+    formatTag = info->audio.wfx.wFormatTag;
     stream = receiving;
   } catch (JError* error) {
     link.close();

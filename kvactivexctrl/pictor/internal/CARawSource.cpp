@@ -16,12 +16,7 @@ CARawSource::CARawSource(const char* text) : CASource((std::string("jstream://")
   stream = findRawStream(static_cast<uint32_t>(number));
   if (stream == nullptr) return;
   if (StreamInfo* info = stream->getStreamInfo()) {
-    if (info->type == kStreamTypeAudio) {
-      audio.sampleRate = static_cast<int32_t>(info->audio.wfx.nSamplesPerSec);
-      audio.bitsPerSample = static_cast<int16_t>(info->audio.wfx.wBitsPerSample);
-      audio.channels = static_cast<int16_t>(info->audio.wfx.nChannels);
-      audio.chunk = static_cast<int16_t>(info->audio.chunk);
-    }
+    if (info->type == kStreamTypeAudio) describeAudio(info->audio);
     std::free(info);
   }
 }

@@ -13,6 +13,8 @@
 class JStream;
 
 // Sample rate (per second), bits per sample, channels, samples per buffer.
+struct StreamAudioPart;
+
 struct AudioDescription {
   int32_t sampleRate = 0;
   int16_t bitsPerSample = 0;
@@ -33,6 +35,8 @@ class CASource : public virtual CSource {
   void setQueue(int n);
   int getFormatTag() const { return formatTag; }
   bool hasAudio() const { return audio.sampleRate != 0; }
+  // audio takes the rate, sample bits, channels and chunk of `part`.
+  void describeAudio(const StreamAudioPart& part);
 
   JStream* stream = nullptr;  // not owned
   AudioDescription audio;

@@ -61,12 +61,7 @@ CAVFileSource::CAVFileSource(const char* url) : CASource(url), CVSource(url) {
     const StreamAudioPart* audioFormat = info->audioStream ? info->audioFormat() : nullptr;
     const StreamVideoPart* videoFormat = info->videoStream ? info->videoFormat() : nullptr;
     if (audioFormat == nullptr && videoFormat == nullptr) throw new JTextError("Aucune trame Video ou Audio");
-    if (audioFormat) {
-      audio.sampleRate = static_cast<int32_t>(audioFormat->wfx.nSamplesPerSec);
-      audio.bitsPerSample = static_cast<int16_t>(audioFormat->wfx.wBitsPerSample);
-      audio.channels = static_cast<int16_t>(audioFormat->wfx.nChannels);
-      audio.chunk = static_cast<int16_t>(audioFormat->chunk);
-    }
+    if (audioFormat) describeAudio(*audioFormat);
     if (videoFormat) {
       const int32_t width = static_cast<int32_t>(videoFormat->vidx);
       const int32_t height = static_cast<int32_t>(videoFormat->vidy);
@@ -142,12 +137,7 @@ int CAVFileSource::connect() {
     if (hasAudio()) {
       CASource::stream = player->audioOutputStream();
       if (StreamInfo* info = CASource::stream ? CASource::stream->getStreamInfo() : nullptr) {
-        if (info->type == kStreamTypeAudio) {
-          audio.sampleRate = static_cast<int32_t>(info->audio.wfx.nSamplesPerSec);
-          audio.bitsPerSample = static_cast<int16_t>(info->audio.wfx.wBitsPerSample);
-          audio.channels = static_cast<int16_t>(info->audio.wfx.nChannels);
-          audio.chunk = static_cast<int16_t>(info->audio.chunk);
-        }
+        if (info->type == kStreamTypeAudio) describeAudio(info->audio);
         std::free(info);
       }
       connected = true;
