@@ -138,7 +138,9 @@ TEST_F(SharedFileMikeTest, AClientThatComesBackResumesInTheSameFile) {
   MikeDesc kept;
   held.source->getDesc(kept);
   EXPECT_EQ(b + "," + c + "," + a, kept.getFileName()) << "the list starts with the current file";
-  EXPECT_GE(kept.getPosition(), 0.0);
+  // A place within b; one frame before its start (frame -1) when no frame of b was delivered yet.
+  EXPECT_GE(kept.getPosition(), -0.025);
+  EXPECT_LT(kept.getPosition(), 1.0);
 
   RecordingNotifier again;
   held.source->addClient(id, &again, 0, false, false);
