@@ -1,6 +1,4 @@
 // FileFactories.cpp - the choice of reader, writer and FileInfo kind for a media file.
-#include <cctype>
-#include <cstring>
 #include <string>
 
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
@@ -19,6 +17,7 @@
 #include "kvapi/kviofilters/WAVEIO/WAVEInput.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
 #include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/TextCase.h"
 
 namespace {
 
@@ -62,13 +61,6 @@ Content probeContent(JFileSocket* file, uint32_t* magic) {
 FileInput* withLoop(FileInput* reader, bool loop) {
   if (reader) reader->setLoop(loop);
   return reader;
-}
-
-bool equalsIgnoringCase(const std::string& text, const char* word) {
-  if (text.size() != std::strlen(word)) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  return true;
 }
 
 // The readers of the file-type codes other than 0; each reads the file's magic itself.

@@ -1,8 +1,6 @@
 // ServerController.cpp - leaves, link notifications, parameter calls and names.
 #include "kvapi/kvstream/ServerController.h"
 
-#include <cctype>
-#include <cstring>
 #include <memory>
 
 #include "kvapi/kvstream/InitialFrames.h"
@@ -22,6 +20,7 @@
 #include "kvapi/kvutils/JParams.h"
 #include "kvapi/kvutils/JSockAddr.h"
 #include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/TextCase.h"
 #include "kvapi/kvutils/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/JWaitableTimer.h"
 #include "kvapi/kvutils/StreamInfo.h"
@@ -48,12 +47,6 @@ constexpr ProtocolNames kProtocolNames[] = {
     {ServerController::kProtocolPVC, "pvc", "PVC"},
     {ServerController::kProtocolIPM, "ipm", "IPM"},
 };
-
-bool sameIgnoringCase(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
 
 // The dotted address of a printed "a.b.c.d:port".
 std::string withoutPort(const JSockAddr& address) {
@@ -277,7 +270,7 @@ const char* ServerController::protocolName(int32_t code, bool lowerCase) {
 int32_t ServerController::protocolFromName(const char* text) {
   if (text == nullptr) return kProtocolNone;
   for (const ProtocolNames& names : kProtocolNames)
-    if (sameIgnoringCase(text, names.lower)) return names.code;
+    if (equalsIgnoringCase(text, names.lower)) return names.code;
   return kProtocolNone;
 }
 

@@ -5,6 +5,8 @@
 
 namespace {
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 template <class Char>
 std::basic_string<Char> eachCharacter(std::basic_string<Char> text, DWORD (*convert)(Char*, DWORD)) {
   for (Char& character : text) convert(&character, 1);
@@ -12,6 +14,13 @@ std::basic_string<Char> eachCharacter(std::basic_string<Char> text, DWORD (*conv
 }
 
 }  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
 
 std::string toUpperString(std::string text) { return eachCharacter(std::move(text), CharUpperBuffA); }
 std::u16string toUpperWString(std::u16string text) { return eachCharacter(std::move(text), CharUpperBuffW); }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/StorageAccessManagerCtrl/Internal/TextCase.h"
+#include "kvapi/kvutils/TextCase.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileOutput.h"
 #include "kvapi/kvutils/JError.h"

@@ -4,7 +4,7 @@
 
 #include "controls/StorageAccessManagerCtrl/Internal/StorageManagerInterface.h"
 #include "controls/StorageAccessManagerCtrl/Internal/StorageResultHolders.h"
-#include "controls/StorageAccessManagerCtrl/Internal/TextCase.h"
+#include "kvapi/kvutils/TextCase.h"
 #include "kvapi/kvarchiveutils/StorageQuery.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "kvapi/kvutils/TextCase.h"
+
 void copyTextField(char* field, size_t capacity, const char* text, bool append) {
   const size_t start = append ? std::strlen(field) : 0;
   const size_t room = capacity - 1 - start;
@@ -15,19 +17,6 @@ void copyTextField(char* field, size_t capacity, const char* text, bool append) 
   field[start + length] = '\0';
 }
 
-namespace {
-
-unsigned char lowerAscii(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool sameTextIgnoringCase(const char* a, const char* b) {
-  const unsigned char* x = reinterpret_cast<const unsigned char*>(a != nullptr ? a : "");
-  const unsigned char* y = reinterpret_cast<const unsigned char*>(b != nullptr ? b : "");
-  for (;; ++x, ++y) {
-    if (lowerAscii(*x) != lowerAscii(*y)) return false;
-    if (*x == '\0') return true;
-  }
+  return equalsIgnoringCase(a != nullptr ? a : "", b != nullptr ? b : "");
 }

@@ -36,6 +36,19 @@ TEST(TextCase, ConvertsCopiesOneCharacterAtATime) {
   EXPECT_EQ(u"\u0414\u00c9ABC\u4e2d", toUpperWString(u"\u0434\u00e9aBc\u4e2d"));
 }
 
+TEST(TextCase, ComparesFoldingOnlyAsciiLetters) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {{"Time out!", "time OUT!", true}, {"udp", "UDP", true}, {"", "", true}, {"udp", "udp ", false},
+               {"[", "{", false}, {"\xC9t\xE9", "\xE9t\xE9", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a);
+    EXPECT_EQ(c.equal, equalsIgnoringCase(c.a, c.b));
+  }
+}
+
 TEST(CodePageText, WidensAndNarrowsInTheThreadCodePage) {
   EXPECT_EQ(u"", widenString(""));
   EXPECT_EQ(u"caf\u00e9 \u20ac", widenString("caf\xE9 \x80"));
