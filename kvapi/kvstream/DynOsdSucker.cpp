@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/KorvaneChannel.h"
 #include "kvapi/kvstream/Kv2OsdPixmap.h"
 #include "kvapi/kvstream/SoftSucker.h"
 #include "kvapi/kvstream/StOsdPixmap.h"
@@ -21,7 +22,22 @@ constexpr uint32_t kPolygon = 0;
 constexpr uint32_t kCoordText = 1;
 constexpr uint32_t kItemHeadWords = 3;
 
+constexpr int32_t kWindowWidth = 360;
+
 int32_t linesOf(int32_t format) { return (format & 0x1000) != 0 ? 625 : (format & 0x2000) != 0 ? 525 : 0; }
+
+// The OSD window height of `videoFormat`; throws for a format of neither 525 nor 625 lines.
+int32_t windowHeightOf(int32_t videoFormat) {
+  const int32_t lines = linesOf(videoFormat);
+  if (lines != 525 && lines != 625) throw new JTextError("Invalid number of lines", __FILE__, __LINE__);
+  return lines == 525 ? 240 : 288;
+}
+
+// Sets the channel's OSD window for `videoFormat` and gives the pixmap it made.
+OsdPixmap* channelOsd(KorvaneChannel* channel, int32_t videoFormat) {
+  channel->createOsd(0, 0, kWindowWidth, windowHeightOf(videoFormat));
+  return channel->getOsd();
+}
 
 uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255)); }
 
@@ -45,12 +61,18 @@ uint32_t stPaletteIndex(uint32_t r, uint32_t g, uint32_t b) {
 }  // namespace
 
 DynOsdSucker::DynOsdSucker(OsdPixmap* pixmap, int32_t videoFormat, const char* fontName, Show show)
-    : JThread("DynOsdSucker"), pixmap(pixmap), show(std::move(show)), stopEvent(false, false),
+    : JThread("DynOsdSucker"), pixmap(pixmap), show(std::move(show)), width(kWindowWidth),
+      height(windowHeightOf(videoFormat)), stopEvent(false, false), fontName(fontName != nullptr ? fontName : "") {
+  start(0, 0);
+}
+
+DynOsdSucker::DynOsdSucker(KorvaneChannel* channel, int32_t videoFormat, const char* fontName)
+    : DynOsdSucker(channelOsd(channel, videoFormat), videoFormat, fontName, [channel](OsdPixmap&) { channel->setOsd(); }) {}
+
+DynOsdSucker::DynOsdSucker(OsdPixmap* bitmap, const char* fontName)
+    : JThread("DynOsdSucker"), pixmap(bitmap), bitmapMode(true), width(static_cast<int32_t>(bitmap->getWidth())),
+      height(static_cast<int32_t>(bitmap->getHeight())), stopEvent(false, false),
       fontName(fontName != nullptr ? fontName : "") {
-  const int32_t lines = linesOf(videoFormat);
-  if (lines != 525 && lines != 625) throw new JTextError("Invalid number of lines", __FILE__, __LINE__);
-  width = 360;
-  height = lines == 525 ? 240 : 288;
   start(0, 0);
 }
 
@@ -152,13 +174,17 @@ void DynOsdSucker::tick() {
       if (header == nullptr && !lastFrame.empty()) drawMetadata(lastFrame.data(), static_cast<uint32_t>(lastFrame.size()));
     }
     if (header != nullptr) {
+      if (bitmapMode && !drew) {
+        pixmap->clear();
+        drawCommands();
+      }
       if (drawMetadata(header->payload(), header->getLength())) {
         lastFrame.assign(header->payload(), header->payload() + header->getLength());
         drew = true;
       }
       sucker->releaseFrame();
     }
-    if (!drew) return;
+    if (!drew || bitmapMode) return;
     if (show) show(*pixmap);
     pixmap->clear();
     if (sucker != nullptr) drawCommands();
@@ -175,6 +201,10 @@ void DynOsdSucker::drawCommand(const OsdCommand& c) {
       loadDefaultFont();
     else
       pixmap->loadFont(c.font.c_str());
+  }
+  if (bitmapMode) {
+    drawBitmapCommand(c);
+    return;
   }
   const char* text = c.text.c_str();
   switch (c.kind) {
@@ -200,6 +230,38 @@ void DynOsdSucker::drawCommand(const OsdCommand& c) {
       break;
     case 6:
       pixmap->drawPolylineIndexed(c.points, c.colour, c.closed);
+      break;
+    default:
+      break;
+  }
+}
+
+void DynOsdSucker::drawBitmapCommand(const OsdCommand& c) {
+  const char* text = c.text.c_str();
+  const auto colour = static_cast<uint32_t>(c.colour);
+  const auto background = static_cast<uint32_t>(c.background);
+  switch (c.kind) {
+    case 0:
+      pixmap->drawText(text, c.x, c.y, c.size, colour, c.alignX, c.alignY);
+      break;
+    case 1:
+      pixmap->drawTextBox(text, c.x, c.y, c.size, colour, background, c.borderX, c.borderY, c.alignX, c.alignY);
+      break;
+    case 2:
+      pixmap->drawTextBoxBlend(text, c.x, c.y, c.size, colour, background, c.borderX, c.borderY, c.alignX, c.alignY,
+                               c.transparency);
+      break;
+    case 3:
+      pixmap->setPixel(c.x, c.y, colour);
+      break;
+    case 4:
+      pixmap->drawLine(c.x, c.y, c.x2, c.y2, colour);
+      break;
+    case 5:
+      pixmap->fillRect(c.x, c.y, c.x2 - c.x, c.y2 - c.y, colour, c.rectFlag);
+      break;
+    case 6:
+      pixmap->drawPolyline(c.points, colour, c.closed);
       break;
     default:
       break;
@@ -244,6 +306,15 @@ uint32_t DynOsdSucker::convertColour(const OsdPixmap& pixmap, uint32_t colour, i
   return 5;
 }
 
+uint32_t DynOsdSucker::bitmapColour(uint32_t colour, int32_t code) {
+  const uint32_t alpha = code == 1 ? 0xC0 : code == 2 ? 0x80 : code == 3 ? 0x40 : 0xFF;
+  return alpha << 24 | (colour & 0xFF) << 16 | ((colour >> 8) & 0xFF) << 8 | ((colour >> 16) & 0xFF);
+}
+
+uint32_t DynOsdSucker::itemColour(uint32_t colour, int32_t code) const {
+  return bitmapMode ? bitmapColour(colour, code) : convertColour(*pixmap, colour, code);
+}
+
 // Rejects an item whose head or payload runs past the frame, and points beyond its payload.
 bool DynOsdSucker::drawMetadata(const uint8_t* data, uint32_t length) {
   JAutoLock guard(commandsLock);
@@ -267,7 +338,7 @@ bool DynOsdSucker::drawMetadata(const uint8_t* data, uint32_t length) {
         logf(kErrorLevel, "Draw Metadata failed in MPOLYGON: Number of dots for Polygon: %d\n", count);
         continue;
       }
-      const uint32_t value = convertColour(*pixmap, word(item, 3), static_cast<int32_t>(word(item, 5)));
+      const uint32_t value = itemColour(word(item, 3), static_cast<int32_t>(word(item, 5)));
       OsdPixmap::PointList points;
       for (uint32_t i = 0; i < static_cast<uint32_t>(count) && 7 + 2 * i + 1 < words; ++i) {
         const auto x = static_cast<int32_t>(word(item, 7 + 2 * i));
@@ -284,8 +355,8 @@ bool DynOsdSucker::drawMetadata(const uint8_t* data, uint32_t length) {
         pixmap->drawPolyline(points, value, true);
     } else if (type == kCoordText && words > 11) {
       const auto size = static_cast<int32_t>(word(item, 3));
-      const uint32_t foreground = convertColour(*pixmap, word(item, 6), 0);
-      const uint32_t background = convertColour(*pixmap, word(item, 7), static_cast<int32_t>(word(item, 8)));
+      const uint32_t foreground = itemColour(word(item, 6), 0);
+      const uint32_t background = itemColour(word(item, 7), static_cast<int32_t>(word(item, 8)));
       const auto x = static_cast<int32_t>(word(item, 9));
       const auto y = static_cast<int32_t>(word(item, 10));
       if (x < 0 || x > 1000 || y < 0 || y > 1000) {

@@ -5,13 +5,17 @@
 // is redrawn whenever it changes; each new metadata frame (a drawing list of items: type, level,
 // payload length in bytes, payload) adds its polygons (type 0) and positioned texts (type 1) whose
 // level reaches the threshold, at per-mille coordinates of the OSD window. When a tick drew
-// something, the pixmap is shown (the `show` callback stands for the board channel's OSD update,
-// which this build has no channel for), cleared, and the commands drawn again for the next frame.
-// The last metadata frame that drew something is drawn again after a command change.
+// something, the pixmap is shown (the board channel's OSD update, or a `show` callback), cleared,
+// and the commands drawn again for the next frame. The last metadata frame that drew something is
+// drawn again after a command change.
+//
+// Bitmap mode (constructed on a pixmap alone): nothing is shown; each new metadata frame is drawn
+// over a fresh drawing of the commands, and the pixmap keeps the picture.
 //
 // Colours of metadata items (red in the lowest byte, then green, blue) are converted for the
 // pixmap's kind: Kv2OsdPixmap takes Cb, Y, transparency and Cr bytes, StOsdPixmap one of its
-// palette indices, any other pixmap index 5. Command colours are palette indices.
+// palette indices, any other pixmap index 5; in bitmap mode they become alpha, red, green, blue
+// from the highest byte down. Command colours are palette indices, pixel values in bitmap mode.
 //
 // Errors: a video format of neither 525 nor 625 lines is refused with "Invalid number of lines".
 // Malformed items (no points, a coordinate outside 0..1000, an item running past the frame) are
@@ -35,6 +39,7 @@
 #include "kvapi/kvutils/JThread.h"
 
 class JStream;
+class KorvaneChannel;
 class SoftSucker;
 
 // One fixed drawing command. Kinds: 0 text, 1 text in a box, 2 text in a partly transparent box,
@@ -65,9 +70,14 @@ class DynOsdSucker : public JThread {
   using Show = std::function<void(OsdPixmap& pixmap)>;
 
   // Draws on `pixmap` (not owned) of an output in `videoFormat`: a window of 360 x 240 at 525
-  // lines, 360 x 288 at 625. `fontName` is the default font's file. Starts idle with the thread
-  // running.
+  // lines, 360 x 288 at 625; `show` is called with each finished drawing. `fontName` is the
+  // default font's file. Starts idle with the thread running.
   DynOsdSucker(OsdPixmap* pixmap, int32_t videoFormat, const char* fontName, Show show);
+  // Draws on the OSD of `channel` (which must outlive the consumer): sets the channel's OSD window
+  // as above and shows each drawing with the channel's OSD update.
+  DynOsdSucker(KorvaneChannel* channel, int32_t videoFormat, const char* fontName);
+  // Bitmap mode on `bitmap` (not owned), its whole size the window.
+  DynOsdSucker(OsdPixmap* bitmap, const char* fontName);
   // Stops the thread.
   ~DynOsdSucker() override;
 
@@ -86,6 +96,8 @@ class DynOsdSucker : public JThread {
   bool drawMetadata(const uint8_t* data, uint32_t length);
   // The pixel value of an item colour with transparency code `code` for `pixmap`'s kind.
   static uint32_t convertColour(const OsdPixmap& pixmap, uint32_t colour, int32_t code);
+  // The same in bitmap mode: alpha from the code, then red, green, blue.
+  static uint32_t bitmapColour(uint32_t colour, int32_t code);
 
   int32_t windowWidth() const { return width; }
   int32_t windowHeight() const { return height; }
@@ -95,6 +107,8 @@ class DynOsdSucker : public JThread {
   void tick();
   void drawCommands();
   void drawCommand(const OsdCommand& command);
+  void drawBitmapCommand(const OsdCommand& command);
+  uint32_t itemColour(uint32_t colour, int32_t code) const;
   // REQUIRES: the commands lock.
   void loadDefaultFont();
   void stopThread();
@@ -102,6 +116,7 @@ class DynOsdSucker : public JThread {
 
   OsdPixmap* pixmap;
   Show show;
+  bool bitmapMode = false;
   int32_t width;
   int32_t height;
   std::unique_ptr<SoftSucker> sucker;

@@ -74,6 +74,8 @@ class OsdPixmap {
   virtual void drawGlyph(const uint8_t* coverage, int32_t pitch, int32_t x, int32_t y, int32_t w, int32_t rows,
                          uint32_t value) = 0;
 
+  uint32_t getWidth() const { return width; }
+  uint32_t getHeight() const { return height; }
   // Copies the pixel's bytes (bytesPerPixel of them) to `out`. Returns -1 outside, else 0.
   int getPixel(int32_t x, int32_t y, void* out) const;
   int setPixelIndexed(int32_t x, int32_t y, int32_t index);

@@ -1,6 +1,6 @@
 // The dynamic OSD consumer: its window by line count, the level threshold, polygons cut at a bad
 // point, item colours for each pixmap kind, a metadata stream drawn and kept across a command
-// change, and a thread that starts and stops promptly.
+// change, a thread that starts and stops promptly, the OSD of a board channel, and bitmap mode.
 #include "kvapi/kvstream/DynOsdSucker.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/Kv2OsdPixmap.h"
 #include "kvapi/kvstream/SoftCam.h"
 #include "kvapi/kvstream/StOsdPixmap.h"
 #include "kvapi/kvutils/StreamInfo.h"
+#include "platform/boards/SimulatedKorvane2Device.h"
+#include "tests/kvapi/kvstream/BoardTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ThrownText.h"
 
@@ -53,6 +57,23 @@ uint32_t pixel(const OsdPixmap& pixmap, int32_t x, int32_t y) {
   uint32_t value = 0;
   EXPECT_EQ(0, pixmap.getPixel(x, y, &value));
   return value;
+}
+
+// Publishes `frame` as the stream's next metadata frame.
+void publishMetadata(SoftCam& stream, const std::vector<uint8_t>& frame) {
+  auto* header = reinterpret_cast<FrameHeader*>(stream.getWriteBuffer());
+  header->setLength(static_cast<uint32_t>(frame.size()));
+  std::memcpy(header->payload(), frame.data(), frame.size());
+  stream.publish(1, 0);
+}
+
+template <typename Condition>
+bool within(Condition condition) {
+  for (int n = 0; n < kBoundMs / 10; ++n) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
 }
 
 struct OsdFixture {
@@ -147,11 +168,7 @@ TEST(DynOsdSucker, AMetadataStreamIsShownAndRedrawnAfterACommandChange) {
     return false;
   };
   osd.setSource(&stream, 0);
-  const std::vector<uint8_t> frame = polygon(1, {0, 0, 1000, 0});
-  auto* header = reinterpret_cast<FrameHeader*>(stream.getWriteBuffer());
-  header->setLength(static_cast<uint32_t>(frame.size()));
-  std::memcpy(header->payload(), frame.data(), frame.size());
-  stream.publish(1, 0);
+  publishMetadata(stream, polygon(1, {0, 0, 1000, 0}));
   ASSERT_TRUE(waitShown(1));
 
   OsdCommand point;
@@ -214,3 +231,62 @@ TEST(DynOsdSucker, APositionedTextAtTheFarCornerStartsAtTheLastPixel) {
 }
 
 }  // namespace
+
+TEST(DynOsdSucker, OnABoardChannelItDrawsOnTheChannelsOsdWindow) {
+  BoardRegistry registry;
+  ScopedBoardRing ring(8192);
+  const auto devices = kvboards::installKorvane2Board(1);
+  KorvaneChannel* board = KorvaneChannel::open(1, nullptr);
+  ASSERT_NE(nullptr, board);
+  {
+    EXPECT_EQ("Invalid number of lines", thrownText([&] { DynOsdSucker none(board, 0, ""); }));
+    EXPECT_EQ(nullptr, board->getOsd()) << "no window for a refused format";
+    DynOsdSucker osd(board, 8448, "");
+    ASSERT_NE(nullptr, board->getOsd());
+    EXPECT_EQ(360u, board->getOsd()->getWidth());
+    EXPECT_EQ(240u, board->getOsd()->getHeight()) << "525 lines";
+    const std::vector<uint8_t> frame = polygon(0, {0, 0, 1000, 0});
+    const uint32_t clear = pixel(*board->getOsd(), 100, 0);
+    EXPECT_TRUE(osd.drawMetadata(frame.data(), static_cast<uint32_t>(frame.size())));
+    EXPECT_NE(clear, pixel(*board->getOsd(), 100, 0)) << "drawn on the channel's pixmap";
+  }
+  KorvaneChannel::release(board);
+  kvboards::removeKorvane2Board(1);
+  kvtest::resetDetectedBoardKind();
+}
+
+TEST(DynOsdSucker, BitmapColoursCarryAlphaFromTheTransparencyCode) {
+  const struct {
+    int32_t code;
+    uint32_t alpha;
+  } cases[] = {{1, 0xC0}, {2, 0x80}, {3, 0x40}, {0, 0xFF}, {7, 0xFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.alpha << 24 | 0xFF0000u, DynOsdSucker::bitmapColour(0x0000FF, c.code)) << "pure red";
+  }
+  EXPECT_EQ(0xFF123456u, DynOsdSucker::bitmapColour(0x563412, 0)) << "red, green, blue from the highest byte down";
+}
+
+TEST(DynOsdSucker, InBitmapModeEachFrameIsDrawnOverTheCommandsAndKept) {
+  Kv2OsdPixmap bitmap(100, 50);
+  bitmap.clear();
+  const uint32_t clear = pixel(bitmap, 0, 0);
+  SoftCam stream(StreamInfo::fromVideoInfo(360, 288, 4614, 2500, 0), 4096, true);  // outlives the consumer
+  DynOsdSucker osd(&bitmap, "");
+  EXPECT_EQ(100, osd.windowWidth());
+  EXPECT_EQ(50, osd.windowHeight());
+  OsdCommand point;
+  point.kind = 3;
+  point.colour = 0x11223344;
+  point.x = 5;
+  point.y = 40;
+  osd.setCommand(point);
+  osd.setSource(&stream, 0);
+  publishMetadata(stream, polygon(0, {0, 0, 1000, 0}));
+  EXPECT_TRUE(within([&] { return pixel(bitmap, 50, 0) == DynOsdSucker::bitmapColour(0xFFFFFF, 0); }))
+      << "the polygon in the bitmap's colour form";
+  EXPECT_EQ(0x11223344u, pixel(bitmap, 5, 40)) << "the command, a pixel value";
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_NE(clear, pixel(bitmap, 50, 0)) << "nothing shown or cleared after the frame";
+  osd.setSource(nullptr, 0);
+}
