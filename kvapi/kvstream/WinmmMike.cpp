@@ -35,7 +35,7 @@ StreamInfo* mp3Descriptor(JMP3Encoder& encoder) {
 WinmmMike::WinmmMike(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels, uint32_t samplesPerChunk,
                      uint32_t dev)
     : Mike(nullptr, "WinmmMike"), JThread("WinmmMike - on channel=" + std::to_string(dev)) {
-  setStreamInfo(StreamInfo::fromWaveFormat(samplesPerSec, bitsPerSample, channels, samplesPerChunk));
+  setAudioInfo(samplesPerSec, bitsPerSample, channels, samplesPerChunk);
   const StreamWaveFormat& w = info->audio.wfx;
   captureFormat = {w.wFormatTag, w.nChannels, w.nSamplesPerSec, w.nAvgBytesPerSec, w.nBlockAlign, w.wBitsPerSample, 0};
   samplesPerBuffer = static_cast<int32_t>(info->audio.chunk);

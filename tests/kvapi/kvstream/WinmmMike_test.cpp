@@ -68,6 +68,12 @@ TEST(WinmmMike, CapturesAWavFileIntoPcmChunks) {
     EXPECT_EQ(12, mike.getBuffer()->slotCount.load());  // queue 8 + extra 3 + 1, before any reader
     EXPECT_EQ(352, mike.maxPayload() + 32);
     EXPECT_EQ(160, mike.getSamplesPerBuffer());
+    Mike::AudioInfo described;
+    mike.getAudioInfo(described);
+    EXPECT_EQ(8000u, described.samplesPerSec);
+    EXPECT_EQ(16u, described.bitsPerSample);
+    EXPECT_EQ(1u, described.channels);
+    EXPECT_EQ(160u, described.samplesPerChunk);
     frames = readFrames(mike, 10);
   }
   ASSERT_EQ(10u, frames.size());

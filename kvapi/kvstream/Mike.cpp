@@ -1,0 +1,18 @@
+// Mike.cpp - the PCM values of an audio producer's descriptor.
+#include "kvapi/kvstream/Mike.h"
+
+#include "kvapi/kvutils/StreamInfo.h"
+
+void Mike::getAudioInfo(AudioInfo& out) {
+  out = AudioInfo{};
+  const StreamInfo* described = getStreamInfo();
+  if (described == nullptr || described->type != kStreamTypeAudio) return;
+  out.samplesPerSec = described->audio.wfx.nSamplesPerSec;
+  out.bitsPerSample = described->audio.wfx.wBitsPerSample;
+  out.channels = described->audio.wfx.nChannels;
+  out.samplesPerChunk = described->audio.chunk;
+}
+
+void Mike::setAudioInfo(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels, uint32_t samplesPerChunk) {
+  setStreamInfo(StreamInfo::fromWaveFormat(samplesPerSec, bitsPerSample, channels, samplesPerChunk));
+}
