@@ -248,24 +248,6 @@ void JStream::setQueue(int32_t count) {
   if (buffer != nullptr) js_setqueue(buffer, count);
 }
 
-js_block JStream::allocBlock(uint32_t size) {
-  for (int kind = 0; kind < kStreamMemoryProviderCount; ++kind) {
-    StreamMemoryProvider* provider = streamMemoryProviders[kind].load(std::memory_order_acquire);
-    if (provider == nullptr) continue;
-    const uint64_t units = kind == kBaseDeviceMemory ? (uint64_t{size} + 3) / 4 : size;
-    return provider->getMem(static_cast<uint32_t>(units));
-  }
-  js_block block{};
-  block.word[1] = reinterpret_cast<uintptr_t>(std::malloc(size));
-  return block;
-}
+js_block JStream::allocBlock(uint32_t size) { return allocateStreamBlock(size); }
 
-void JStream::freeBlock(js_block block) {
-  for (int kind = 0; kind < kStreamMemoryProviderCount; ++kind) {
-    StreamMemoryProvider* provider = streamMemoryProviders[kind].load(std::memory_order_acquire);
-    if (provider == nullptr) continue;
-    provider->freeMem(block);
-    return;
-  }
-  std::free(block.address());
-}
+void JStream::freeBlock(js_block block) { freeStreamBlock(block); }

@@ -103,7 +103,7 @@ class JStream : public virtual VideoCtl {
   // Chunk memory of `size` bytes from the first board provider, else from the heap (word 1 = the
   // address, word 2 = 0). Raises the board's JSysError.
   static js_block allocBlock(uint32_t size);
-  // Gives `block` to the first board provider, else frees word 1 on the heap.
+  // Gives `block` back to what made it (StreamMemoryProviders.h).
   static void freeBlock(js_block block);
 
  protected:

@@ -57,6 +57,7 @@ Korvane::~Korvane() {
   KorvaneChannel::stopVideoCapture(0);
   StreamMemoryProvider* self = this;
   streamMemoryProviders[kFirstGenerationMemory].compare_exchange_strong(self, nullptr);
+  retire();
   device.close();
 }
 

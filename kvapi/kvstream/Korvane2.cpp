@@ -73,6 +73,7 @@ Korvane2::~Korvane2() {
   KorvaneChannel::stopVideoCapture(0);
   StreamMemoryProvider* self = this;
   streamMemoryProviders[kSecondGenerationMemory].compare_exchange_strong(self, nullptr);
+  retire();
   device.close();
 }
 

@@ -22,7 +22,8 @@ class KorvaneBase : public StreamMemoryProvider {
  public:
   // Opens the base device; throws JSysError (the system's code, "CreateFile").
   KorvaneBase();
-  ~KorvaneBase() override = default;
+  // Retires before the device closes.
+  ~KorvaneBase() override { retire(); }
 
   // Closes the device handle.
   void close() { device.close(); }

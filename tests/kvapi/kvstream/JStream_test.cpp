@@ -132,6 +132,37 @@ TEST(JStream, ChunkMemoryComesFromTheFirstOpenBoardFamilyElseTheHeap) {
   }
 }
 
+// A provider that can retire as a closing board does.
+class RetiringProvider : public FakeProvider {
+ public:
+  using StreamMemoryProvider::retire;
+};
+
+TEST(JStream, ABlockGoesBackToWhatMadeItWhateverTheSlotsHoldByThen) {
+  RetiringProvider first, second;
+  js_block heapBlock{}, firstBlock{};
+  {
+    ProviderSlots none({nullptr, nullptr, nullptr});
+    heapBlock = JStream::allocBlock(64);
+  }
+  {
+    ProviderSlots slots({nullptr, nullptr, &first});
+    firstBlock = JStream::allocBlock(64);
+  }
+  ProviderSlots slots({nullptr, nullptr, &second});
+  JStream::freeBlock(heapBlock);
+  EXPECT_EQ(0, second.requests + second.alive) << "a heap block goes back to the heap";
+  JStream::freeBlock(firstBlock);
+  EXPECT_EQ(0, first.alive) << "given back to the board that made it, no longer in a slot";
+
+  const js_block retired = JStream::allocBlock(64);
+  void* memory = retired.address();
+  second.retire();
+  JStream::freeBlock(retired);
+  EXPECT_EQ(1, second.alive) << "a retired board is not called again: its blocks went with its device";
+  std::free(memory);
+}
+
 TEST(JStream, HeapOnlyStreamsPutEveryPayloadOnA64ByteBoundary) {
   FakeProvider board;
   ProviderSlots slots({&board, nullptr, nullptr});
