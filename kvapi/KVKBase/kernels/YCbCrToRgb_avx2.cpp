@@ -12,6 +12,7 @@
 // swapped plus (Bu, Rv) the other two. One byte shuffle then puts each pixel's blue beside its red.
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 
 #include "kvapi/KVKBase/kernels/AreaRows.h"
@@ -24,27 +25,34 @@ __m256i loadBoth(const void* p) { return _mm256_broadcastsi128_si256(_mm_loadu_s
 void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
 // Byte shuffle that fills word `w` of each lane from the bytes `pick(lane, w, 0)` (low) and
-// `pick(lane, w, 1)` (high) of that lane; a negative pick gives 0.
+// `pick(lane, w, 1)` (high) of that lane; a negative pick gives 0. `Pick` has no state: the table
+// is built once, at compile time.
 template <typename Pick>
-__m256i wordBytes(Pick pick) {
-  alignas(32) int8_t m[32];
+constexpr std::array<int8_t, 32> wordByteTable() {
+  std::array<int8_t, 32> m{};
   for (int lane = 0; lane < 2; ++lane)
     for (int w = 0; w < 8; ++w)
       for (int half = 0; half < 2; ++half) {
-        const int byte = pick(lane, w, half);
+        const int byte = Pick{}(lane, w, half);
         m[16 * lane + 2 * w + half] = static_cast<int8_t>(byte < 0 ? 0x80 : byte);
       }
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+  return m;
+}
+
+template <typename Pick>
+__m256i wordBytes(Pick) {
+  alignas(32) static constexpr std::array<int8_t, 32> kTable = wordByteTable<Pick>();
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(kTable.data()));
 }
 
 // Byte shuffle that moves word `pick(w)` of each lane to word w.
 template <typename Pick>
-__m256i wordMove(Pick pick) {
-  return wordBytes([pick](int, int w, int half) { return 2 * pick(w) + half; });
+__m256i wordMove(Pick) {
+  return wordBytes([](int, int w, int half) { return 2 * Pick{}(w) + half; });
 }
 
 // The picture's pixel of word `w` in lane `lane` of the 0-3, 8-11 | 4-7, 12-15 order.
-int pixelOf(int lane, int w) { return (w < 4 ? w : w + 4) + 4 * lane; }
+constexpr int pixelOf(int lane, int w) { return (w < 4 ? w : w + 4) + 4 * lane; }
 
 // 16 pixels, shifted down but not yet clamped: `same` holds blue of each pair's even pixel and red
 // of its odd one, `crossed` blue of the odd pixel and red of the even one, `g` green in pixel order.
@@ -61,17 +69,18 @@ struct Words {
 // chroma beside the pair. Every high product is floored on its own, as the reference does.
 class PairTerms {
  public:
+  // Blue and red first: their chain through the doubling multiply is the longest one.
   [[gnu::always_inline]] Words operator()(__m256i y256, __m256i c) const {
-    const __m256i luma =
-        _mm256_mulhi_epu16(_mm256_subs_epu16(y256, _mm256_set1_epi16(16 << 8)), _mm256_set1_epi16(9539));
-    const __m256i g = _mm256_mulhi_epi16(c, _mm256_set1_epi32(13320 << 16 | 6419));  // Gu, Gv
     // Bu, Rv: the floored Bu / 2 doubled in the even word.
     const __m256i br = _mm256_mullo_epi16(_mm256_mulhi_epi16(c, _mm256_set1_epi32(26149 << 16 | 16525)),
                                           _mm256_set1_epi32(1 << 16 | 2));
+    const __m256i luma =
+        _mm256_mulhi_epu16(_mm256_subs_epu16(y256, _mm256_set1_epi16(16 << 8)), _mm256_set1_epi16(9539));
+    const __m256i same = roundShift(_mm256_add_epi16(luma, br));
+    const __m256i crossed = roundShift(_mm256_add_epi16(_mm256_shuffle_epi8(luma, swap_), br));
+    const __m256i g = _mm256_mulhi_epi16(c, _mm256_set1_epi32(13320 << 16 | 6419));  // Gu, Gv
     const __m256i gt = _mm256_add_epi16(g, _mm256_shuffle_epi8(g, swap_));
-    return {roundShift(_mm256_add_epi16(luma, br)),
-            roundShift(_mm256_add_epi16(_mm256_shuffle_epi8(luma, swap_), br)),
-            roundShift(_mm256_sub_epi16(luma, gt))};
+    return {same, crossed, roundShift(_mm256_sub_epi16(luma, gt))};
   }
 
  private:
@@ -82,14 +91,17 @@ class PairTerms {
 // pixel's Y and one chroma byte.
 struct PackedInput {
   PairTerms terms;
+  __m256i top = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
 
-  [[gnu::always_inline]] Words operator()(const uint8_t* in) const {
+  // The 16 pixels at `in` in that order, the top bit of each chroma byte flipped so that it reads
+  // as C - 128 in a signed byte (the shift that isolates Y drops it).
+  [[gnu::always_inline]] __m256i fetch(const uint8_t* in) const {
     // qwords 0, 2, 1, 3 of the 32 bytes: the middle two from a broadcast of bytes 8-23.
-    const __m256i v = _mm256_blend_epi32(load(in), loadBoth(in + 8), 0x3C);
-    // Flipping the top bit makes the chroma byte C - 128 as a signed byte.
-    const __m256i c = _mm256_maddubs_epi16(_mm256_set1_epi16(static_cast<int16_t>(0x8000)),
-                                           _mm256_xor_si256(v, _mm256_set1_epi16(static_cast<int16_t>(0x8000))));
-    return terms(_mm256_slli_epi16(v, 8), c);
+    return _mm256_xor_si256(_mm256_blend_epi32(load(in), loadBoth(in + 8), 0x3C), top);
+  }
+
+  [[gnu::always_inline]] Words operator()(__m256i fetched) const {
+    return terms(_mm256_slli_epi16(fetched, 8), _mm256_maddubs_epi16(top, fetched));
   }
 };
 
@@ -136,16 +148,37 @@ __m256i firstAndThirdBytes() {
   store(out + 32, _mm256_unpackhi_epi8(outer, green));
 }
 
+// Packed rows `in0` and, if kTwo, `in1` side by side. Each step fetches the next group of each row
+// before converting the current ones, so a group's products start at once rather than behind its
+// loads, and the two rows' independent work fills each other's waits.
+template <bool kTwo>
+[[gnu::always_inline]] inline void convertPackedRows(const PackedInput& input, const uint8_t* in0, const uint8_t* in1,
+                                                     uint8_t* out0, uint8_t* out1, uint32_t whole,
+                                                     __m256i firstAndThird) {
+  __m256i group0 = input.fetch(in0), group1 = kTwo ? input.fetch(in1) : group0;
+  for (uint32_t x = 16; x < whole; x += 16) {
+    const __m256i next0 = input.fetch(in0 + 2 * x), next1 = kTwo ? input.fetch(in1 + 2 * x) : next0;
+    store32(out0 + 4 * x - 64, input(group0), firstAndThird);
+    if constexpr (kTwo) store32(out1 + 4 * x - 64, input(group1), firstAndThird);
+    group0 = next0, group1 = next1;
+  }
+  store32(out0 + 4 * whole - 64, input(group0), firstAndThird);
+  if constexpr (kTwo) store32(out1 + 4 * whole - 64, input(group1), firstAndThird);
+}
+
 template <bool kRedFirst>
 void convertRows(const YCbCrSource& src, uint8_t* dst, int32_t dstPitch, uint32_t whole, uint32_t rows) {
   const __m256i firstAndThird = firstAndThirdBytes<kRedFirst>();
   if (src.packed) {
     const PackedInput input;
-    for (uint32_t r = 0; r < rows; ++r) {
-      const uint8_t* in = areaRow(src.y, src.yPitch, r);
-      uint8_t* out = areaRow(dst, dstPitch, r);
-      for (uint32_t x = 0; x < whole; x += 16) store32(out + 4 * x, input(in + 2 * x), firstAndThird);
-    }
+    if (whole == 0) return;
+    uint32_t r = 0;
+    for (; r + 2 <= rows; r += 2)
+      convertPackedRows<true>(input, areaRow(src.y, src.yPitch, r), areaRow(src.y, src.yPitch, r + 1),
+                              areaRow(dst, dstPitch, r), areaRow(dst, dstPitch, r + 1), whole, firstAndThird);
+    if (r < rows)
+      convertPackedRows<false>(input, areaRow(src.y, src.yPitch, r), nullptr, areaRow(dst, dstPitch, r), nullptr,
+                               whole, firstAndThird);
     return;
   }
   const PlanarInput input;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "kvapi/KVKBase/kernels/YCbCrToRgb_twins.h"
@@ -145,6 +147,41 @@ TEST(YCbCrToRgb, EveryTwinMatchesScalarAtDisplayWidths) {
             Scene actual = expected;
             run(reference, expected, width, 4, layout);
             run(twin.fn, actual, width, 4, layout);
+            EXPECT_TRUE(expected == actual);
+          }
+  }
+}
+
+// Pictures stored bottom up (negative pitches, first row last in memory), in row counts that take
+// the kernels' pairs of rows and their single last row: every twin writes what the reference writes.
+TEST(YCbCrToRgb, EveryTwinMatchesScalarBottomUp) {
+  using kvtest::Scene;
+  const YCbCrToRgbFn reference = std::end(kYCbCrToRgbTwins)[-1].fn;
+  // The last row of area `i` of `s` as the first one of a picture of `rows` rows.
+  const auto last = [](Scene& s, size_t i, uint32_t rows) {
+    return s.at(i) + static_cast<ptrdiff_t>(s.pitch(i)) * (rows - 1);
+  };
+  for (size_t t = 0; t + 1 < std::size(kYCbCrToRgbTwins); ++t) {
+    const auto& twin = kYCbCrToRgbTwins[t];
+    if (!kernelIsaAvailable(twin.isa)) continue;
+    for (RgbLayout layout : kLayouts)
+      for (bool packed : {true, false})
+        for (uint32_t width : {17u, 48u, 65u})
+          for (uint32_t rows : {2u, 5u}) {
+            const int bytes = pixelBytes(layout);
+            SCOPED_TRACE(testing::Message() << twin.name << " bytes=" << bytes << " packed=" << packed
+                                            << " width=" << width << " rows=" << rows);
+            Scene expected = packed ? Scene({{1, 2}, {1, bytes}}, width, rows, 1, width + rows)
+                                    : Scene({{1, 1}, {1, 1}, {1, 1}, {1, bytes}}, width, rows, 1, width + rows);
+            Scene actual = expected;
+            for (auto [fn, s] : {std::pair{reference, &expected}, std::pair{twin.fn, &actual}}) {
+              const size_t out = packed ? 1 : 3;
+              const YCbCrSource source =
+                  packed ? YCbCrSource{last(*s, 0, rows), nullptr, nullptr, -s->pitch(0), 0, true}
+                         : YCbCrSource{last(*s, 0, rows), last(*s, 1, rows), last(*s, 2, rows), -s->pitch(0),
+                                       -s->pitch(1), false};
+              fn(source, last(*s, out, rows), -s->pitch(out), width, rows, layout);
+            }
             EXPECT_TRUE(expected == actual);
           }
   }
