@@ -1,11 +1,14 @@
 // Mike.cpp - the PCM values of an audio producer's descriptor.
 #include "kvapi/kvstream/Mike.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include "kvapi/kvutils/StreamInfo.h"
 
 void Mike::getAudioInfo(AudioInfo& out) {
   out = AudioInfo{};
-  const StreamInfo* described = getStreamInfo();
+  const std::unique_ptr<StreamInfo, decltype(&std::free)> described(getStreamInfo(), &std::free);
   if (described == nullptr || described->type != kStreamTypeAudio) return;
   out.samplesPerSec = described->audio.wfx.nSamplesPerSec;
   out.bitsPerSample = described->audio.wfx.wBitsPerSample;
