@@ -134,6 +134,8 @@ JRPCServer::~JRPCServer() { shutdown(); }
 
 void JRPCServer::connectionClosed(JSocket&) {}
 
+void JRPCServer::onConnectionHook(JSocket&) {}
+
 void JRPCServer::setMethods(const HandlerRow* table) {
   size_t count = 0;
   while (table[count].name) ++count;
@@ -175,8 +177,10 @@ void JRPCServer::addConnection(JSocket* socket) {
   KV_RPC_LOG(kRPCLevelTraceRPC, "New client connection (%d) from %s.", static_cast<int>(connections.size()),
              address.c_str());
   connections.reserve(connections.size() + 1);
+  JSocket& client = *accepted;
   connections.push_back(
       new Connection(*this, accepted.release(), getTraceMask(), getName() + "::Connection(" + address + ")"));
+  onConnectionHook(client);
 }
 
 void JRPCServer::removeConnection(Connection* connection) {

@@ -22,8 +22,8 @@
 // Thread safety: handlers of one server run concurrently on the threads of different
 // connections (a concrete server guards its own state); one connection's requests are handled
 // one at a time, in order. The table is set during construction and only read afterwards. The
-// lock guards the connection list; addConnection holds it for its whole run, so a connection
-// cannot remove itself before it is listed. A concrete server that overrides connectionClosed
+// lock guards the connection list; addConnection holds it for its whole run (the connection
+// hook included, on the accept thread), so a connection cannot remove itself before it is listed. A concrete server that overrides connectionClosed
 // shuts down in its own destructor.
 #pragma once
 
@@ -85,13 +85,17 @@ class JRPCServer : public JTraceableObject {
   // Called on a connection's thread when its client has gone, before it leaves the list;
   // nothing here.
   virtual void connectionClosed(JSocket& client);
+  // Called by addConnection once the connection of `client` is listed, with the lock held;
+  // nothing here. REQUIRES: does not throw.
+  virtual void onConnectionHook(JSocket& client);
+  // The number of listed connections, under the lock.
+  size_t connectionCount();
 
  private:
   template <auto handler>
   struct Handler;
 
   const HandlerRow* find(std::string_view name) const;
-  size_t connectionCount();
 
   std::vector<HandlerRow> methods;  // sorted by name
   std::vector<Connection*> connections;
