@@ -91,6 +91,8 @@ class KVSource {
   bool isRemote() const;
   // The open camera's stream, null when none.
   JStream* stream() const;
+  // The open shared camera, null when not open; it stays the source's.
+  SharedCam* sharedCamera() const { return camera; }
   // Empty unless open; for a board camera "FrameSize=" and its frame size in bytes; for a network
   // camera its statistics text.
   void frameSizeText(std::string& out) const;

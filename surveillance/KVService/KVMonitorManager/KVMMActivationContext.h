@@ -2,8 +2,10 @@
 // cycle item it opens, and gets back with the camera's link notifications: the item and which of
 // its sources was opened.
 //
-// The channel manager gives it to KVSource::open as the context (kept there as a pointer key) and
-// frees it when the source is closed.
+// One is new'd for each opening of an item's source (KVMMCycle::activate for the main source, the
+// scheduler for the others) and given to KVSource::open as the context, kept there as a pointer
+// key; the opener frees one the source did not take, and KVMMChannelManager::closeSource frees
+// it when the source is closed.
 // Thread safety: a value written before the source is opened and only read afterwards.
 #pragma once
 

@@ -1,4 +1,4 @@
-// KVMMChannelManager.cpp - construction, destruction and the scheduler thread's wait.
+// KVMMChannelManager.cpp - construction, destruction and the closing of opened sources.
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 
 #include <cstring>
@@ -8,11 +8,10 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
+#include "surveillance/KVService/KVMonitorManager/KVMMAdminController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
-#include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 namespace {
 
@@ -22,7 +21,6 @@ constexpr int32_t kStateGone = 1;
 constexpr size_t kStatusPartOffset = 264;
 constexpr size_t kPortOffset = 260;
 constexpr size_t kNameOffset = 4;
-constexpr int32_t kOsdWidth = 360;
 
 std::string threadNameOf(int32_t port, int32_t channelNumber) {
   return "KVMMChannelManager - on tcp port=" + std::to_string(port) + ", on channel=" + std::to_string(channelNumber);
@@ -39,7 +37,7 @@ void copyName(char* out, const char* text, size_t bound) {
 
 }  // namespace
 
-KVMMChannelManager::KVMMChannelManager(KVEventLogger* logger, const char* channelName, int32_t channelNumber,
+KVMMChannelManager::KVMMChannelManager(KVMMObject::KVMMLogger* logger, const char* channelName, int32_t channelNumber,
                                        int32_t adminPort, int32_t textScale, int32_t noticeTransparency,
                                        int32_t videoFormat, const char* fontName, bool restoreDefault,
                                        uint32_t* traceMask, const char* traceId)
@@ -50,7 +48,6 @@ KVMMChannelManager::KVMMChannelManager(KVEventLogger* logger, const char* channe
       noticeAlpha(noticeTransparency),
       restoreDefaultFlag(restoreDefault),
       stopFlag(true, false),
-      current(&KVMMCycle::noCycle()),
       defaultText(-1, -1, "", 3, 6, 0, 18),
       defaultCycleValue("custom", static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), false) {
   copyName(name, channelName, kNameCapacity);
@@ -60,28 +57,36 @@ KVMMChannelManager::KVMMChannelManager(KVEventLogger* logger, const char* channe
     osdBoard = kind == 2 || kind == 3 || kind == 4;
     if (channel == nullptr) throw new JTextError("No Korvane driver was found!", __FILE__, __LINE__);
     channel->setVideoFormat(static_cast<uint32_t>(videoFormat), static_cast<uint32_t>(videoFormat));
-    channel->createOsd(0, 0, kOsdWidth, SharedCam::linesOf(videoFormat) == 525 ? 240 : 288);
-    KorvaneChannel* board = channel;
-    dynOsd = std::make_unique<DynOsdSucker>(channel->getOsd(), videoFormat, fontName,
-                                            [board](OsdPixmap&) { board->setOsd(); });
+    dynOsd = std::make_unique<DynOsdSucker>(channel, videoFormat, fontName);
     readFormats();
     output = std::make_unique<SafeHardSucker>(channel, dynOsd.get(), textScale, videoFormat, name, dateFmt.c_str(),
                                               timeFmt.c_str());
   } catch (JError* error) {
-    char text[256];
-    error->describe(text, sizeof text);
-    log(10, text, __FILE__, __LINE__, "Exception CATCH", nullptr);
-    output.reset();
-    dynOsd.reset();
-    if (channel != nullptr) KorvaneChannel::release(channel);
+    abandonConstruction(error);
     throw;
   }
   loadDefaults();
+  try {
+    if (adminPort > 0) admin = std::make_unique<KVMMAdminController>(this, adminPort, traceMask, name);
+  } catch (JError* error) {
+    abandonConstruction(error);
+    throw;
+  }
   initStatusRecord(adminPort);
   start();
 }
 
+void KVMMChannelManager::abandonConstruction(JError* error) {
+  char text[256];
+  error->describe(text, sizeof text);
+  log(10, text, __FILE__, __LINE__, "Exception CATCH", nullptr);
+  output.reset();
+  dynOsd.reset();
+  if (channel != nullptr) KorvaneChannel::release(channel);
+}
+
 KVMMChannelManager::~KVMMChannelManager() {
+  admin.reset();  // first: a blocked switch request still needs the scheduler to end
   stopFlag.set();
   join();
   output.reset();
@@ -103,10 +108,12 @@ void KVMMChannelManager::readFormats() {
 }
 
 void KVMMChannelManager::loadDefaults() {
-  const std::string path = monitorManagerRoot() + "\\" + name;
-  defaultText.loadFromRegistry(path.c_str());
-  hasDefaultCycle = false;
-  if (osdBoard) refreshOsd();
+  defaultText.loadFromRegistry((monitorManagerRoot() + "\\" + name).c_str());
+  if (!readDefaultCycle()) {
+    if (osdBoard) refreshOsd();
+    return;
+  }
+  postMessage(new SchedulerMessage(SchedulerMessage::LOAD_CYCLE, defaultCycleValue, 0));
 }
 
 void KVMMChannelManager::initStatusRecord(int32_t port) {
@@ -122,8 +129,7 @@ void KVMMChannelManager::initStatusRecord(int32_t port) {
 int32_t KVMMChannelManager::boardChannelNumber() const { return channel != nullptr ? channel->getChannel() : -1; }
 
 bool KVMMChannelManager::isCurrentDynamicSource(const KVMMSource& source) const {
-  const KVMMCycle::cycleSource* item = current.load()->currentItem();
-  return item != nullptr && !source.isEmpty() && source.equals(item->dynOsd);
+  return &source == currentDynOsd.load() && !source.isEmpty();
 }
 
 void KVMMChannelManager::closeSource(KVMMSource& source, bool resetOutput) {
@@ -136,47 +142,4 @@ void KVMMChannelManager::closeSource(KVMMSource& source, bool resetOutput) {
 void KVMMChannelManager::closeDynamicSource(KVMMSource& source) {
   if (isCurrentDynamicSource(source)) dynOsd->setSource(nullptr, 0);
   closeSource(source, false);
-}
-
-void KVMMChannelManager::refreshOsd() {
-  vecOfOsd list;
-  if (defaultText.text()[0] != '\0') list.add(defaultText);
-  output->setOsdList(list);
-}
-
-void KVMMChannelManager::run() {
-  JWaitForMultipleObjects wait(&stopFlag, &queue.semaphore(), &links.semaphore(), false);
-  for (;;) {
-    const DWORD signalled = wait.wait() - WAIT_OBJECT_0;
-    if (signalled == 0) break;
-    JAutoLock guard(scheduler);
-    try {
-      runStep(signalled);
-    } catch (JError* error) {
-      logCatch(error, __FILE__, __LINE__);
-    }
-  }
-}
-
-void KVMMChannelManager::runStep(uint32_t signalled) {
-  if (signalled == 2) {
-    delete links.pop();
-    return;
-  }
-  SchedulerMessage* message = queue.pop();
-  if (message == nullptr) return;
-  switch (message->type) {
-    case SchedulerMessage::DELETE_MESSAGE: {
-      auto* request = reinterpret_cast<SchedulerMessage*>(message->value);
-      delete reinterpret_cast<JFlag*>(request->value);
-      delete request;
-      delete message;
-      break;
-    }
-    case SchedulerMessage::GET_STATUS:
-      break;  // the requester's DELETE_MESSAGE deletes it
-    default:
-      delete message;
-      break;
-  }
 }

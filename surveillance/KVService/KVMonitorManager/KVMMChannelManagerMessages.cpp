@@ -8,9 +8,9 @@
 #include "kvapi/kvutils/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/JWaitableTimer.h"
 #include "platform/kernel/pointerkeys.h"
-#include "surveillance/KVService/KVEventLogger.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
+#include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void KVMMChannelManager::postMessage(SchedulerMessage* message) {
     delete message;
     const uint64_t now = JTime::preciseNow().value;
     if (lastOverflowWarning == 0 || now - lastOverflowWarning > kOverflowWarningPeriodUs) {
-      if (logger != nullptr) logger->log(2, kOverflowEvent, "%s", name);
+      if (logger != nullptr) logger->logQueueOverflow(name);
       lastOverflowWarning = now;
     }
     return;
@@ -61,10 +61,12 @@ bool KVMMChannelManager::getStatus(KVMMCycle& cycle, SchedulerMessage* message, 
   JWaitForMultipleObjects wait(answered, &timer, false);
   const bool gotAnswer = wait.wait() == WAIT_OBJECT_0;
   timer.cancel();
-  if (gotAnswer)
-    cycle.assign(message->cycle);
-  else
+  if (gotAnswer) {
+    cycle.assign(message->cycle);  // a copy has no current item: it takes the answer's index
+    if (!message->cycle.sameSources(KVMMCycle::noCycle())) cycle.setCurrentIndex(message->cycle.currentIndex());
+  } else {
     cycle.assign(KVMMCycle::noCycle());
+  }
   queue.push(new SchedulerMessage(SchedulerMessage::DELETE_MESSAGE, reinterpret_cast<uintptr_t>(message)));
   return gotAnswer;
 }

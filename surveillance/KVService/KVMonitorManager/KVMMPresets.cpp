@@ -84,6 +84,12 @@ bool isPreset(PresetFamily family, const KVMMSource& source) {
   return false;
 }
 
+bool isPresetOf(std::initializer_list<PresetFamily> families, const KVMMSource& source) {
+  for (PresetFamily family : families)
+    if (isPreset(family, source)) return true;
+  return false;
+}
+
 const KVMMSource& emptySource() {
   static const KVMMSource empty;
   return empty;

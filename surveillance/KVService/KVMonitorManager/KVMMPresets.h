@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "surveillance/KVService/KVMonitorManager/KVMMSource.h"
 
@@ -28,5 +29,7 @@ const KVMMSource& selectPreset(PresetFamily family, int32_t temporalLevel, int32
                                int32_t* second = nullptr);
 // True when `source` equals one of the family's presets (description, displayMs and threshold).
 bool isPreset(PresetFamily family, const KVMMSource& source);
+// True when `source` is a preset of one of `families`.
+bool isPresetOf(std::initializer_list<PresetFamily> families, const KVMMSource& source);
 // The shared empty source.
 const KVMMSource& emptySource();

@@ -87,6 +87,13 @@ void SchedulerQueue::clear() {
   eraseAll(messages);
 }
 
+SchedulerMessage* SchedulerQueue::findFirst(const std::function<bool(const SchedulerMessage&)>& match) {
+  JAutoLock guard(lock);
+  const auto found =
+      std::find_if(messages.begin(), messages.end(), [&match](const SchedulerMessage* queued) { return match(*queued); });
+  return found != messages.end() ? *found : nullptr;
+}
+
 size_t SchedulerQueue::size() {
   JAutoLock guard(lock);
   return messages.size();

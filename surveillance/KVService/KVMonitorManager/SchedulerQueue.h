@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <list>
 
 #include "kvapi/kvutils/JMutex.h"
@@ -45,6 +46,9 @@ class SchedulerQueue {
   void removeAboutSource(const KVMMSource* source, bool others);
   void removeAboutItem(const KVMMCycle::cycleSource* item, bool others);
   void clear();
+  // The first queued message that `match` accepts, still queued; null when none. Hold mutex() to
+  // use the message before another thread may change the queue.
+  SchedulerMessage* findFirst(const std::function<bool(const SchedulerMessage&)>& match);
   // The number of queued messages.
   size_t size();
   // The queue's (re-entrant) lock, for a caller whose check and push must be one step.

@@ -18,9 +18,9 @@
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/kernel/pointerkeys.h"
-#include "surveillance/KVService/KVEventLogger.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
+#include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 #include "tests/kvapi/kvstream/BoardTestSupport.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 #include "tests/support/ThrownText.h"
@@ -51,8 +51,9 @@ class KVMMChannelManagerTest : public EventLogTest {
   }
 
   std::unique_ptr<KVMMChannelManager> make(int32_t channel, const char* name = "North wall") {
-    return std::make_unique<KVMMChannelManager>(&logger, name, channel, 4100 + channel, 1, 50, 4614, "", false,
-                                                &traceMask, "test channel");
+    // Administration port 0: no service (fixed ports would collide between test runs).
+    return std::make_unique<KVMMChannelManager>(&logger, name, channel, 0, 1, 50, 4614, "", false, &traceMask,
+                                                "test channel");
   }
   void setFormats(const char* date, const char* time) {
     JSystemRegistryKey key;
@@ -66,7 +67,7 @@ class KVMMChannelManagerTest : public EventLogTest {
     reader.readRecords(raw, "Application", nullptr, -1);
     size_t count = 0;
     for (JEventLogRecord* record : raw) {
-      if (record->getEventID() == KVMMChannelManager::kOverflowEvent) ++count;
+      if (record->getEventID() == KVMMObject::KVMMLogger::kQueueOverflowEvent) ++count;
       delete record;
     }
     return count;
@@ -74,7 +75,7 @@ class KVMMChannelManagerTest : public EventLogTest {
 
   ScopedBoardRing ring{8192};
   std::vector<std::shared_ptr<kvboards::SimulatedKorvane2Device>> devices;
-  KVEventLogger logger{"Monitor Manager"};
+  KVMMObject::KVMMLogger logger{"Monitor Manager"};
   uint32_t traceMask = 0;
 };
 
@@ -92,11 +93,11 @@ TEST_F(KVMMChannelManagerTest, KeepsItsStatusRecordWhileItExists) {
     auto manager = make(2, "North wall");
     EXPECT_EQ(2, wordAt(record, 0));
     EXPECT_STREQ("North wall", reinterpret_cast<const char*>(record + 4));
-    EXPECT_EQ(4102, wordAt(record, 260));
+    EXPECT_EQ(0, wordAt(record, 260));
     for (size_t i = 264; i < kChannelStatusRecordSize; ++i) ASSERT_EQ(0, record[i]) << "byte " << i;
     EXPECT_EQ(2, manager->boardChannelNumber());
     EXPECT_TRUE(manager->hasOsdBoard());
-    EXPECT_EQ("KVMMChannelManager - on tcp port=4102, on channel=2", manager->JThread::getName());
+    EXPECT_EQ("KVMMChannelManager - on tcp port=0, on channel=2", manager->JThread::getName());
     EXPECT_EQ(50, manager->noticeTransparency());
     EXPECT_FALSE(manager->hasDefault());
   }
@@ -152,7 +153,10 @@ TEST_F(KVMMChannelManagerTest, BeyondElevenQueuedMessagesOnlyResetsAreQueued) {
 TEST_F(KVMMChannelManagerTest, StatusRequestsAreAnsweredOrTimeOut) {
   auto manager = make(1);
   KVMMCycle cycle("lobby", 3, 1000, false);
-  EXPECT_FALSE(manager->getStatus(cycle, new SchedulerMessage(), 50)) << "nobody answers";
+  {
+    JAutoLock busy(manager->schedulerLock());  // the scheduler cannot answer meanwhile
+    EXPECT_FALSE(manager->getStatus(cycle, new SchedulerMessage(), 50)) << "nobody answers";
+  }
   EXPECT_TRUE(cycle.isNoCycle());
 
   ASSERT_TRUE(waitUntil([&] { return manager->schedulerQueue().size() == 0; }));

@@ -20,7 +20,11 @@ uint32_t firstFrameLength(const KVMMSource& source) {
 
 // One test: the presets are process-wide and initPresets builds them once.
 TEST(KVMMPresets, BeforeAndAfterInitialisation) {
-  for (PresetFamily family : kAll) EXPECT_TRUE(selectPreset(family, 2, 8448).equals(emptySource()));
+  // Other suites of this binary build the presets too; the state before them is seen when this
+  // test runs first in its process (as ctest runs it).
+  if (monitorManagerRoot().empty()) {
+    for (PresetFamily family : kAll) EXPECT_TRUE(selectPreset(family, 2, 8448).equals(emptySource()));
+  }
 
   initPresets("SOFTWARE\\Korvane\\MonitorManager\\Service");
   EXPECT_EQ("SOFTWARE\\Korvane\\MonitorManager\\Service", monitorManagerRoot());
