@@ -113,27 +113,24 @@ void KVMMAdminController::setOsdFormat(const JParams& request, JParams&) {
 }
 
 void KVMMAdminController::pause(const JParams&, JParams& answer) {
-  size_t items = 0;
-  {
-    JAutoLock guard(monitor->schedulerLock());
-    items = monitor->itemCount();
-  }
-  if (items == 0)
-    answerEmptyCycle("pause", "Pause called on cycle without sources for ", answer);
-  else
-    post(*monitor, SchedulerMessage::PAUSE_CYCLE);
+  postToCycle(SchedulerMessage::PAUSE_CYCLE, "pause", "Pause called on cycle without sources for ", answer);
 }
 
 void KVMMAdminController::resume(const JParams&, JParams& answer) {
+  postToCycle(SchedulerMessage::RESUME_CYCLE, "resume", "Resume called on cycle without sources for ", answer);
+}
+
+void KVMMAdminController::postToCycle(int32_t type, const char* operation, const char* messageStart,
+                                      JParams& answer) {
   size_t items = 0;
   {
     JAutoLock guard(monitor->schedulerLock());
     items = monitor->itemCount();
   }
   if (items == 0)
-    answerEmptyCycle("resume", "Resume called on cycle without sources for ", answer);
+    answerEmptyCycle(operation, messageStart, answer);
   else
-    post(*monitor, SchedulerMessage::RESUME_CYCLE);
+    post(*monitor, type);
 }
 
 void KVMMAdminController::answerEmptyCycle(const char* operation, const char* messageStart, JParams& answer) {

@@ -79,6 +79,10 @@ class KVMMAdminController : public JRPCService {
  private:
   // The switch step for `index`. REQUIRES: the scheduler lock, which it releases.
   void switchAndAnswer(int32_t index, bool blocking, JParams& answer);
+  // Posts `type` when the current cycle has items, else answers EMPTY_CYCLE (pause, resume).
+  void postToCycle(int32_t type, const char* operation, const char* messageStart, JParams& answer);
+  // The switch step on the index that `neighbour` gives (the item before or after the current).
+  void switchBeside(const JParams& request, int32_t (KVMMChannelManager::*neighbour)() const, JParams& answer);
   // The EMPTY_CYCLE answer and warning of pause and resume (`operation`).
   void answerEmptyCycle(const char* operation, const char* messageStart, JParams& answer);
   // The required integer (`number`) or boolean (`flag`) `name`: false, the error and "Missing

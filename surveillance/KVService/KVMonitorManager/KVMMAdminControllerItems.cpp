@@ -50,23 +50,22 @@ void KVMMAdminController::switchToSource(const JParams& request, JParams& answer
 }
 
 void KVMMAdminController::switchToPreviousSource(const JParams& request, JParams& answer) {
-  bool blocking = false;
-  if (!readRequired(request, "bBlocking", nullptr, &blocking)) {
-    answer.setInt64("iConnectionStatus", -1);
-    return;
-  }
-  monitor->schedulerLock().lock();
-  switchAndAnswer(monitor->indexBefore(), blocking, answer);
+  switchBeside(request, &KVMMChannelManager::indexBefore, answer);
 }
 
 void KVMMAdminController::switchToNextSource(const JParams& request, JParams& answer) {
+  switchBeside(request, &KVMMChannelManager::indexAfter, answer);
+}
+
+void KVMMAdminController::switchBeside(const JParams& request, int32_t (KVMMChannelManager::*neighbour)() const,
+                                       JParams& answer) {
   bool blocking = false;
   if (!readRequired(request, "bBlocking", nullptr, &blocking)) {
     answer.setInt64("iConnectionStatus", -1);
     return;
   }
   monitor->schedulerLock().lock();
-  switchAndAnswer(monitor->indexAfter(), blocking, answer);
+  switchAndAnswer((monitor->*neighbour)(), blocking, answer);
 }
 
 void KVMMAdminController::switchAndAnswer(int32_t index, bool blocking, JParams& answer) {
