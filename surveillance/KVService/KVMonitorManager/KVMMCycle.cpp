@@ -1,9 +1,11 @@
 // KVMMCycle.cpp - cycle values, items and comparisons.
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
+#include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/TextField.h"
 
 KVMMCycle::cycleSource::cycleSource(const KVMMSource& mainSource, const KVMMSource& backupSource,
@@ -117,6 +119,16 @@ void KVMMCycle::setItems(const std::vector<cycleSource>& list) {
   items.assign(list.begin(), list.end());
   current = previous = nullptr;
   totalMs = sumOfDwellTimes(items);
+}
+
+void KVMMCycle::removeItem(cycleSource* item) {
+  const auto found = std::find_if(items.begin(), items.end(), [item](const cycleSource& each) { return &each == item; });
+  if (found == items.end()) return;
+  for (KVMMSource* source : {&found->main, &found->backup, &found->fallback, &found->dynOsd})
+    delete static_cast<KVMMActivationContext*>(source->close());
+  for (cycleSource** position : {&current, &previous, &paused})
+    if (*position == item) *position = nullptr;
+  items.erase(found);
 }
 
 void KVMMCycle::clearItems() {

@@ -192,6 +192,11 @@ class KVMMCycle : public JSerializableObject {
   void addItem(const KVMMSource& mainSource, const KVMMSource& backupSource, const KVMMSource& dynOsdSource);
   // Replaces the items; no current or previous item; totalMs recomputed.
   void setItems(const std::vector<cycleSource>& list);
+  // Closes the item's four sources (freeing the activation contexts they were opened with) and
+  // erases it; a current, previous or paused item is then none. Nothing for an item of another
+  // cycle. REQUIRES: no link message about its sources is queued (the channel manager's
+  // closeSource removes them: close through it first when the item was shown).
+  void removeItem(cycleSource* item);
   // Empties the items (and forgets the previous item) unless an item is current.
   void clearItems();
 

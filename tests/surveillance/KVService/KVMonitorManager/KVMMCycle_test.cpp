@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "kvapi/kvstream/LinkNotifier.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/surveillance/KVService/KVMonitorManager/SoftSource.h"
 #include "tests/surveillance/KVService/KVMonitorManager/WireForm.h"
 
 namespace {
@@ -391,6 +394,34 @@ TEST_F(KVMMCycleRegistryTest, NamesThatAreNotOneKeyAreRefused) {
   const auto refusals = capture->linesContaining("invalid cycle name");
   EXPECT_EQ(4, std::count_if(refusals.begin(), refusals.end(),
                              [](const LoggedLine& l) { return l.line.find("Exception CATCH") != std::string::npos; }));
+}
+
+// A consumer that ignores link changes.
+class QuietConsumer : public LinkNotifier {
+ public:
+  bool linkDown(JError*, uint32_t*) override { return true; }
+  void linkUp(JStream*, uint32_t*) override {}
+};
+
+TEST(KVMMCycleItems, RemovingAnItemClosesItsSourcesAndForgetsItsPlace) {
+  SoftSource first(0x11), second(0x22);
+  KVMMCycle cycle("lobby", 3, KVMMSource::kNoLimit, false);
+  cycle.addItem(first.source, KVMMSource(), KVMMSource());
+  cycle.addItem(second.source, KVMMSource(), KVMMSource());
+  KVMMCycle::cycleSource& shown = cycle.item(0);
+  QuietConsumer consumer;
+  ASSERT_TRUE(shown.main.open(&consumer, new KVMMActivationContext{&shown, &shown.main}, true, false));
+  cycle.setCurrentIndex(0);
+
+  KVMMCycle other("other", 3, KVMMSource::kNoLimit, false);
+  other.addItem(first.source, KVMMSource(), KVMMSource());
+  cycle.removeItem(&other.item(0));
+  EXPECT_EQ(2u, cycle.itemCount()) << "an item of another cycle";
+
+  cycle.removeItem(&shown);  // the open source's context is freed (a leak under asan otherwise)
+  ASSERT_EQ(1u, cycle.itemCount());
+  EXPECT_EQ(nullptr, cycle.currentItem());
+  EXPECT_STREQ(second.source.getName(), cycle.item(0).main.getName());
 }
 
 }  // namespace
