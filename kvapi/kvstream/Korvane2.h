@@ -18,6 +18,7 @@
 // belongs to the owner's thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -175,8 +176,9 @@ class Korvane2 : public KorvaneChannel, private BoardChipAccess, private StreamM
   int32_t videoMode = 0;
   bool videoFlag = false;
   int32_t channel;
-  int32_t audioState = kIdle;
-  int32_t videoState = kIdle;
+  // Read by the OSD update of the dynamic OSD's drawing thread.
+  std::atomic<int32_t> audioState{kIdle};
+  std::atomic<int32_t> videoState{kIdle};
   std::vector<std::string> chips;
   int32_t audioInput = 0;
 };

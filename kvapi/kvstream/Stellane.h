@@ -15,6 +15,7 @@
 // requests run beside the owner's requests on the one device handle.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -124,6 +125,6 @@ class Stellane : public KorvaneChannel, private BoardChipAccess {
   uint32_t secondDeviceCode = 17;
   int32_t videoInput = 1;
   int32_t channel;
-  int32_t videoState = kIdle;
+  std::atomic<int32_t> videoState{kIdle};  // read by the OSD update of a drawing thread
   std::vector<std::string> chips;
 };

@@ -27,7 +27,11 @@ JTime wholeSeconds(uint32_t ms) { return JTime::fromMilliseconds(static_cast<uin
 
 void KVMMChannelManager::run() {
   baseWaitCount = kFixedWaitObjects;
-  std::vector<JWaitableObject*> objects = waitSet();
+  std::vector<JWaitableObject*> objects;
+  {
+    JAutoLock guard(scheduler);
+    objects = waitSet();
+  }
   for (;;) {
     uint32_t signalled = kStop;
     try {
