@@ -17,7 +17,7 @@ void KVMMChannelManager::handleLink(const SchedulerMessage& message) {
 }
 
 void KVMMChannelManager::openItemSource(KVMMCycle::cycleSource& item, KVMMSource& source, bool connectNow) {
-  auto* context = new (std::nothrow) KVMMActivationContext{&item, &source};
+  auto* context = new (std::nothrow) KVMMActivationContext{&item, &source, source};
   try {
     source.open(this, context, true, connectNow);
   } catch (...) {

@@ -79,8 +79,9 @@ bool KVMMChannelManager::linkDown(JError* error, uint32_t* context) {
     return true;
   }
   if (activation->source != nullptr) {
-    output->resetIfWatching(*activation->source);
-    if (isCurrentDynamicSource(*activation->source)) dynOsd->setSource(nullptr, 0);
+    output->resetIfWatching(activation->description);
+    if (activation->source == currentDynOsd.load() && !activation->description.isEmpty())
+      dynOsd->setSource(nullptr, 0);
   }
   links.push(new SchedulerMessage(SchedulerMessage::LINK_DOWN, reinterpret_cast<uintptr_t>(activation)));
   return true;

@@ -12,7 +12,7 @@ namespace {
 // Opens `item`'s main source on `monitor` with a new activation context, which the source keeps
 // until the monitor closes it; a context the source did not take is freed here.
 void openMain(KVMMCycle::cycleSource& item, KVMMChannelManager& monitor) {
-  auto* context = new (std::nothrow) KVMMActivationContext{&item, &item.main};
+  auto* context = new (std::nothrow) KVMMActivationContext{&item, &item.main, item.main};
   try {
     item.main.open(monitor.notifier(), context, true, true);
   } catch (...) {

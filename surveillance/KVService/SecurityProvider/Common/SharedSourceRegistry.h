@@ -5,7 +5,8 @@
 // and `refCount` (uint32_t). acquire returns the first registered source that `matches` accepts,
 // or registers the one `make` builds (when make throws, nothing is registered), and counts one
 // more reference; `created` tells which happened. release drops one reference of a registered
-// source and deletes it when none is left. nextId counts from 1.
+// source and deletes it, once unlisted and with the list lock released, when none is left. nextId
+// counts from 1.
 //
 // Thread safety: every member may be called from any thread. The list lock is taken before a
 // source's refLock; matches and make run with the list lock held.
@@ -48,15 +49,17 @@ class SharedSourceRegistry {
   }
 
   Released release(Source* source) {
-    JAutoLock guard(lock_);
-    auto it = std::find(sources_.begin(), sources_.end(), source);
-    if (it == sources_.end()) return Released::kUnregistered;
     {
+      JAutoLock guard(lock_);
+      auto it = std::find(sources_.begin(), sources_.end(), source);
+      if (it == sources_.end()) return Released::kUnregistered;
       JAutoLock refGuard(source->refLock);
       if (source->refCount > 0) --source->refCount;
       if (source->refCount != 0) return Released::kStillHeld;
+      sources_.erase(it);
     }
-    sources_.erase(it);
+    // Unlisted, the source is no one else's: its destructor takes its own locks, which consumers'
+    // link callbacks hold while they acquire and release sources.
     delete source;
     return Released::kDeleted;
   }

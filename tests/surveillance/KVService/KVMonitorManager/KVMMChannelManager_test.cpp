@@ -225,8 +225,8 @@ TEST_F(KVMMChannelManagerTest, ClosingASourceDropsItsLinkMessagesAndItsContext) 
   soft.setFromDesc(desc, KVMMSource::kNoLimit, 0, 0);
   KVMMCycle::cycleSource item(soft, soft, KVMMSource());
   const size_t cameras = SharedCam::registeredCount();  // the output's idle picture, once presets exist
-  item.main.open(manager->notifier(), new KVMMActivationContext{&item, &item.main}, false, false);
-  item.backup.open(manager->notifier(), new KVMMActivationContext{&item, &item.backup}, false, false);
+  item.main.open(manager->notifier(), new KVMMActivationContext{&item, &item.main, item.main}, false, false);
+  item.backup.open(manager->notifier(), new KVMMActivationContext{&item, &item.backup, item.backup}, false, false);
   ASSERT_EQ(2u, manager->linkQueue().size()) << "each camera told its state at once";
 
   manager->closeSource(item.main, true);
@@ -271,7 +271,8 @@ template <class Queue>
 void checkRemovalAboutSourcesAndItems() {
   const KVMMSource none;
   KVMMCycle::cycleSource one(none, none, none), two(one);
-  KVMMActivationContext about[] = {{&one, &one.main}, {&one, &one.backup}, {&two, &two.main}};
+  KVMMActivationContext about[] = {
+      {&one, &one.main, one.main}, {&one, &one.backup, one.backup}, {&two, &two.main, two.main}};
   const struct {
     bool bySource, others;
     size_t left;

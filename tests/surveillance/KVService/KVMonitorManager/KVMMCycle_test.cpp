@@ -410,7 +410,7 @@ TEST(KVMMCycleItems, RemovingAnItemClosesItsSourcesAndForgetsItsPlace) {
   cycle.addItem(second.source, KVMMSource(), KVMMSource());
   KVMMCycle::cycleSource& shown = cycle.item(0);
   QuietConsumer consumer;
-  ASSERT_TRUE(shown.main.open(&consumer, new KVMMActivationContext{&shown, &shown.main}, true, false));
+  ASSERT_TRUE(shown.main.open(&consumer, new KVMMActivationContext{&shown, &shown.main, shown.main}, true, false));
   cycle.setCurrentIndex(0);
 
   KVMMCycle other("other", 3, KVMMSource::kNoLimit, false);

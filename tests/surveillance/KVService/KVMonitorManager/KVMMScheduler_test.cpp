@@ -340,7 +340,8 @@ TEST_F(KVMMSchedulerTest, ALinkUpOfAnItemThatIsNotCurrentOnlyClosesThatSource) {
     other = &manager->runningCycle()->item(1);
     // A soft camera tells its new consumer that it is up at once: a LINK_UP about item 1.
     other->backup = blue.source;
-    other->backup.open(manager->notifier(), new KVMMActivationContext{other, &other->backup}, true, false);
+    other->backup.open(manager->notifier(), new KVMMActivationContext{other, &other->backup, other->backup}, true,
+                       false);
     ASSERT_EQ(1u, manager->linkQueue().size());
     ASSERT_EQ(SchedulerMessage::LINK_UP, manager->linkQueue().front()->type);
   }
