@@ -1,11 +1,11 @@
 // sysinfo_posix.cpp - /proc/<pid>/status, exe and fd, and /proc/meminfo.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,11 +32,23 @@ uint64_t procFigure(const std::string& text, const char* key) {
   return std::string(unit) == " kB" ? number * 1024 : number;
 }
 
+// The whole file; false when it cannot be opened or read (a process that ended meanwhile).
 bool readText(const std::string& path, std::string& out) {
-  std::ifstream in(path);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char chunk[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, chunk, sizeof chunk)) != 0) {
+    if (got > 0)
+      out.append(chunk, static_cast<size_t>(got));
+    else if (errno != EINTR)
+      break;
+  }
+  const int readError = got < 0 ? errno : 0;
+  close(fd);
+  errno = readError;
+  return readError == 0;
 }
 
 std::string executableBaseName(const std::string& dir) {
