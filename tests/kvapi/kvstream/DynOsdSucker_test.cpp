@@ -267,8 +267,20 @@ TEST(DynOsdSucker, BitmapColoursCarryAlphaFromTheTransparencyCode) {
   EXPECT_EQ(0xFF123456u, DynOsdSucker::bitmapColour(0x563412, 0)) << "red, green, blue from the highest byte down";
 }
 
+// A pixmap that counts the pixels written, so a test can wait for a drawing without reading the
+// pixels while the drawing thread writes them.
+class CountingPixmap : public Kv2OsdPixmap {
+ public:
+  using Kv2OsdPixmap::Kv2OsdPixmap;
+  int setPixel(int32_t x, int32_t y, uint32_t value) override {
+    ++written;
+    return Kv2OsdPixmap::setPixel(x, y, value);
+  }
+  std::atomic<int> written{0};
+};
+
 TEST(DynOsdSucker, InBitmapModeEachFrameIsDrawnOverTheCommandsAndKept) {
-  Kv2OsdPixmap bitmap(100, 50);
+  CountingPixmap bitmap(100, 50);
   bitmap.clear();
   const uint32_t clear = pixel(bitmap, 0, 0);
   SoftCam stream(StreamInfo::fromVideoInfo(360, 288, 4614, 2500, 0), 4096, true);  // outlives the consumer
@@ -283,10 +295,9 @@ TEST(DynOsdSucker, InBitmapModeEachFrameIsDrawnOverTheCommandsAndKept) {
   osd.setCommand(point);
   osd.setSource(&stream, 0);
   publishMetadata(stream, polygon(0, {0, 0, 1000, 0}));
-  EXPECT_TRUE(within([&] { return pixel(bitmap, 50, 0) == DynOsdSucker::bitmapColour(0xFFFFFF, 0); }))
-      << "the polygon in the bitmap's colour form";
+  EXPECT_TRUE(within([&] { return bitmap.written >= 100; })) << "the command and the polygon's 99 pixels";
+  osd.setSource(nullptr, 0);  // stops the drawing thread; idle, it draws nothing more
+  EXPECT_EQ(DynOsdSucker::bitmapColour(0xFFFFFF, 0), pixel(bitmap, 50, 0)) << "the polygon in the bitmap's colours";
   EXPECT_EQ(0x11223344u, pixel(bitmap, 5, 40)) << "the command, a pixel value";
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_NE(clear, pixel(bitmap, 50, 0)) << "nothing shown or cleared after the frame";
-  osd.setSource(nullptr, 0);
+  EXPECT_NE(clear, pixel(bitmap, 98, 0)) << "nothing shown or cleared after the frame";
 }
