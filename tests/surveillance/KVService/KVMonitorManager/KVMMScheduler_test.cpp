@@ -359,6 +359,8 @@ TEST_F(KVMMSchedulerTest, AStatusRequestQueuedBehindAnEmptyingIsAnsweredNotDropp
   configureDefault();
   start();
   ASSERT_TRUE(statusBecomes([](const KVMMCycle& c) { return named(c, "lobby"); }));
+  // The status requests' own DELETE_MESSAGEs are carried out first.
+  ASSERT_TRUE(waitUntil([&] { return manager->schedulerQueue().size() == 0; }));
   KVMMCycle answer("before", 1, 1, false);
   bool answered = false;
   std::thread requester;
