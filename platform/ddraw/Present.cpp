@@ -2,9 +2,9 @@
 // with the shown overlays composed over them.
 #include <vector>
 
+#include "platform/ddraw/DrawPixels.h"
 #include "platform/ddraw/DrawState.h"
 #include "platform/ddraw/Pixels.h"
-#include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
 #include "platform/user/window.h"
 
@@ -78,16 +78,9 @@ void present(Chain& chain) {
   for (const Chain* overlay : drawState().overlays)
     if (overlay->overlayShown && overlay->overlayOnto == &chain && overlay->generation == drawState().generation)
       compose(chain, *overlay, picture, origin, width, height);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   const HDC dc = GetDC(window);
   if (dc == 0) return;
-  StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, picture.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  drawPixels(dc, width, height, picture.data());
   ReleaseDC(window, dc);
 }
 

@@ -2,9 +2,9 @@
 // of platform/gdi, ReleaseDC copies what was drawn there back.
 #include <vector>
 
+#include "platform/ddraw/DrawPixels.h"
 #include "platform/ddraw/DrawState.h"
 #include "platform/ddraw/Pixels.h"
-#include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/bits.h"
 
@@ -46,14 +46,7 @@ HRESULT Surface::GetDC(HDC* out) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       copy[static_cast<size_t>(y) * width + x] = readPixel(chain.format, pixels.data() + y * chain.pitch, x);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, copy.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  drawPixels(dc, width, height, copy.data());
   locked = true;
   *out = dc;
   return DD_OK;
