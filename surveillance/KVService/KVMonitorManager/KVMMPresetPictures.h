@@ -1,12 +1,13 @@
 // KVMMPresetPictures.h - the stored frames of the preset sources: one picture per family and
 // field rate, and one repeat frame per field rate.
 //
-// Sizes in bytes (50 Hz / 60 Hz): network 7536 / 7688, file 6684 / 6776, open-channel
-// 7332 / 7364, idle 1968 / 1808, format-mismatch 6840 / 6772, closed-channel 7340 / 7452; repeat
-// frames 524 / 888. The bytes live for the process.
+// A picture is a compressed key frame of a 720-sample field of the rate's standard (288 lines at
+// 50 Hz, 243 at 60 Hz): a dark ground with one line of text that names the family's case. A
+// repeat frame (524 bytes at 50 Hz, 888 at 60 Hz) is a temporal frame whose coefficients are all
+// zero, so that a temporal group of a picture and three repeat frames shows the picture four
+// times. The bytes live for the process.
 //
-// Thread safety: the frames are built on first use under the static initialisation guard and
-// only read afterwards.
+// Thread safety: constant data.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "surveillance/KVService/KVMonitorManager/KVMMPresetPictures.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 
 namespace {
@@ -12,10 +13,11 @@ constexpr PresetFamily kAll[] = {PresetFamily::kNetwork, PresetFamily::kFile, Pr
                                  PresetFamily::kIdle, PresetFamily::kFormatMismatch, PresetFamily::kClosedChannel};
 
 uint32_t framesOf(const KVMMSource& source) { return source.description().frameCount(); }
-uint32_t firstFrameLength(const KVMMSource& source) {
+// True when the source's first frame is the family's stored picture for the rate.
+bool startsWithPicture(const KVMMSource& source, PresetFamily family, bool is60Hz) {
+  const PresetPicture picture = presetPicture(static_cast<size_t>(family), is60Hz);
   uint32_t length = 0;
-  source.description().frame(0, &length);
-  return length;
+  return source.description().frame(0, &length) == picture.data && length == picture.length;
 }
 
 // One test: the presets are process-wide and initPresets builds them once.
@@ -33,7 +35,7 @@ TEST(KVMMPresets, BeforeAndAfterInitialisation) {
   const KVMMSource& temporal60 = selectPreset(PresetFamily::kNetwork, 2, 8448, &second);
   EXPECT_EQ(10, second);
   EXPECT_EQ(4u, framesOf(temporal60));
-  EXPECT_EQ(7688u, firstFrameLength(temporal60));
+  EXPECT_TRUE(startsWithPicture(temporal60, PresetFamily::kNetwork, true));
   EXPECT_STREQ("720x486@5994", temporal60.getName());
   EXPECT_EQ(2u, temporal60.description().temporalLevel());
   EXPECT_EQ(KVMMSource::kNoLimit, temporal60.getDisplayMs());
@@ -56,7 +58,7 @@ TEST(KVMMPresets, BeforeAndAfterInitialisation) {
 
   const KVMMSource& idle = selectPreset(PresetFamily::kIdle, 2, 4614);
   EXPECT_EQ(1u, framesOf(idle));
-  EXPECT_EQ(1968u, firstFrameLength(idle));
+  EXPECT_TRUE(startsWithPicture(idle, PresetFamily::kIdle, false));
   uint32_t repeat = 0;
   selectPreset(PresetFamily::kClosedChannel, 2, 4614).description().frame(3, &repeat);
   EXPECT_EQ(524u, repeat);
