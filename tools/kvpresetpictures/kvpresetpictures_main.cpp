@@ -2,15 +2,14 @@
 //
 // Usage: kvpresetpictures <output.cpp>
 // One picture per preset family and video standard; the families in the order of the monitor
-// manager's PresetFamily. The file is written beside its final name and then renamed, so that a
-// failed run leaves no partial source. Exit status 0, or 1 with the reason on standard error.
+// manager's PresetFamily. Exit status 0, or 1 with the reason on standard error (and no source
+// written).
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "kvapi/kvutils/JError.h"
+#include "tools/generatedfile/GeneratedFile.h"
 #include "tools/kvpresetpictures/PresetPictureArt.h"
 #include "tools/kvpresetpictures/PresetPictureEncoding.h"
 #include "tools/kvpresetpictures/PresetPictureSource.h"
@@ -42,18 +41,6 @@ std::vector<PresetFamilyFrames> encodeAll() {
   return families;
 }
 
-bool writeFile(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path partial = path.string() + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  return !error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +49,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    if (!writeFile(argv[1], presetPictureSource(encodeAll()))) {
+    const std::string source = presetPictureSource(encodeAll());
+    if (!writeGeneratedFile(argv[1], source.data(), source.size())) {
       std::fprintf(stderr, "kvpresetpictures: cannot write %s\n", argv[1]);
       return 1;
     }

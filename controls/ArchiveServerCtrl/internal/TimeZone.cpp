@@ -19,6 +19,7 @@ constexpr const char* kUtcZone = "Etc/UTC";
 struct ZoneState {
   JMutex lock;
   std::string name;
+  bool read = false;  // the zone file was read for the current name
 };
 
 ZoneState& zoneState() {
@@ -64,17 +65,19 @@ std::string getTimeZone() {
 void setTimeZoneFromFile(const std::string& name, const std::string& path, const JTraceableObject* traceId) {
   ZoneState& state = zoneState();
   JAutoLock guard(state.lock);
-  if (name == state.name) return;
+  if (name == state.name && state.read) return;
   state.name = name;
+  state.read = false;
   JFileSocket file(path.c_str(), 0, true);
   uint64_t size = 0;
   file.getFileInfo(nullptr, &size, nullptr, nullptr, nullptr);
   if (size == 0) {
     applyZone(state, nullptr, 0, traceId);
-    return;
+  } else {
+    std::unique_ptr<const void, ViewRelease> view(file.mapFile(0, size, false));
+    applyZone(state, static_cast<const uint8_t*>(view.get()), static_cast<size_t>(size), traceId);
   }
-  std::unique_ptr<const void, ViewRelease> view(file.mapFile(0, size, false));
-  applyZone(state, static_cast<const uint8_t*>(view.get()), static_cast<size_t>(size), traceId);
+  state.read = true;
 }
 
 void setTimeZone(const std::string& name, const JTraceableObject* traceId) {
@@ -85,9 +88,10 @@ void setTimeZoneFromMemory(const std::string& name, const uint8_t* data, size_t 
                            const JTraceableObject* traceId) {
   ZoneState& state = zoneState();
   JAutoLock guard(state.lock);
-  if (name == state.name) return;
+  if (name == state.name && state.read) return;
   state.name = name;
   applyZone(state, data, length, traceId);
+  state.read = true;
 }
 
 bool toLocalText(const JTime& time, std::string& out) {

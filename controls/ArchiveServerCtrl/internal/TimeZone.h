@@ -6,7 +6,9 @@
 // that the file lacks is logged ("Local time zone information not found for '%s'. Will use UTC
 // as local time.", level 11) and "Etc/UTC" is set in its place; when that is missing too, the
 // rules in force stay. A zone applied is logged "Local time set to '%s'." (level 8). Both lines
-// carry `traceId`. Setting the name already current does nothing.
+// carry `traceId`. The name becomes current before the file is read. Setting the name already
+// current does nothing once a file was read for it; after a read that failed, the same name reads
+// the file given again.
 //
 // Thread safety: setting a zone and reading its name hold one process-wide lock; conversions do
 // not (LocalZone.h).

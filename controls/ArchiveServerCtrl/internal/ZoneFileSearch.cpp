@@ -3,7 +3,6 @@
 #include "controls/ArchiveServerCtrl/internal/TimeZone.h"
 #include "kvapi/kvutils/FileSystem.h"
 #include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/PathSplit.h"
@@ -57,9 +56,6 @@ void ZoneFileSearch::setZone(const std::string& name, const JTraceableObject* tr
   for (const std::string& folder : candidateFolders()) {
     const std::string candidate = folder + kZoneFileName;
     try {
-      // Opened first: a failed load would leave the name current, and the next folder would
-      // then load nothing.
-      JFileSocket(candidate.c_str(), 0, true).close();
       setTimeZoneFromFile(name, candidate, traceId);
       path = candidate;
       return;

@@ -6,7 +6,8 @@
 // whose zone file cannot be opened is skipped with its error logged ("Exception CATCH"; a
 // registry key or value that cannot be read also logs "Could no retrieve the SDK installation
 // path: %s" at the warning level). The first zone file that opens and loads fixes the path for
-// every later zone.
+// every later zone. The name is current from the first attempt on (TimeZone.h), so that with no
+// zone file anywhere the zone reads as the name set while the rules in force stay.
 //
 // Thread safety: one thread at a time (the owning control's); the zones themselves are set
 // under the zone lock of TimeZone.h.

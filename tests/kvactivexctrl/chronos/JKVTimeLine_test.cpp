@@ -27,28 +27,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The control is created in a folder whose zone file holds "Etc/UTC" and a zone one hour east
-// of it, so that the control finds that file as it would beside the host program.
-class TimeLineControl : public ControlLibraryTest {
+// The control created with a folder of the case's choosing as the current directory, one of the
+// places where it looks for its zone file.
+class TimeLineInFolder : public ControlLibraryTest {
  protected:
-  TimeLineControl() : ControlLibraryTest(KV_CHRONOS_LIBRARY, u"Chronos.KVTimeLine", DIID__IKVTimeLineEvents) {}
+  TimeLineInFolder() : ControlLibraryTest(KV_CHRONOS_LIBRARY, u"Chronos.KVTimeLine", DIID__IKVTimeLineEvents) {}
+
+  virtual fs::path startFolder() = 0;
 
   void SetUp() override {
     previousFolder = fs::current_path();
-    folder = fs::temp_directory_path() / ("chronos_zone_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder);
-    const std::vector<uint8_t> bytes = packZones({PackedZone{"Etc/UTC", {}, {}, {{0, 0, false}}, "UTC"},
-                                                  PackedZone{"Test/East", {}, {}, {{3600, 0, false}}, "EST"}});
-    std::ofstream(folder / "zoneinfo.pak", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    fs::current_path(folder);
+    fs::current_path(startFolder());
     ControlLibraryTest::SetUp();
   }
   void TearDown() override {
     ControlLibraryTest::TearDown();
     fs::current_path(previousFolder);
-    fs::remove_all(folder);
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  // A new folder of the test's own, removed after it.
+  fs::path ownFolder() {
+    folder = fs::temp_directory_path() / ("chronos_zone_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder);
+    return folder;
+  }
+
+  fs::path previousFolder;
+  fs::path folder;
+};
+
+// The control is created in a folder whose zone file holds "Etc/UTC" and a zone one hour east
+// of it, so that the control finds that file as it would beside the host program.
+class TimeLineControl : public TimeLineInFolder {
+ protected:
+  fs::path startFolder() override {
+    const std::vector<uint8_t> bytes = packZones({PackedZone{"Etc/UTC", {}, {}, {{0, 0, false}}, "UTC"},
+                                                  PackedZone{"Test/East", {}, {}, {{3600, 0, false}}, "EST"}});
+    std::ofstream(ownFolder() / "zoneinfo.pak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return folder;
   }
 
   // The control's extent in pixels.
@@ -81,9 +100,19 @@ class TimeLineControl : public ControlLibraryTest {
     DestroyWindow(window);
     return pixels;
   }
+};
 
-  fs::path previousFolder;
-  fs::path folder;
+// No zone file anywhere the control looks.
+class TimeLineWithoutZoneFile : public TimeLineInFolder {
+ protected:
+  fs::path startFolder() override { return ownFolder(); }
+};
+
+// Run from the library's folder, beside the zone file that the build packs from the system's
+// time-zone data.
+class TimeLineBesideTheZoneFile : public TimeLineInFolder {
+ protected:
+  fs::path startFolder() override { return KV_CHRONOS_FOLDER; }
 };
 
 constexpr const char16_t* kNoon = u"01/02/2006 10:00:00.000000";
@@ -174,6 +203,26 @@ TEST_F(TimeLineControl, TimeZoneConvertsBetweenUtcAndLocalTexts) {
   EXPECT_EQ(u"", call(u"UtcToLocal", {u"tomorrow"}));
   EXPECT_EQ(u"", call(u"LocalToUtc", {u""}));
   put(u"TimeZone", u"Etc/UTC");
+}
+
+// The zone's name is current before its file is read, so without a file it still reads as set.
+TEST_F(TimeLineWithoutZoneFile, TimeZoneReadsAsSetEvenWithoutItsRules) {
+  EXPECT_EQ(u"Etc/UTC", get(u"TimeZone"));
+  put(u"TimeZone", u"Europe/Paris");
+  EXPECT_EQ(u"Europe/Paris", get(u"TimeZone"));
+  put(u"TimeZone", u"Etc/UTC");
+}
+
+TEST_F(TimeLineBesideTheZoneFile, ParisIsAnHourAheadInWinterAndTwoInSummer) {
+  EXPECT_EQ(u"Etc/UTC", get(u"TimeZone"));
+  EXPECT_EQ(u"01/15/2026 12:00:00.000000", call(u"UtcToLocal", {u"01/15/2026 12:00:00.000000"}));
+  put(u"TimeZone", u"Europe/Paris");
+  EXPECT_EQ(u"Europe/Paris", get(u"TimeZone"));
+  EXPECT_EQ(u"01/15/2026 13:00:00.000000", call(u"UtcToLocal", {u"01/15/2026 12:00:00.000000"}));
+  EXPECT_EQ(u"07/15/2026 14:00:00.000000", call(u"UtcToLocal", {u"07/15/2026 12:00:00.000000"}));
+  EXPECT_EQ(u"07/15/2026 12:00:00.000000UTC", call(u"LocalToUtc", {u"07/15/2026 14:00:00.000000"}));
+  put(u"TimeZone", u"Etc/UTC");
+  EXPECT_EQ(u"07/15/2026 12:00:00.000000", call(u"UtcToLocal", {u"07/15/2026 12:00:00.000000"}));
 }
 
 TEST_F(TimeLineControl, GUIParamsApplyOrFailAsAWhole) {

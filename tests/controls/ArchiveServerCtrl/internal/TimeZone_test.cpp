@@ -178,6 +178,21 @@ TEST_F(TimeZoneTest, MissingFileThrowsWithTheNewNameCurrent) {
   EXPECT_EQ("01/01/2000 00:00:00.000000", localText(946684800));  // Test/Start still in force
 }
 
+// A failed read leaves the name current, but not read: the same name reads the next file given.
+TEST_F(TimeZoneTest, AfterAFailedReadTheSameNameReadsTheNextFile) {
+  try {
+    setTimeZoneFromFile("Test/Central", "/nonexistent/zoneinfo.pak", nullptr);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (JError* error) {
+    delete error;
+  }
+  setFromFile("Test/Central");
+  EXPECT_EQ("07/01/2021 14:00:00.000000", localText(1625140800));
+  ScopedLogCapture capture;
+  setFromFile("Test/Central");  // now read: nothing happens
+  EXPECT_TRUE(capture->linesContaining("Local time set to").empty());
+}
+
 TEST(TimeZoneText, InvalidTimesGiveAnEmptyText) {
   for (uint64_t value : {uint64_t{0}, JTime::fromTimeT(0).value - 1, JTime::fromTimeT(INT32_MAX).value + 1000000,
                          UINT64_MAX}) {

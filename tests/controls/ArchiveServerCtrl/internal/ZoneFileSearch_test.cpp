@@ -108,9 +108,11 @@ TEST_F(ZoneFileSearchTest, FoldersWithoutTheFileAreSkippedAndTheZoneStillLoads) 
   EXPECT_EQ(1u, capture->linesContaining("Local time set to 'Test/Central'.").size());
 }
 
-TEST_F(ZoneFileSearchTest, NoZoneFileAnywhereChangesNothing) {
+// The name is current before any file is read; the rules in force stay.
+TEST_F(ZoneFileSearchTest, NoZoneFileAnywhereTakesTheNameAndKeepsTheRules) {
   ZoneFileSearch search;
   search.setZone("Test/Central", nullptr);
   EXPECT_EQ("", search.zoneFilePath());
+  EXPECT_EQ("Test/Central", getTimeZone());
   EXPECT_EQ("07/01/2021 12:00:00.000000", noon2021());  // still Test/Start
 }
