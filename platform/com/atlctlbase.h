@@ -13,9 +13,8 @@
 
 #include "platform/com/atlunkarray.h"
 #include "platform/com/ocidl.h"
+#include "platform/com/olectl.h"
 
-inline constexpr DISPID DISPID_AMBIENT_BACKCOLOR = -701;
-inline constexpr DISPID DISPID_AMBIENT_USERMODE = -709;
 inline constexpr DISPID DISPID_AUTOSIZE = -500;
 inline constexpr DISPID DISPID_PICTURE = -523;
 

@@ -20,7 +20,7 @@
 #include "tests/common/MessagePump.h"
 #include "tests/controls/ArchiveServerCtrl/internal/FakeArchivePeers.h"
 #include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"
-#include "tests/platform/com/AtlTestContainer.h"
+#include "platform/com/ContainerSite.h"
 #include "kvapi/kvutils/WinsockStartup.h"
 
 namespace {
@@ -376,9 +376,9 @@ TEST_F(TimeLineControl, InPlaceWindowPaintsAndTakesTheMouse) {
     ASSERT_NE(u"-4", call(u"AddQueryTimeSpan", {u"127.0.0.1", static_cast<LONG>(manager.port()), u"door", 2500,
                                                  u"", u""}));
 
-    CComObject<CTestContainerSite>* container = nullptr;
-    ASSERT_EQ(S_OK, CComObject<CTestContainerSite>::CreateInstance(&container));
-    container->AddRef();
+    ContainerSite* const container = ContainerSite::create();
+    ASSERT_NE(nullptr, container);
+    container->position = {10, 20, 35, 45};
     IOleObject* object = nullptr;
     IOleInPlaceObject* inPlace = nullptr;
     ASSERT_EQ(S_OK, control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)));

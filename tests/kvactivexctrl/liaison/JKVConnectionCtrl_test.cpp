@@ -16,7 +16,7 @@
 #include "tests/common/RPCControlLibraryTest.h"
 #include "tests/common/RPCTestControl.h"
 #include "tests/common/testcontrol/TestControl.h"
-#include "tests/platform/com/AtlTestContainer.h"
+#include "platform/com/ContainerSite.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class LiaisonTest : public RPCControlLibraryTest {
     ASSERT_EQ(S_OK, kvcom::RegisterTypeLibTable(0, kLIAISONLib));
     ASSERT_EQ(S_OK, CComObject<JKVConnectionCtrl>::CreateInstance(&panel));
     panel->AddRef();
-    container = newTestContainer();
+    container = ContainerSite::create();
     ASSERT_NE(nullptr, container);
     ASSERT_EQ(S_OK, ole()->SetClientSite(static_cast<IOleClientSite*>(container)));
     ASSERT_EQ(S_OK,
@@ -85,7 +85,7 @@ class LiaisonTest : public RPCControlLibraryTest {
   void press(int id) { SendMessageW(panel->controlWindow, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
   CComObject<JKVConnectionCtrl>* panel = nullptr;
-  CComObject<CTestContainerSite>* container = nullptr;
+  ContainerSite* container = nullptr;
   IConnectionPoint* panelEvents = nullptr;
   DWORD panelCookie = 0;
 };

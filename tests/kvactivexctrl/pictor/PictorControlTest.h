@@ -26,7 +26,7 @@
 #include "platform/user/window.h"
 #include "tests/common/ControlLibraryTest.h"
 #include "tests/common/MessagePump.h"
-#include "tests/platform/com/AtlTestContainer.h"
+#include "platform/com/ContainerSite.h"
 
 class PictorControlTest : public ControlLibraryTest {
  protected:
@@ -37,7 +37,7 @@ class PictorControlTest : public ControlLibraryTest {
     ControlLibraryTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(S_OK, control->QueryInterface(IID_IKVActiveXComponent, reinterpret_cast<void**>(&dual)));
-    container = newTestContainer();
+    container = ContainerSite::create();
     ASSERT_NE(nullptr, container);
     advise();
   }
@@ -143,7 +143,7 @@ class PictorControlTest : public ControlLibraryTest {
   }
 
   IKVActiveXComponent* dual = nullptr;
-  CTestContainerSite* container = nullptr;  // one reference, released at TearDown
+  ContainerSite* container = nullptr;  // one reference, released at TearDown
 
  private:
   IOleObject* object = nullptr;

@@ -7,7 +7,7 @@
 #include "platform/com/Utf8.h"
 #include "platform/user/window.h"
 #include "tests/platform/com/AtlTest.h"
-#include "tests/platform/com/AtlTestContainer.h"
+#include "platform/com/ContainerSite.h"
 #include "tests/platform/com/AtlTestControl.h"
 #include "tests/platform/com/AtlTestSinks.h"
 
@@ -37,7 +37,7 @@ class AtlControlTest : public AtlTest {
     AtlTest::SetUp();
     ASSERT_EQ(S_OK, CComObject<CAtlControl>::CreateInstance(&control));
     control->AddRef();
-    container = newTestContainer();
+    container = ContainerSite::create();
     ASSERT_NE(nullptr, container);
   }
   void TearDown() override {
@@ -56,7 +56,7 @@ class AtlControlTest : public AtlTest {
   IOleClientSite* site() { return static_cast<IOleClientSite*>(container); }
 
   CComObject<CAtlControl>* control = nullptr;
-  CComObject<CTestContainerSite>* container = nullptr;
+  ContainerSite* container = nullptr;
 };
 
 TEST_F(AtlControlTest, AnswersTheControlInterfaces) {
@@ -138,6 +138,7 @@ TEST_F(AtlControlTest, AmbientPropertiesComeFromTheClientSite) {
 }
 
 TEST_F(AtlControlTest, InPlaceActivationMakesTheWindowAtTheSitesPlace) {
+  container->position = {10, 20, 35, 45};
   ASSERT_EQ(S_OK, oleObject()->SetClientSite(site()));
   ASSERT_EQ(S_OK, oleObject()->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site(), 0, 0, nullptr));
   EXPECT_EQ(1, container->inPlaceActivations);
