@@ -22,7 +22,12 @@ HostEventSink::HostEventSink(std::string controlName, REFIID eventIid, ITypeInfo
 }
 
 HostEventSink::~HostEventSink() {
+  dropAll();
   if (eventInfo != nullptr) eventInfo->Release();
+}
+
+void HostEventSink::clear(Received& event) {
+  for (VARIANT& value : event.arguments) VariantClear(&value);
 }
 
 HRESULT HostEventSink::QueryInterface(REFIID iid, void** object) {
@@ -60,15 +65,33 @@ HRESULT HostEventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* par
   dispatchCallText(member, params, argumentText, memberText, eventInfo);
   const std::string name = kvcom::toUtf8(memberText);
   output.line("event " + controlName + "." + name + " (" + kvcom::toUtf8(argumentText) + ")");
+  Received event{lowerCase(name), {}};
+  const UINT count = params != nullptr ? params->cArgs : 0;
+  for (UINT i = count; i-- > 0;) {
+    VARIANT copy;
+    VariantInit(&copy);
+    VariantCopyInd(&copy, &params->rgvarg[i]);
+    event.arguments.push_back(copy);
+  }
   std::lock_guard hold(mutex);
-  ++pending[lowerCase(name)];
+  received.push_back(std::move(event));
   return S_OK;
 }
 
-bool HostEventSink::takeEvent(const std::string& name) {
+bool HostEventSink::takeEvent(const std::string& name, const EventMatch& match) {
+  const std::string wanted = lowerCase(name);
   std::lock_guard hold(mutex);
-  const auto found = pending.find(lowerCase(name));
-  if (found == pending.end() || found->second == 0) return false;
-  --found->second;
-  return true;
+  for (size_t i = 0; i < received.size(); ++i) {
+    if (received[i].name != wanted || !match(received[i].arguments)) continue;
+    for (size_t taken = 0; taken <= i; ++taken) clear(received[taken]);
+    received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return true;
+  }
+  return false;
+}
+
+void HostEventSink::dropAll() {
+  std::lock_guard hold(mutex);
+  for (Received& event : received) clear(event);
+  received.clear();
 }

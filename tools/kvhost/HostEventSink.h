@@ -1,5 +1,5 @@
 // HostEventSink.h - the host's sink for one control's event interface: prints every event as it
-// arrives and keeps it for the script's wait command.
+// arrives and keeps it, with its arguments, for the script's wait command.
 //
 // It answers QueryInterface for IUnknown, IDispatch and the control's event interface. Each
 // event prints as
@@ -7,13 +7,19 @@
 // in the framework's notation (DispatchCallText.h) with the names of the event interface's type
 // information, and returns S_OK.
 //
-// Thread safety: Invoke may run on any thread; takeEvent and eventCount on any other.
+// Events are kept in the order they arrive. A take looks at them in that order: the first one
+// that matches is consumed together with every event that arrived before it, so that each take
+// sees only what arrived after the event the previous take consumed.
+//
+// Thread safety: Invoke may run on any thread; takeEvent and dropAll on any other.
 #pragma once
 
 #include <atomic>
-#include <map>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/com/typeinfo.h"
 #include "tools/kvhost/HostOutput.h"
@@ -33,8 +39,13 @@ class HostEventSink final : public IDispatch {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
 
-  // Takes one received occurrence of the event `name` not taken before; false when there is none.
-  bool takeEvent(const std::string& name);
+  // The event's arguments in declaration order.
+  using EventMatch = std::function<bool(const std::vector<VARIANT>& arguments)>;
+  // Takes the first kept event named `name` (any case) whose arguments `match` accepts, and drops
+  // the events before it; false (nothing dropped) when there is none.
+  bool takeEvent(const std::string& name, const EventMatch& match);
+  // Drops every kept event.
+  void dropAll();
 
  private:
   ~HostEventSink();
@@ -44,6 +55,12 @@ class HostEventSink final : public IDispatch {
   const IID eventIid;
   ITypeInfo* const eventInfo;
   HostOutput& output;
+  struct Received {
+    std::string name;  // in ASCII lower case
+    std::vector<VARIANT> arguments;
+  };
+  static void clear(Received& event);
+
   std::mutex mutex;
-  std::map<std::string, int> pending;  // by the event's name in ASCII lower case
+  std::deque<Received> received;
 };

@@ -31,8 +31,8 @@ ITypeInfo* implementedType(ITypeInfo* classInfo, INT flags) {
 
 }  // namespace
 
-HRESULT HostedControl::create(const std::string& name, const std::string& progId, HostOutput& output,
-                              std::unique_ptr<HostedControl>& control, std::string& error) {
+HRESULT HostedControl::create(const std::string& name, const std::string& progId, IPropertyBag* bag,
+                              HostOutput& output, std::unique_ptr<HostedControl>& control, std::string& error) {
   const std::u16string wideProgId = kvcom::fromUtf8(progId);
   CLSID clsid = CLSID_NULL;
   HRESULT hr = CLSIDFromProgID(wideProgId.c_str(), &clsid);
@@ -46,15 +46,23 @@ HRESULT HostedControl::create(const std::string& name, const std::string& progId
     error = "cannot create " + progId;
     return hr;
   }
-  control.reset(new HostedControl(static_cast<IDispatch*>(object), clsid));
-  control->findTypes();
-  control->adviseSink(name, output);
+  std::unique_ptr<HostedControl> created(new HostedControl(static_cast<IDispatch*>(object), clsid, progId));
+  created->findTypes();
+  created->adviseSink(name, output);
+  hr = created->sited.site(created->object, bag, ContainerSite::kDefaultWidth, ContainerSite::kDefaultHeight);
+  if (FAILED(hr)) {
+    error = "cannot site " + progId;
+    return hr;
+  }
+  control = std::move(created);
   return S_OK;
 }
 
-HostedControl::HostedControl(IDispatch* object, const CLSID& clsid) : object(object), clsid(clsid) {}
+HostedControl::HostedControl(IDispatch* object, const CLSID& clsid, std::string progId)
+    : object(object), clsid(clsid), programId(std::move(progId)) {}
 
 HostedControl::~HostedControl() {
+  sited.release();
   if (point != nullptr) {
     point->Unadvise(cookie);
     point->Release();
@@ -106,4 +114,8 @@ void HostedControl::adviseSink(const std::string& name, HostOutput& output) {
 void HostedControl::listMembers(HostOutput& output) const {
   if (interfaceInfo != nullptr) listFunctions(interfaceInfo, "", output);
   if (eventInfo != nullptr) listFunctions(eventInfo, "event", output);
+}
+
+std::vector<VARTYPE> HostedControl::parameterTypes(const std::string& member) const {
+  return interfaceInfo != nullptr ? ::parameterTypes(interfaceInfo, member) : std::vector<VARTYPE>();
 }

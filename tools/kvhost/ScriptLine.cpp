@@ -5,6 +5,18 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The character that `c` after a backslash stands for; 0 when the pair is no escape.
+char unescaped(char c) {
+  switch (c) {
+    case 'r': return '\r';
+    case 'n': return '\n';
+    case 't': return '\t';
+    case '"': return '"';
+    case '\\': return '\\';
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<ScriptWord>> splitScriptLine(std::string_view line, std::string& error) {
@@ -24,9 +36,12 @@ std::optional<std::vector<ScriptWord>> splitScriptLine(std::string_view line, st
           closed = true;
           break;
         }
-        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
-          word.text += line[i++];
-          continue;
+        if (c == '\\' && i < line.size()) {
+          if (const char escaped = unescaped(line[i]); escaped != 0) {
+            word.text += escaped;
+            ++i;
+            continue;
+          }
         }
         word.text += c;
       }

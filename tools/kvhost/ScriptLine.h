@@ -1,8 +1,9 @@
 // ScriptLine.h - one line of a host script split into its words.
 //
 // Words are separated by blanks and tabs. A word that starts with a double quote is a string
-// literal running to the next unescaped double quote; inside it \" stands for a quote and \\ for
-// a backslash, and any other backslash stays as it is. A line whose first non-blank character is
+// literal running to the next unescaped double quote; inside it \r, \n and \t stand for a carriage
+// return, a line feed and a tab, \" for a quote and \\ for a backslash, and any other backslash
+// stays as it is. A line whose first non-blank character is
 // '#' is a comment and, like a blank line, has no words.
 //
 // Rejects (nothing returned, `error` set): a string literal without its closing quote, and a

@@ -1,45 +1,32 @@
-// ScriptRunner.cpp - the script commands.
+// ScriptRunner.cpp - the line loop, the command table and the commands around a control's life.
 #include "tools/kvhost/ScriptRunner.h"
 
-#include "common/ValueText.h"
-#include "common/VariantTypeName.h"
 #include "kvapi/kvutils/TextFormat.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/Utf8.h"
-#include "platform/kernel/sync.h"
-#include "tools/kvhost/MemberCall.h"
 #include "tools/kvhost/MessagePump.h"
-#include "tools/kvhost/ScriptLiteral.h"
-
-namespace {
-
-const HRESULT kTimedOut = HRESULT_FROM_WIN32(WAIT_TIMEOUT);
-
-// '<text>' (<type>) of a value.
-std::string shownValue(const VARIANT& value) {
-  return "'" + kvcom::toUtf8(valueText(value)) + "' (" + variantTypeName(value.vt) + ")";
-}
-
-// The literals words[first...] as values, or false with `error` set.
-bool literals(const std::vector<ScriptWord>& words, size_t first, std::vector<VARIANT>& values, std::string& error) {
-  for (size_t i = first; i < words.size(); ++i) {
-    VARIANT value;
-    VariantInit(&value);
-    if (!scriptLiteral(words[i], value, error)) return false;
-    values.push_back(value);
-  }
-  return true;
-}
-
-void clearAll(std::vector<VARIANT>& values) {
-  for (VARIANT& value : values) VariantClear(&value);
-}
-
-}  // namespace
+#include "tools/kvhost/TextPropertyBag.h"
 
 ScriptRunner::ScriptRunner(HostOutput& output, bool stopOnError) : output(output), stopOnError(stopOnError) {}
 
 ScriptRunner::~ScriptRunner() { controls.clear(); }
+
+const std::map<std::string, ScriptRunner::Command>& ScriptRunner::commands() {
+  static const std::map<std::string, Command> table = {
+      {"create", &ScriptRunner::create},     {"set", &ScriptRunner::set},
+      {"get", &ScriptRunner::get},           {"call", &ScriptRunner::call},
+      {"let", &ScriptRunner::let},           {"members", &ScriptRunner::members},
+      {"wait", &ScriptRunner::wait},         {"release", &ScriptRunner::release},
+      {"ambient", &ScriptRunner::ambient},   {"size", &ScriptRunner::size},
+      {"sleep", &ScriptRunner::sleep},       {"expect", &ScriptRunner::expect},
+      {"snapshot", &ScriptRunner::snapshot}, {"click", &ScriptRunner::click},
+      {"dblclick", &ScriptRunner::doubleClick}, {"move", &ScriptRunner::move},
+      {"wheel", &ScriptRunner::wheel},       {"key", &ScriptRunner::key},
+      {"char", &ScriptRunner::character},    {"drop", &ScriptRunner::drop},
+      {"print", &ScriptRunner::print},       {"echo", &ScriptRunner::echo},
+  };
+  return table;
+}
 
 int ScriptRunner::run(std::istream& input) {
   std::string line;
@@ -47,6 +34,7 @@ int ScriptRunner::run(std::istream& input) {
     std::string error;
     Failure failure{S_OK, {}};
     const std::optional<Words> words = splitScriptLine(line, error);
+    if (echoing && words && !words->empty()) output.line("> " + line);
     bool done = false;
     if (!words)
       failure = {E_INVALIDARG, error};
@@ -64,19 +52,16 @@ int ScriptRunner::run(std::istream& input) {
 }
 
 bool ScriptRunner::runCommand(const Words& words, Failure& failure) {
-  const std::string& command = words[0].text;
-  if (words[0].quoted) {
-    failure = {E_INVALIDARG, "a command is a word"};
+  const auto found = words[0].quoted ? commands().end() : commands().find(words[0].text);
+  if (found == commands().end()) {
+    failure = {E_INVALIDARG, words[0].quoted ? "a command is a word" : "unknown command " + words[0].text};
     return false;
   }
-  if (command == "create") return create(words, failure);
-  if (command == "set") return setOrGet(words, true, failure);
-  if (command == "get") return setOrGet(words, false, failure);
-  if (command == "call") return call(words, failure);
-  if (command == "members") return members(words, failure);
-  if (command == "wait") return wait(words, failure);
-  if (command == "release") return release(words, failure);
-  failure = {E_INVALIDARG, "unknown command " + command};
+  return (this->*found->second)(words, failure);
+}
+
+bool ScriptRunner::usage(const char* text, Failure& failure) {
+  failure = {E_INVALIDARG, std::string("usage: ") + text};
   return false;
 }
 
@@ -93,19 +78,34 @@ HostedControl* ScriptRunner::control(const Words& words, Failure& failure) {
   return found->second.get();
 }
 
+bool ScriptRunner::integer(const Words& words, size_t index, const char* what, LONG& value, Failure& failure) {
+  VARIANT read;
+  VariantInit(&read);
+  std::string error;
+  const bool ok = variables.value(words[index], read, error) && read.vt == VT_I4;
+  if (ok) value = read.lVal;
+  VariantClear(&read);
+  if (!ok) failure = {E_INVALIDARG, std::string(what) + " is an integer: " + words[index].text};
+  return ok;
+}
+
 bool ScriptRunner::create(const Words& words, Failure& failure) {
-  if (words.size() != 3) {
-    failure = {E_INVALIDARG, "usage: create NAME PROGID"};
-    return false;
-  }
+  const bool loading = words.size() == 5 && words[3].text == "load" && !words[3].quoted;
+  if (words.size() != 3 && !loading) return usage("create NAME PROGID [load FILE]", failure);
   const std::string& name = words[1].text;
   if (controls.count(name) != 0) {
     failure = {E_INVALIDARG, "a control named " + name + " exists"};
     return false;
   }
-  std::unique_ptr<HostedControl> created;
   std::string error;
-  const HRESULT hr = HostedControl::create(name, words[2].text, output, created, error);
+  TextPropertyBag* bag = nullptr;
+  if (loading && (bag = TextPropertyBag::load(words[4].text, error)) == nullptr) {
+    failure = {E_INVALIDARG, error};
+    return false;
+  }
+  std::unique_ptr<HostedControl> created;
+  const HRESULT hr = HostedControl::create(name, words[2].text, bag, output, created, error);
+  if (bag != nullptr) bag->Release();
   if (FAILED(hr)) {
     failure = {hr, error};
     return false;
@@ -116,55 +116,8 @@ bool ScriptRunner::create(const Words& words, Failure& failure) {
   return true;
 }
 
-bool ScriptRunner::setOrGet(const Words& words, bool put, Failure& failure) {
-  if (words.size() != (put ? 4u : 3u)) {
-    failure = {E_INVALIDARG, put ? "usage: set NAME PROPERTY VALUE" : "usage: get NAME PROPERTY"};
-    return false;
-  }
-  return invoke(words, put ? CallKind::PropertyPut : CallKind::PropertyGet, failure,
-                [put](const std::vector<VARIANT>& arguments, const VARIANT& result) {
-                  return put ? " := " + shownValue(arguments[0]) : " = " + shownValue(result);
-                });
-}
-
-bool ScriptRunner::call(const Words& words, Failure& failure) {
-  if (words.size() < 3) {
-    failure = {E_INVALIDARG, "usage: call NAME METHOD ARGS..."};
-    return false;
-  }
-  return invoke(words, CallKind::Method, failure, [](const std::vector<VARIANT>&, const VARIANT& result) {
-    return result.vt == VT_EMPTY ? std::string(" done") : " = " + shownValue(result);
-  });
-}
-
-bool ScriptRunner::invoke(const Words& words, CallKind kind, Failure& failure, const ShownCall& shown) {
-  HostedControl* const target = control(words, failure);
-  if (target == nullptr) return false;
-  std::vector<VARIANT> arguments;
-  std::string error;
-  if (!literals(words, 3, arguments, error)) {
-    clearAll(arguments);
-    failure = {E_INVALIDARG, error};
-    return false;
-  }
-  VARIANT result;
-  VariantInit(&result);
-  CallFailure callFailure;
-  const HRESULT hr = callMember(target->dispatch(), words[2].text, kind, arguments, result, callFailure);
-  if (SUCCEEDED(hr))
-    output.line(words[1].text + "." + words[2].text + shown(arguments, result));
-  else
-    failure = {hr, callFailure.text};
-  clearAll(arguments);
-  VariantClear(&result);
-  return SUCCEEDED(hr);
-}
-
 bool ScriptRunner::members(const Words& words, Failure& failure) {
-  if (words.size() != 2) {
-    failure = {E_INVALIDARG, "usage: members NAME"};
-    return false;
-  }
+  if (words.size() != 2) return usage("members NAME", failure);
   HostedControl* const target = control(words, failure);
   if (target == nullptr) return false;
   output.line(words[1].text + " members:");
@@ -172,40 +125,47 @@ bool ScriptRunner::members(const Words& words, Failure& failure) {
   return true;
 }
 
-bool ScriptRunner::wait(const Words& words, Failure& failure) {
-  if (words.size() != 4) {
-    failure = {E_INVALIDARG, "usage: wait NAME EVENT TIMEOUT"};
-    return false;
-  }
+bool ScriptRunner::ambient(const Words& words, Failure& failure) {
+  if (words.size() != 4) return usage("ambient NAME PROPERTY VALUE", failure);
   HostedControl* const target = control(words, failure);
   if (target == nullptr) return false;
-  VARIANT timeout;
-  VariantInit(&timeout);
+  VARIANT value;
+  VariantInit(&value);
   std::string error;
-  if (!scriptLiteral(words[3], timeout, error) || timeout.vt != VT_I4 || timeout.lVal < 0) {
-    VariantClear(&timeout);
-    failure = {E_INVALIDARG, "the time-out is a count of milliseconds"};
+  if (!variables.value(words[3], value, error)) {
+    failure = {E_INVALIDARG, error};
     return false;
   }
-  HostEventSink* const sink = target->events();
-  if (sink == nullptr) {
-    failure = {CONNECT_E_NOCONNECTION, words[1].text + " is hosted without events"};
+  const HRESULT hr = target->container().changeAmbient(words[2].text, value);
+  if (SUCCEEDED(hr)) output.line(words[1].text + " ambient " + words[2].text + " := " + shownValue(value));
+  VariantClear(&value);
+  if (FAILED(hr)) failure = {hr, hr == DISP_E_UNKNOWNNAME ? "no ambient property " + words[2].text : std::string()};
+  return SUCCEEDED(hr);
+}
+
+bool ScriptRunner::size(const Words& words, Failure& failure) {
+  if (words.size() != 4) return usage("size NAME W H", failure);
+  HostedControl* const target = control(words, failure);
+  LONG width = 0;
+  LONG height = 0;
+  if (target == nullptr || !integer(words, 2, "the width", width, failure) ||
+      !integer(words, 3, "the height", height, failure))
+    return false;
+  if (width < 1 || height < 1) {
+    failure = {E_INVALIDARG, "a size is at least 1 x 1"};
     return false;
   }
-  const std::string& event = words[2].text;
-  if (!pumpUntil([&] { return sink->takeEvent(event); }, static_cast<DWORD>(timeout.lVal))) {
-    failure = {kTimedOut, "no " + event + " within " + words[3].text + " ms"};
+  const HRESULT hr = target->container().resize(width, height);
+  if (FAILED(hr)) {
+    failure = {hr, "the control refuses its new place"};
     return false;
   }
-  output.line(words[1].text + "." + event + " received");
+  output.line(words[1].text + " size " + std::to_string(width) + " x " + std::to_string(height));
   return true;
 }
 
 bool ScriptRunner::release(const Words& words, Failure& failure) {
-  if (words.size() != 2) {
-    failure = {E_INVALIDARG, "usage: release NAME"};
-    return false;
-  }
+  if (words.size() != 2) return usage("release NAME", failure);
   if (control(words, failure) == nullptr) return false;
   controls.erase(words[1].text);
   output.line(words[1].text + " released");

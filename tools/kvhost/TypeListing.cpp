@@ -60,3 +60,27 @@ void listFunctions(ITypeInfo* info, const std::string& eventKind, HostOutput& ou
     info->ReleaseFuncDesc(desc);
   }
 }
+
+std::vector<VARTYPE> parameterTypes(ITypeInfo* info, const std::string& member) {
+  std::u16string name = kvcom::fromUtf8(member);
+  LPOLESTR names[] = {name.data()};
+  MEMBERID id = MEMBERID_NIL;
+  TYPEATTR* attr = nullptr;
+  std::vector<VARTYPE> types;
+  if (FAILED(info->GetIDsOfNames(names, 1, &id)) || FAILED(info->GetTypeAttr(&attr))) return types;
+  const WORD count = attr->cFuncs;
+  info->ReleaseTypeAttr(attr);
+  for (UINT i = 0; i < count && types.empty(); ++i) {
+    FUNCDESC* desc = nullptr;
+    if (FAILED(info->GetFuncDesc(i, &desc))) continue;
+    if (desc->memid == id && desc->invkind == INVOKE_FUNC) {
+      for (SHORT p = 0; p < desc->cParams; ++p) {
+        const TYPEDESC& type = desc->lprgelemdescParam[p].tdesc;
+        const bool reference = type.vt == VT_PTR && type.lptdesc != nullptr;
+        types.push_back(reference ? static_cast<VARTYPE>(VT_BYREF | type.lptdesc->vt) : type.vt);
+      }
+    }
+    info->ReleaseFuncDesc(desc);
+  }
+  return types;
+}

@@ -9,11 +9,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/com/typeinfo.h"
 #include "tools/kvhost/HostOutput.h"
 
 void listFunctions(ITypeInfo* info, const std::string& eventKind, HostOutput& output);
+
+// The declared parameter types of the method `member` (any case) of `info`, a reference as
+// VT_BYREF | the type it points at; empty when there is no such method.
+std::vector<VARTYPE> parameterTypes(ITypeInfo* info, const std::string& member);
 
 // The host's spelling of one parameter or result type.
 std::string typeText(const TYPEDESC& type);

@@ -24,7 +24,8 @@ TEST(ScriptLine, SplitsWordsAndStringLiterals) {
   } cases[] = {
       {"call c Add 40 2", {"call", "c", "Add", "40", "2"}},
       {"  set\tc  Name \"two words\"  ", {"set", "c", "Name", "\"two words\""}},
-      {"call c Say \"a \\\"b\\\" \\\\ \\n\"", {"call", "c", "Say", "\"a \"b\" \\ \\n\""}},
+      {"call c Say \"a \\\"b\\\" \\\\ \\n\"", {"call", "c", "Say", "\"a \"b\" \\ \n\""}},
+      {"call c Say \"\\r\\n\\t\\q\"", {"call", "c", "Say", "\"\r\n\t\\q\""}},
       {"call c Say \"\"", {"call", "c", "Say", "\"\""}},
       {"", {}},
       {"   ", {}},
