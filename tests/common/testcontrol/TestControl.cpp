@@ -52,6 +52,14 @@ HRESULT CTestControl::FireMessage(BSTR bstrText) {
   return S_OK;
 }
 
+HRESULT CTestControl::Describe(LONG lValue, SHORT* psHalf, BSTR* pbstrText) {
+  *psHalf = static_cast<SHORT>(lValue / 2);
+  const std::string text = std::to_string(lValue);
+  SysFreeString(*pbstrText);
+  *pbstrText = SysAllocStringLen(std::u16string(text.begin(), text.end()).c_str(), static_cast<UINT>(text.size()));
+  return S_OK;
+}
+
 HRESULT CTestControl::FireFromWorker(LONG lCount) {
   joinWorker();
   workerDone = false;

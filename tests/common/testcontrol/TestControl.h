@@ -69,6 +69,7 @@ class CTestControl
   HRESULT STDMETHODCALLTYPE FireLinkUp(LONG lSourceId, SHORT sType) override;
   HRESULT STDMETHODCALLTYPE FireMessage(BSTR bstrText) override;
   HRESULT STDMETHODCALLTYPE FireFromWorker(LONG lCount) override;
+  HRESULT STDMETHODCALLTYPE Describe(LONG lValue, SHORT* psHalf, BSTR* pbstrText) override;
 
  private:
   // Waits for the worker, dispatching this thread's messages meanwhile.

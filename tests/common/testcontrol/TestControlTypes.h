@@ -23,6 +23,8 @@ struct ITestControl : IDispatch {
   // Starts a worker thread that enters an apartment and fires LinkUp(i, 1) for i = 1..lCount,
   // then LinkDown.
   virtual HRESULT STDMETHODCALLTYPE FireFromWorker(LONG lCount) = 0;
+  // Out-parameters: *psHalf = lValue / 2 and *pbstrText = lValue in decimal.
+  virtual HRESULT STDMETHODCALLTYPE Describe(LONG lValue, SHORT* psHalf, BSTR* pbstrText) = 0;
 };
 
 namespace test_control_tables {
@@ -36,6 +38,8 @@ inline constexpr kvcom::ParamEntry kAddParams[] = {{u"lValue", VT_I4}, {u"sStep"
 inline constexpr kvcom::ParamEntry kLinkUpParams[] = {{u"lSourceId", VT_I4}, {u"sType", VT_I2}};
 inline constexpr kvcom::ParamEntry kMessageParams[] = {{u"bstrText", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kWorkerParams[] = {{u"lCount", VT_I4}};
+inline constexpr kvcom::ParamEntry kDescribeParams[] = {
+    {u"lValue", VT_I4}, {u"psHalf", VT_BYREF | VT_I2}, {u"pbstrText", VT_BYREF | VT_BSTR}};
 
 inline constexpr kvcom::MemberEntry kMembers[] = {
     {1, u"Port", MemberKind::PropertyGet, {}, VT_I4, u"The port", thunk<&ITestControl::get_Port>},
@@ -47,6 +51,7 @@ inline constexpr kvcom::MemberEntry kMembers[] = {
     {5, u"FireLinkUp", MemberKind::Method, kLinkUpParams, VT_VOID, nullptr, thunk<&ITestControl::FireLinkUp>},
     {6, u"FireMessage", MemberKind::Method, kMessageParams, VT_VOID, nullptr, thunk<&ITestControl::FireMessage>},
     {7, u"FireFromWorker", MemberKind::Method, kWorkerParams, VT_VOID, nullptr, thunk<&ITestControl::FireFromWorker>},
+    {8, u"Describe", MemberKind::Method, kDescribeParams, VT_VOID, nullptr, thunk<&ITestControl::Describe>},
 };
 inline constexpr kvcom::InterfaceEntry kInterface = {IID_ITestControl, u"ITestControl", u"ITestControl Interface",
                                                      kvcom::InterfaceKind::Dual, kMembers};

@@ -8,6 +8,7 @@ set(ENV{KV_REGISTRY_DIR} ${WORK_DIR})
 
 function(run_host out)
   execute_process(COMMAND ${KVHOST} ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status
+                  WORKING_DIRECTORY ${WORK_DIR}
                   TIMEOUT 30)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "kvhost ${ARGN} exited with ${status}:\n${output}${errors}")

@@ -1,0 +1,31 @@
+# Runs each case of CASES ("command | expected text" lines) as the second line of a script after
+# "create c KvTest.TestControl", with "run -e": kvhost must exit with 1, print the error of line 2
+# with the command and the expected text, and run nothing after it.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(ENV{KV_REGISTRY_DIR} ${WORK_DIR})
+execute_process(COMMAND ${KVHOST} register ${LIBRARY} RESULT_VARIABLE status OUTPUT_QUIET TIMEOUT 30)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "kvhost register exited with ${status}")
+endif()
+
+file(STRINGS ${CASES} cases REGEX "^[^#]")
+set(failed "")
+foreach(case IN LISTS cases)
+  string(FIND "${case}" " | " bar)
+  string(SUBSTRING "${case}" 0 ${bar} command)
+  math(EXPR textStart "${bar} + 3")
+  string(SUBSTRING "${case}" ${textStart} -1 expected)
+  file(WRITE ${WORK_DIR}/case.kvhost "create c KvTest.TestControl\n${command}\nprint not reached\n")
+  execute_process(COMMAND ${KVHOST} run -e ${WORK_DIR}/case.kvhost WORKING_DIRECTORY ${WORK_DIR}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 30)
+  string(FIND "${output}" "error: line 2: ${command}: hr = 0x" lineAt)
+  string(FIND "${output}" "${expected}" textAt)
+  string(FIND "${output}" "not reached" reachedAt)
+  if(NOT status EQUAL 1 OR lineAt EQUAL -1 OR textAt EQUAL -1 OR NOT reachedAt EQUAL -1)
+    string(APPEND failed "\n${command} (exit ${status}):\n${output}${errors}")
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "cases that did not stop as expected:${failed}")
+endif()
