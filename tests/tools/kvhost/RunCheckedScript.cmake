@@ -1,0 +1,21 @@
+# Registers LIBRARY in a fresh registry, runs SCRIPT with "run -e" in WORK_DIR: kvhost must exit
+# with 0 and print every line of LINES.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(ENV{KV_REGISTRY_DIR} ${WORK_DIR})
+execute_process(COMMAND ${KVHOST} register ${LIBRARY} RESULT_VARIABLE status OUTPUT_QUIET TIMEOUT 30)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "kvhost register exited with ${status}")
+endif()
+execute_process(COMMAND ${KVHOST} run -e ${SCRIPT} WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE output
+                RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "kvhost run -e ${SCRIPT} exited with ${status}:\n${output}")
+endif()
+file(STRINGS ${LINES} wanted)
+foreach(line IN LISTS wanted)
+  string(FIND "${output}" "${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no line \"${line}\" in:\n${output}")
+  endif()
+endforeach()
