@@ -1,5 +1,6 @@
 // ScriptRunner_Input.cpp - snapshots of a control's window and input to it.
 #include "platform/com/Utf8.h"
+#include "platform/user/window.h"
 #include "tools/kvhost/ScriptRunner.h"
 #include "tools/kvhost/WindowInput.h"
 #include "tools/kvhost/WindowSnapshot.h"
@@ -10,7 +11,9 @@ bool ScriptRunner::snapshot(const Words& words, Failure& failure) {
   if (target == nullptr) return false;
   WindowPixels image;
   std::string error;
-  if (!readWindowPixels(target->container().window(), image, error) ||
+  const HWND window = target->container().window();
+  UpdateWindow(window);  // what is still to be painted shows, as on a screen
+  if (!readWindowPixels(window, image, error) ||
       !writeImageFile(words[2].text, image, error)) {
     failure = {E_FAIL, error};
     return false;
