@@ -8,10 +8,6 @@
 
 namespace {
 
-void clearAll(std::vector<VARIANT>& values) {
-  for (VARIANT& value : values) VariantClear(&value);
-}
-
 // An argument "&VAR".
 bool isOutWord(const ScriptWord& word) { return !word.quoted && word.text.size() > 1 && word.text[0] == '&'; }
 
@@ -94,7 +90,7 @@ bool ScriptRunner::invoke(const Words& words, CallKind kind, VARIANT* kept, Fail
       error = "argument " + std::to_string(index + 1) + " of " + member + " is not an out-parameter";
   }
   if (!error.empty()) {
-    clearAll(arguments);
+    clearValues(arguments);
     failure = {E_INVALIDARG, error};
     return false;
   }
@@ -119,7 +115,7 @@ bool ScriptRunner::invoke(const Words& words, CallKind kind, VARIANT* kept, Fail
   } else {
     failure = {hr, callFailure.text};
   }
-  clearAll(arguments);
+  clearValues(arguments);
   VariantClear(&result);
   return SUCCEEDED(hr);
 }

@@ -10,10 +10,6 @@ namespace {
 
 const HRESULT kTimedOut = HRESULT_FROM_WIN32(WAIT_TIMEOUT);
 
-void clearAll(std::vector<VARIANT>& values) {
-  for (VARIANT& value : values) VariantClear(&value);
-}
-
 }  // namespace
 
 bool ScriptRunner::wait(const Words& words, Failure& failure) {
@@ -51,7 +47,7 @@ bool ScriptRunner::wait(const Words& words, Failure& failure) {
   const std::string& event = words[2].text;
   const bool arrived = error.empty() && pumpUntil([&] { return sink->takeEvent(event, matches); },
                                                   static_cast<DWORD>(timeout));
-  clearAll(wanted);
+  clearValues(wanted);
   if (!error.empty()) {
     failure = {E_INVALIDARG, error};
     return false;

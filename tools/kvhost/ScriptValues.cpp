@@ -32,6 +32,10 @@ std::string shownValue(const VARIANT& value) {
   return "'" + text(value) + "' (" + variantTypeName(value.vt) + ")";
 }
 
+void clearValues(std::vector<VARIANT>& values) {
+  for (VARIANT& value : values) VariantClear(&value);
+}
+
 ScriptVariables::~ScriptVariables() {
   for (auto& [name, value] : variables) VariantClear(&value);
 }

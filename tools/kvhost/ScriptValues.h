@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/com/variant.h"
 #include "tools/kvhost/ScriptLine.h"
@@ -42,6 +43,9 @@ class ScriptVariables {
 // Whether `left op right` holds; `tolerance` is used by "~=" only.
 bool compareValues(const VARIANT& left, const std::string& op, const VARIANT& right, double tolerance, bool& holds,
                    std::string& error);
+
+// Clears every value of `values` (they stay in the list, empty).
+void clearValues(std::vector<VARIANT>& values);
 
 // '<text>' (<type>) of a value, as the host prints values.
 std::string shownValue(const VARIANT& value);
