@@ -74,6 +74,10 @@ HRESULT HostEventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* par
     event.arguments.push_back(copy);
   }
   std::lock_guard hold(mutex);
+  if (received.size() == kKeptEvents) {
+    clear(received.front());
+    received.pop_front();
+  }
   received.push_back(std::move(event));
   return S_OK;
 }

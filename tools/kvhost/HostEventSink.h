@@ -9,7 +9,9 @@
 //
 // Events are kept in the order they arrive. A take looks at them in that order: the first one
 // that matches is consumed together with every event that arrived before it, so that each take
-// sees only what arrived after the event the previous take consumed.
+// sees only what arrived after the event the previous take consumed. At most kKeptEvents are
+// kept; an event beyond them drops the oldest, so a control that fires for hours while no wait
+// runs does not fill the memory.
 //
 // Thread safety: Invoke may run on any thread; takeEvent and dropAll on any other.
 #pragma once
@@ -38,6 +40,8 @@ class HostEventSink final : public IDispatch {
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
+
+  static constexpr size_t kKeptEvents = 4096;
 
   // The event's arguments in declaration order.
   using EventMatch = std::function<bool(const std::vector<VARIANT>& arguments)>;
