@@ -1,11 +1,14 @@
 # Registers LIBRARY in a fresh registry, runs SCRIPT with "run -e" in WORK_DIR: kvhost must exit
-# with 0 and print every line of LINES.
+# with 0 and print every line of LINES. FILES (optional) are copied into WORK_DIR first.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(ENV{KV_REGISTRY_DIR} ${WORK_DIR})
 execute_process(COMMAND ${KVHOST} register ${LIBRARY} RESULT_VARIABLE status OUTPUT_QUIET TIMEOUT 30)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "kvhost register exited with ${status}")
+endif()
+if(DEFINED FILES)
+  file(COPY ${FILES} DESTINATION ${WORK_DIR})
 endif()
 execute_process(COMMAND ${KVHOST} run -e ${SCRIPT} WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE output
                 RESULT_VARIABLE status TIMEOUT 60)
