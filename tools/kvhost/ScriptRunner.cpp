@@ -1,9 +1,13 @@
 // ScriptRunner.cpp - the line loop, the command table and the commands around a control's life.
 #include "tools/kvhost/ScriptRunner.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "kvapi/kvutils/TextFormat.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/Utf8.h"
+#include "platform/com/varconv.h"
 #include "tools/kvhost/MessagePump.h"
 #include "tools/kvhost/TextPropertyBag.h"
 
@@ -82,7 +86,10 @@ bool ScriptRunner::integer(const Words& words, size_t index, const char* what, L
   VARIANT read;
   VariantInit(&read);
   std::string error;
-  const bool ok = variables.value(words[index], read, error) && read.vt == VT_I4;
+  const VARTYPE integers[] = {VT_I1, VT_UI1, VT_I2, VT_UI2, VT_I4, VT_UI4, VT_I8, VT_UI8, VT_INT, VT_UINT};
+  const bool ok = variables.value(words[index], read, error) &&
+                  std::find(std::begin(integers), std::end(integers), read.vt) != std::end(integers) &&
+                  SUCCEEDED(VariantChangeType(&read, &read, 0, VT_I4));
   if (ok) value = read.lVal;
   VariantClear(&read);
   if (!ok) failure = {E_INVALIDARG, std::string(what) + " is an integer: " + words[index].text};

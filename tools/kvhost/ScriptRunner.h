@@ -72,7 +72,8 @@ class ScriptRunner {
   bool runCommand(const Words& words, Failure& failure);
   // The control named words[1], or null with `failure` set.
   HostedControl* control(const Words& words, Failure& failure);
-  // words[index] as a 32-bit integer (a literal or a variable), or false with `failure` set.
+  // words[index] as a 32-bit integer (a literal, or a variable holding an integer of any width
+  // that fits), or false with `failure` set.
   bool integer(const Words& words, size_t index, const char* what, LONG& value, Failure& failure);
   static bool usage(const char* text, Failure& failure);
 
