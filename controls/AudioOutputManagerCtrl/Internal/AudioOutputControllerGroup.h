@@ -6,7 +6,8 @@
 // source go to every controller in ascending order of name; requests about one equipment name
 // it exactly. Link changes of the controllers reach the control's notify with the name. The
 // local manager's transport settings (UDP enabled with its defaults at construction) may change
-// only while no manager is open and survive closing and reopening it.
+// only while no manager is open and survive closing and reopening it. An unknown connector or a
+// port outside 1 to 65535 is refused before the open manager is closed.
 //
 // Thread safety: the operations run on the control's thread; the group takes no lock. The link
 // relay runs on the controllers' link-event threads and reads only the controller's name.

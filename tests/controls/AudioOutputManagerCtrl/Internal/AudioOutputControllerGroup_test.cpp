@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -253,6 +254,18 @@ TEST_F(AudioOutputGroupTest, LocalManagerLifeAndSettings) {
   group->closeLocalAAM();
   EXPECT_EQ(-1, group->localAAMPort());
   EXPECT_EQ(0, group->setLocalAAMUdpConfig(false, 0, 0, 0, 0));
+}
+
+TEST_F(AudioOutputGroupTest, LocalManagerPortsOutsideTheRangeAreRefused) {
+  for (const int32_t port : {0, -1, 65536, 70000, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(-1, group->openLocalAAM(port, "wavein_mic_in", 0, 64000, "desk"));
+    EXPECT_EQ(-1, group->localAAMPort()) << "no manager listens";
+  }
+  const int32_t open = freePort();
+  ASSERT_EQ(0, group->openLocalAAM(open, "wavein_mic_in", 0, 64000, "desk"));
+  EXPECT_EQ(-1, group->openLocalAAM(70000, "wavein_mic_in", 0, 64000, "desk"));
+  EXPECT_EQ(open, group->localAAMPort()) << "the open manager stays";
 }
 
 }  // namespace
