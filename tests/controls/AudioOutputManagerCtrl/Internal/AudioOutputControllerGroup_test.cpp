@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -179,6 +180,31 @@ TEST_F(AudioOutputGroupTest, LinkChangesAreRelayedWithTheName) {
 
   group->setBlocking(true);
   EXPECT_EQ(-1, group->addToGroupAndConnect()) << "a failed blocking connect adds nothing";
+}
+
+TEST_F(AudioOutputGroupTest, EveryDroppedControllerIsDeletedInsideTheTeardownRunner) {
+  int runs = 0;
+  group = std::make_unique<AudioOutputControllerGroup>(&notify, [&](const std::function<void()>& work) {
+    ++runs;
+    work();
+  });
+  const std::string name = add();
+  EXPECT_EQ(0, runs);
+  EXPECT_EQ(0, group->addToGroupAndConnect());
+  EXPECT_EQ(1, runs) << "the controller it replaced";
+  EXPECT_EQ(0, group->deleteFromGroup(name.c_str()));
+  EXPECT_EQ(2, runs);
+  group->setPort(freePort());
+  EXPECT_EQ(-1, group->addToGroupAndConnect());
+  EXPECT_EQ(3, runs) << "the controller that failed to connect";
+  add();
+  group->resetGroup();
+  EXPECT_EQ(4, runs);
+  group->resetGroup();
+  EXPECT_EQ(4, runs) << "nothing to delete";
+  add();
+  group.reset();
+  EXPECT_EQ(5, runs) << "the group's end";
 }
 
 TEST_F(AudioOutputGroupTest, ExtractReadsOneNamedValue) {
