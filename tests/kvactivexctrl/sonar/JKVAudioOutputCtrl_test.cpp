@@ -62,7 +62,8 @@ class SonarTest : public RPCControlLibraryTest {
       IConnectionPointContainer* container = nullptr;
       IConnectionPoint* events = nullptr;
       DWORD cookie = 0;
-      if (made != nullptr && made->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)) == S_OK) {
+      if (made != nullptr &&
+          made->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)) == S_OK) {
         container->FindConnectionPoint(DIID__IKVAudioOutputCtrlEvents, &events);
         container->Release();
       }
@@ -247,21 +248,22 @@ TEST_F(SonarTest, MembersThatDropAnEquipmentLetItsLinkEventInFlightArrive) {
     const char* member;
     std::function<void(IDispatch*)> drop;
   } cases[] = {
-      {"ResetGroup", [&](IDispatch* host) { on(host, u"ResetGroup"); }},
-      {"DeleteFromGroup", [&](IDispatch* host) { EXPECT_EQ(u"0", on(host, u"DeleteFromGroup", {name.c_str()})); }},
+      {"ResetGroup", [on](IDispatch* host) { on(host, u"ResetGroup"); }},
+      {"DeleteFromGroup",
+       [on, name](IDispatch* host) { EXPECT_EQ(u"0", on(host, u"DeleteFromGroup", {name.c_str()})); }},
       {"AddToGroupAndConnect of the same equipment",
-       [&](IDispatch* host) { EXPECT_EQ(u"0", on(host, u"AddToGroupAndConnect")); }},
+       [on](IDispatch* host) { EXPECT_EQ(u"0", on(host, u"AddToGroupAndConnect")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.member);
     const bool ended = onHostThread(
-        [&](IDispatch* host, const Journal& journal) {
+        [this, closed, name, on, drop = c.drop](IDispatch* host, const Journal& journal) {
           call(u"Server", {u"127.0.0.1"}, DISPATCH_PROPERTYPUT, host);
           call(u"Port", {closed}, DISPATCH_PROPERTYPUT, host);
           pumpUntil([] { return false; }, 20);  // nothing of the control's making left waiting
           EXPECT_EQ(u"0", on(host, u"AddToGroupAndConnect"));
           ASSERT_TRUE(callPostedWithin(10000)) << "no link-down event fired";
-          c.drop(host);
+          drop(host);
           const auto events = journal.all();
           ASSERT_LE(1u, events.size()) << "the event in flight arrived during the member";
           EXPECT_EQ(kLinkDown, events[0].event);
