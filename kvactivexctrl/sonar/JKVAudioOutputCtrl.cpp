@@ -29,7 +29,8 @@ HRESULT answer(int32_t result, LONG* out) {
 
 }  // namespace
 
-JKVAudioOutputCtrl::JKVAudioOutputCtrl() : group(std::make_unique<AudioOutputControllerGroup>(this)) {
+JKVAudioOutputCtrl::JKVAudioOutputCtrl()
+    : group(std::make_unique<AudioOutputControllerGroup>(this, runRetrievingMessages)) {
   windowOnly = true;
   autoSize = true;
   const SIZEL pixels = {25, 25};

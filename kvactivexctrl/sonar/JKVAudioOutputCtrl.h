@@ -81,7 +81,8 @@ class JKVAudioOutputCtrl
   // Writes or removes the class's registry keys (ClassTable.cpp).
   static HRESULT UpdateRegistry(BOOL registering);
 
-  // Windowed only, auto-sized, 25 x 25 pixels; creates the group with this control as its notify.
+  // Windowed only, auto-sized, 25 x 25 pixels; creates the group with this control as its notify,
+  // deleting controllers while this thread's messages are retrieved (runRetrievingMessages).
   JKVAudioOutputCtrl();
   // Deletes the group while this thread's messages are retrieved (events in flight end).
   ~JKVAudioOutputCtrl() override;

@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t kTickMs = 10;
 
 std::atomic<JTime (*)()> playerClock{nullptr};
+std::atomic<void (*)()> requestGate{nullptr};
 
 }  // namespace
 
@@ -29,6 +30,8 @@ int64_t multiFilePlayerNow() {
 }
 
 void kvtest::setPlayerClock(JTime (*clock)()) { playerClock = clock; }
+
+void kvtest::setPlayerRequestGate(void (*gate)()) { requestGate = gate; }
 
 // ---- construction ----
 
@@ -103,6 +106,7 @@ void MultiFilePlayer::queueAction(PlayerAction* action) {
     throw new JTextError("MultiFilePlayer action queue full", kSource, __LINE__);
   }
   ++pendingActions;
+  ++queuedActions;
   actions.emplace_back(action);
   actionCount.release(1);
 }
@@ -197,11 +201,13 @@ void MultiFilePlayer::run() {
   JWaitForMultipleObjects waiter(&actionCount, &timer, false);
   while (stopFlag.load() == 0) {
     const DWORD woken = waiter.wait();
+    const bool request = woken != WAIT_OBJECT_0 + 1;
     try {
-      if (woken == WAIT_OBJECT_0 + 1) {
+      if (!request) {
         if (!paused.load() && multiFilePlayerNow() >= nextDue) produce();
         continue;
       }
+      if (void (*gate)() = requestGate.load()) gate();
       std::unique_ptr<PlayerAction> action;
       {
         JAutoLock lock(playerLock);
@@ -215,8 +221,17 @@ void MultiFilePlayer::run() {
       // A sample that could not be written ends the run as the end of the input would.
       endAtFailure(error, __LINE__);
     }
+    if (request) ++handledActions;
   }
   stopFlag = 2;
+}
+
+bool MultiFilePlayer::isPausedWithNoRequestPending() const {
+  // Read in this order: when the handled count equals the queued count read after it, no request
+  // was pending or carried out in between, so the paused flag read between them is settled.
+  const uint64_t handled = handledActions.load();
+  const bool isPaused = paused.load();
+  return isPaused && handled == queuedActions.load();
 }
 
 void MultiFilePlayer::carryOut(const PlayerAction& action) {

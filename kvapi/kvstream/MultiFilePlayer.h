@@ -16,7 +16,7 @@
 //
 // Thread safety: requests and queries may come from any thread; they take the player lock,
 // which the player thread takes only to dequeue. The player thread alone reads the input and
-// writes the output streams. isPaused and currentTime take no lock.
+// writes the output streams. isPaused, isPausedWithNoRequestPending and currentTime take no lock.
 #pragma once
 
 #include <atomic>
@@ -86,8 +86,12 @@ class MultiFilePlayer : public IMultiFilePlayer, public JThread {
   JStream* outputStream(int32_t stream);
   JStream* videoOutputStream();
   JStream* audioOutputStream();
-  // Whether the player thread last left the player paused (true at first).
+  // Whether the player thread last left the player paused (true at first). A request queued but
+  // not yet carried out (a play) leaves it as it was.
   bool isPaused() const { return paused.load(); }
+  // Whether the player is paused with every request queued before the call carried out: the end
+  // of the input or a pause, never a play still waiting for the player thread. Takes no lock.
+  bool isPausedWithNoRequestPending() const;
   // The time stamp of the last sample written (at first the input's start time).
   JTime currentTime() const { return JTime(lastWritten.load()); }
 
@@ -154,6 +158,8 @@ class MultiFilePlayer : public IMultiFilePlayer, public JThread {
   JSemaphore actionCount{0, kMaxPendingActions};
   JMutex playerLock;
   std::atomic<bool> paused{true};
+  std::atomic<uint64_t> queuedActions{0};   // every request queued so far
+  std::atomic<uint64_t> handledActions{0};  // those the player thread has carried out
   std::atomic<uint32_t> stopFlag{0};
   std::atomic<uint64_t> lastWritten{0};
   uint32_t referenceFrames = 0;

@@ -2,6 +2,7 @@
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputControllerGroup.h"
 
 #include <cstring>
+#include <utility>
 
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
@@ -15,7 +16,8 @@ constexpr const char* kConnectors[] = {"wavein_line_in", "wavein_mic_in", "dor2_
 
 }  // namespace
 
-AudioOutputControllerGroup::AudioOutputControllerGroup(AudioOutputGroupNotify* notify) : notify(notify) {
+AudioOutputControllerGroup::AudioOutputControllerGroup(AudioOutputGroupNotify* notify, TeardownRunner teardown)
+    : notify(notify), teardown(std::move(teardown)) {
   try {
     initWinsock();
     config.transport.setUdp(UdpConfig());
@@ -46,12 +48,27 @@ AudioOutputController* AudioOutputControllerGroup::find(const char* name) {
   return it == controllers.end() ? nullptr : it->second.get();
 }
 
+void AudioOutputControllerGroup::release(std::vector<std::unique_ptr<AudioOutputController>> dropped) {
+  if (dropped.empty()) return;
+  const auto work = [&dropped] { dropped.clear(); };
+  if (teardown) teardown(work);
+  else work();
+}
+
 int32_t AudioOutputControllerGroup::addToGroupAndConnect() {
   auto controller = std::make_unique<AudioOutputController>(this, port, host.c_str(), timeOut, blocking);
-  if (controller->connect() != 0) return -1;
+  std::vector<std::unique_ptr<AudioOutputController>> dropped;
+  if (controller->connect() != 0) {
+    dropped.push_back(std::move(controller));
+    release(std::move(dropped));
+    return -1;
+  }
   const std::string name = host + ":" + std::to_string(port);
   controller->setName(name);
-  controllers[name] = std::move(controller);
+  std::unique_ptr<AudioOutputController>& slot = controllers[name];
+  if (slot) dropped.push_back(std::move(slot));
+  slot = std::move(controller);
+  release(std::move(dropped));
   return 0;
 }
 
@@ -88,7 +105,10 @@ int32_t AudioOutputControllerGroup::rehash(const char* name) {
 int32_t AudioOutputControllerGroup::deleteFromGroup(const char* name) {
   auto it = controllers.find(name == nullptr ? "" : name);
   if (it == controllers.end()) return -2;
+  std::vector<std::unique_ptr<AudioOutputController>> dropped;
+  dropped.push_back(std::move(it->second));
   controllers.erase(it);
+  release(std::move(dropped));
   return 0;
 }
 
@@ -125,7 +145,12 @@ void AudioOutputControllerGroup::rehashGroup() {
   for (auto& [name, controller] : controllers) controller->rehash();
 }
 
-void AudioOutputControllerGroup::resetGroup() { controllers.clear(); }
+void AudioOutputControllerGroup::resetGroup() {
+  std::vector<std::unique_ptr<AudioOutputController>> dropped;
+  for (auto& [name, controller] : controllers) dropped.push_back(std::move(controller));
+  controllers.clear();
+  release(std::move(dropped));
+}
 
 void AudioOutputControllerGroup::flushGroup() {
   for (auto& [name, controller] : controllers) controller->flush();

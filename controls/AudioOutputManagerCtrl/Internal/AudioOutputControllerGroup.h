@@ -6,16 +6,23 @@
 // source go to every controller in ascending order of name; requests about one equipment name
 // it exactly. Link changes of the controllers reach the control's notify with the name. The
 // local manager's transport settings (UDP enabled with its defaults at construction) may change
-// only while no manager is open and survive closing and reopening it.
+// only while no manager is open and survive closing and reopening it. An unknown connector or a
+// port outside 1 to 65535 is refused before the open manager is closed.
 //
 // Thread safety: the operations run on the control's thread; the group takes no lock. The link
 // relay runs on the controllers' link-event threads and reads only the controller's name.
 // deleteFromGroup, resetGroup, closeLocalAAM and flushGroup may block while threads finish.
+// Deleting a controller joins its link-event thread, which may be waiting for the control's thread
+// to take an event: every controller the group drops (deleteFromGroup, resetGroup, a failed or
+// replacing addToGroupAndConnect, the group's end) is deleted inside the teardown runner, which
+// lets the control's thread take such events meanwhile. The map changes on the caller's thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputController.h"
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputCtrlGroupInterface.h"
@@ -27,8 +34,14 @@ class KVAAMChannelManager;
 
 class AudioOutputControllerGroup : public JRPCNotifyWithContext, public AudioOutputCtrlGroupInterface {
  public:
-  // `notify` (not owned, may be null) receives the link changes. Starts Windows Sockets.
-  explicit AudioOutputControllerGroup(AudioOutputGroupNotify* notify);
+  // Runs `work` (deleting controllers) to its end; the control's runner retrieves the messages
+  // of its thread meanwhile (runRetrievingMessages).
+  using TeardownRunner = std::function<void(const std::function<void()>& work)>;
+
+  // `notify` (not owned, may be null) receives the link changes; `teardown` runs the deletions of
+  // controllers (empty: on the calling thread, for a notify that never waits for it). Starts
+  // Windows Sockets.
+  explicit AudioOutputControllerGroup(AudioOutputGroupNotify* notify, TeardownRunner teardown = {});
   // resetGroup, closeLocalAAM, then Windows Sockets are released.
   ~AudioOutputControllerGroup() override;
 
@@ -85,6 +98,8 @@ class AudioOutputControllerGroup : public JRPCNotifyWithContext, public AudioOut
 
  private:
   AudioOutputController* find(const char* name);
+  // Deletes `dropped` inside the teardown runner.
+  void release(std::vector<std::unique_ptr<AudioOutputController>> dropped);
   template <class Read>
   int32_t extract(const char* parameters, Read read);
 
@@ -94,6 +109,7 @@ class AudioOutputControllerGroup : public JRPCNotifyWithContext, public AudioOut
   int32_t timeOut = 2000;
   bool blocking = false;
   AudioOutputGroupNotify* notify;
+  TeardownRunner teardown;
   std::unique_ptr<KVAAMChannelManager> manager;
   AAMConfig config;
 };

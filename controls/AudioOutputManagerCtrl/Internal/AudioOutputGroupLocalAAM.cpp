@@ -13,7 +13,7 @@ void AudioOutputControllerGroup::closeLocalAAM() { manager.reset(); }
 int32_t AudioOutputControllerGroup::openLocalAAM(int32_t rpcPort, const char* connector, int32_t board,
                                                  int32_t targetRate, const char* id) {
   const int32_t index = connectorIndex(connector);
-  if (index < 0) return -1;
+  if (index < 0 || rpcPort < 1 || rpcPort > 65535) return -1;
   manager.reset();
   MikeDesc live;
   live.setType(MikeDesc::kLocal);

@@ -311,7 +311,8 @@ void CAVFileSource::CEofThread::run() {
   timer.set(JTime(0));
   while (!stopFlag) {
     timer.wait();
-    if (part->player->isPaused()) {
+    // A pause with the play still queued is the state before the play, not the end of the input.
+    if (part->player->isPausedWithNoRequestPending()) {
       part->eofEvent.set();
       stopFlag = true;
     }

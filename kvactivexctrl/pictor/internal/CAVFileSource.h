@@ -5,7 +5,8 @@
 // frame counts, audio and video descriptions, protocol by the file's kind); connect opens it
 // again and makes the player (paused), play/pause/step/seek drive the player. While playing, an
 // end-of-file thread (CEofThread) polls the player once per video frame and sets the part's
-// end-of-file event when the player has paused (the end of the input).
+// end-of-file event when the player has paused with no request pending (the end of the input; a
+// play the player thread has not yet taken is not an end).
 //
 // Thread safety: every operation runs on the control's thread; the end-of-file thread reads the
 // player's paused flag and sets the event, which the widget's end-of-file thread waits on.

@@ -116,7 +116,9 @@ class JKorvaWidget : public JDisplay {
   int decodeOneFrameAt(int32_t effectiveRate);
 
   // Writes the current picture as a BMP of `bitsPerPixel` (1, 4, 8, 16, 24, 32; others give 24)
-  // under the widget lock; 0, or 2 when the mode is not 1 to 5.
+  // under the widget lock; 0 once written, 2 when the mode is not 1 to 5, KVERR_NOTPLAYING while
+  // there is no picture (no decoder output, no picture surface), the error number of the file's
+  // system failure (KVErrorFromSystemCode) or of a failed surface lock (lastErrorNumber).
   int snapshot(const char* path, int bitsPerPixel);
   // Prints the current picture centred on the page of `printer` at the printer's resolution and
   // writes `title` at (0, 0), under the widget lock; 0, or 2 when the mode is not 1 to 5.

@@ -2,6 +2,8 @@
 // decode, and the snapshot.
 #include <memory>
 
+#include "common/KVErrorCodes.h"
+#include "common/KVErrorFromSystemCode.h"
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/SnapshotWriter.h"
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
@@ -12,6 +14,14 @@ namespace {
 
 bool isOverlayMode(int mode) { return mode == 4 || mode == 5; }
 bool isSurfaceMode(int mode) { return mode == 2 || mode == 3; }
+
+// Hands `picture` to the snapshot writer: 0 once the file is written, else the error number of
+// the file's failure (out of memory when the file did not fail).
+int writeSnapshot(const char* path, DibDescriptor& picture) {
+  uint32_t systemCode = 0;
+  if (convertSnapshot(path, &picture, &systemCode) == 1) return KVERR_NOERROR;
+  return systemCode != 0 ? KVErrorFromSystemCode(systemCode) : KVERR_OUTOFMEMORY;
+}
 
 }  // namespace
 
@@ -173,19 +183,19 @@ int JKorvaWidget::snapshot(const char* path, int bitsPerPixel) {
   picture.info.biBitCount = yuy2 ? 16 : 32;
   picture.info.biCompression = yuy2 ? kDibPackedYCbCr : 0;
   if (m_mode == 1) {
-    if (m_decoder == nullptr || m_decoder->getOutputBuffer() == nullptr) return 0;
+    if (m_decoder == nullptr || m_decoder->getOutputBuffer() == nullptr) return KVERR_NOTPLAYING;
     picture.pixels = m_decoder->getOutputBuffer();
     picture.pitch = (m_pictureWidth + 63) / 64 * 64 * 4;
-    convertSnapshot(path, &picture);
-    return 0;
+    return writeSnapshot(path, picture);
   }
-  if (m_picture == nullptr) return 0;
+  if (m_picture == nullptr) return KVERR_NOTPLAYING;
   try {
     SurfaceLock lock(*m_picture);
     picture.pixels = lock.base();
     picture.pitch = lock.pitch();
-    convertSnapshot(path, &picture);
-  } catch (const JDDException&) {
+    return writeSnapshot(path, picture);
+  } catch (const JDDException& error) {
+    m_lastDDError = error.code();
+    return lastErrorNumber();
   }
-  return 0;
 }

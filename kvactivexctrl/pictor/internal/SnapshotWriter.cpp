@@ -135,13 +135,16 @@ int writeSnapshot(JFileSocket& file, DibDescriptor& d, LeakBlock& greyPalette) {
 
 }  // namespace
 
-int convertSnapshot(const char* path, DibDescriptor* descriptor) {
+int convertSnapshot(const char* path, DibDescriptor* descriptor, uint32_t* systemCode) {
+  if (systemCode != nullptr) *systemCode = 0;
   LeakBlock greyPalette;
   std::unique_ptr<JFileSocket> file;
   try {
     file = std::make_unique<JFileSocket>(path, kWriteOnlyCreate, true);
     return writeSnapshot(*file, *descriptor, greyPalette);
   } catch (JError* error) {
+    const auto* failure = dynamic_cast<JSysError*>(error);
+    if (systemCode != nullptr && failure != nullptr) *systemCode = failure->code;
     logCatch(error, kCatchFile, kCatchLine);
     return 0;
   }

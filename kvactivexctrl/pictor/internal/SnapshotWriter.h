@@ -15,6 +15,8 @@
 // Thread safety: each call works on its own file and buffers.
 #pragma once
 
+#include <cstdint>
+
 #include "kvactivexctrl/pictor/internal/SnapshotFormat.h"
 
 // Writes `descriptor`'s picture to the file `path` (UTF-8), creating or emptying it, shared for
@@ -22,7 +24,8 @@
 // neither 32-bit RGB nor tagged packed YCbCr (the file then holds the headers and palette only).
 // Returns 0 for bits other than 1, 4, 8, 16, 24 or 32 (the file is left empty), when memory cannot
 // be had, and when the file cannot be created or written (the error is logged as caught; a file
-// cut short by a failed write stays).
+// cut short by a failed write stays). `systemCode`, when not null, receives the system code of
+// that file failure, and 0 for every other result.
 // REQUIRES: a positive width and height; an even width for packed YCbCr (an odd last pixel is
 // written black).
-int convertSnapshot(const char* path, DibDescriptor* descriptor);
+int convertSnapshot(const char* path, DibDescriptor* descriptor, uint32_t* systemCode = nullptr);

@@ -342,14 +342,19 @@ TEST_F(RecordingTest, CaptureScreenWritesTheBmpWhereAsked) {
   BSTR other = SysAllocString(u"png");
   dual->CaptureScreen(path, name, other, 24, &error);
   EXPECT_EQ(KVERR_INVALIDPARAMS, error);
-  // Nothing is written before the first picture has been decoded.
+  // Before the first picture has been decoded nothing is written, and the answer says so.
   const std::filesystem::path shot = folder / "shot.bmp";
-  for (int i = 0; i < 50 && !std::filesystem::exists(shot); ++i) {
+  error = KVERR_NOTPLAYING;
+  for (int i = 0; i < 50 && error == KVERR_NOTPLAYING; ++i) {
     pumpFor(100);
     dual->CaptureScreen(path, name, bmp, 24, &error);
-    EXPECT_EQ(KVERR_NOERROR, error);
+    EXPECT_EQ(error == KVERR_NOERROR, std::filesystem::exists(shot));
   }
-  ASSERT_TRUE(std::filesystem::exists(shot));
+  ASSERT_EQ(KVERR_NOERROR, error);
+  BSTR unwritable = SysAllocString(u"/sys");
+  dual->CaptureScreen(unwritable, name, bmp, 24, &error);
+  EXPECT_EQ(KVERR_ACCESSDENIED, error) << "a folder nobody may write in";
+  SysFreeString(unwritable);
   std::ifstream in(shot, std::ios::binary);
   std::vector<char> header(54);
   in.read(header.data(), 54);

@@ -3,8 +3,12 @@
 // their texts, the group-wide requests, the local manager, extraction and the link events.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "kvactivexctrl/sonar/SonarIdentifiers.h"
 #include "platform/com/classinfo.h"
@@ -37,6 +41,62 @@ class SonarTest : public RPCControlLibraryTest {
 
   // A port that was free a moment ago.
   static LONG freePort() { return static_cast<LONG>(loopbackListener(nullptr)->getLocalPort()); }
+
+  // Runs `script` on a host thread of its own (a single-threaded apartment) with a control made
+  // there and a sink advised on it; that thread retrieves messages only inside the control's
+  // members. Whether the script ended within `boundMs`: one that did not is left behind, its
+  // thread, control and sink leaked, so that the test fails instead of hanging.
+  bool onHostThread(std::function<void(IDispatch* host, const Journal& journal)> script, DWORD boundMs) {
+    struct Run {
+      std::function<void(IDispatch*, const Journal&)> script;
+      Journal journal;
+      EventSink sink{DIID__IKVAudioOutputCtrlEvents, journal};
+      std::promise<void> ended;
+    };
+    auto run = std::make_shared<Run>();
+    run->script = std::move(script);
+    std::future<void> ended = run->ended.get_future();
+    std::thread host([this, run] {
+      CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      IDispatch* made = create<IDispatch>(IID_IDispatch);
+      IConnectionPointContainer* container = nullptr;
+      IConnectionPoint* events = nullptr;
+      DWORD cookie = 0;
+      if (made != nullptr &&
+          made->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)) == S_OK) {
+        container->FindConnectionPoint(DIID__IKVAudioOutputCtrlEvents, &events);
+        container->Release();
+      }
+      if (events != nullptr && events->Advise(static_cast<IDispatch*>(&run->sink), &cookie) == S_OK) {
+        run->script(made, run->journal);
+        events->Unadvise(cookie);
+      } else {
+        ADD_FAILURE() << "no control with an advised sink on the host thread";
+      }
+      if (events != nullptr) events->Release();
+      if (made != nullptr) made->Release();
+      CoUninitialize();
+      run->ended.set_value();
+    });
+    if (ended.wait_for(std::chrono::milliseconds(boundMs)) != std::future_status::ready) {
+      host.detach();
+      return false;
+    }
+    host.join();
+    return true;
+  }
+
+  // On the host thread: waits until a call has been posted to it (an event fired from another
+  // thread), without retrieving it; whether one came within `boundMs`.
+  static bool callPostedWithin(DWORD boundMs) {
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (!PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE)) {
+      if (GetTickCount() - start > boundMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+  }
 };
 
 TEST_F(SonarTest, ANewControlHasTheGroupDefaultsAndNoEquipment) {
@@ -173,6 +233,46 @@ TEST_F(SonarTest, GetIdHandsOutTheControlForAnotherThread) {
   ASSERT_EQ(S_OK, CoGetInterfaceAndReleaseStream(marshalled, IID_IDispatch, reinterpret_cast<void**>(&again)));
   EXPECT_EQ(u"10001", call(u"Port", {}, DISPATCH_PROPERTYGET, again));
   again->Release();
+}
+
+// Each member that deletes a controller, called while the host thread has not yet taken the
+// controller's link-down event (a failed non-blocking connect), returns and delivers the event
+// on the host thread.
+TEST_F(SonarTest, MembersThatDropAnEquipmentLetItsLinkEventInFlightArrive) {
+  const LONG closed = freePort();
+  const std::u16string name = u"127.0.0.1:" + wide(std::to_string(closed));
+  const auto on = [this](IDispatch* host, const char16_t* member, std::initializer_list<Arg> args = {}) {
+    return call(member, args, DISPATCH_METHOD, host);
+  };
+  const struct {
+    const char* member;
+    std::function<void(IDispatch*)> drop;
+  } cases[] = {
+      {"ResetGroup", [on](IDispatch* host) { on(host, u"ResetGroup"); }},
+      {"DeleteFromGroup",
+       [on, name](IDispatch* host) { EXPECT_EQ(u"0", on(host, u"DeleteFromGroup", {name.c_str()})); }},
+      {"AddToGroupAndConnect of the same equipment",
+       [on](IDispatch* host) { EXPECT_EQ(u"0", on(host, u"AddToGroupAndConnect")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    const bool ended = onHostThread(
+        [this, closed, name, on, drop = c.drop](IDispatch* host, const Journal& journal) {
+          call(u"Server", {u"127.0.0.1"}, DISPATCH_PROPERTYPUT, host);
+          call(u"Port", {closed}, DISPATCH_PROPERTYPUT, host);
+          pumpUntil([] { return false; }, 20);  // nothing of the control's making left waiting
+          EXPECT_EQ(u"0", on(host, u"AddToGroupAndConnect"));
+          ASSERT_TRUE(callPostedWithin(10000)) << "no link-down event fired";
+          drop(host);
+          const auto events = journal.all();
+          ASSERT_LE(1u, events.size()) << "the event in flight arrived during the member";
+          EXPECT_EQ(kLinkDown, events[0].event);
+          EXPECT_EQ(0u, events[0].arguments.find(name + u"|"));
+          EXPECT_EQ(GetCurrentThreadId(), events[0].thread);
+        },
+        20000);
+    EXPECT_TRUE(ended) << "the member did not return";
+  }
 }
 
 }  // namespace

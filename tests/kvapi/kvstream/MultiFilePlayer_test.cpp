@@ -24,6 +24,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "tests/kvapi/kviofilters/ScriptedInput.h"
+#include "tests/kvapi/kvstream/PlayerRequestGate.h"
 #include "tests/support/ThrownText.h"
 #include "tests/support/LogCapture.h"
 
@@ -324,6 +325,27 @@ TEST_F(MultiFilePlayerTest, SeekOnTemporalStreamBringsTheDecoderUpToTheTarget) {
     EXPECT_EQ(e.word0, w->word0);
   }
   EXPECT_TRUE(player->isPaused());
+}
+
+TEST_F(MultiFilePlayerTest, APlayWaitingForThePlayerThreadIsNoPauseWithNothingPending) {
+  makeVideo(3);
+  EXPECT_TRUE(player->isPausedWithNoRequestPending()) << "paused at first";
+  PlayerRequestGate gate;
+  gate.close();
+  player->play(false, 1, 1, 0);
+  ASSERT_TRUE(gate.reached(5000));
+  EXPECT_TRUE(player->isPaused()) << "the play is still queued";
+  EXPECT_FALSE(player->isPausedWithNoRequestPending());
+  gate.open();
+  EXPECT_EQ(0u, nextTime());
+  for (uint64_t i = 1; i < 3; ++i) {
+    advance(40000);
+    EXPECT_EQ(i * 40000, nextTime());
+  }
+  advance(40000);
+  for (int i = 0; i < 3000 && !player->isPausedWithNoRequestPending(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(player->isPausedWithNoRequestPending()) << "the end of the input";
 }
 
 TEST_F(MultiFilePlayerTest, LoopingReaderContinuesTheTimeLine) {

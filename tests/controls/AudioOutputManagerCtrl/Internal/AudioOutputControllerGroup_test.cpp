@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -180,6 +182,31 @@ TEST_F(AudioOutputGroupTest, LinkChangesAreRelayedWithTheName) {
   EXPECT_EQ(-1, group->addToGroupAndConnect()) << "a failed blocking connect adds nothing";
 }
 
+TEST_F(AudioOutputGroupTest, EveryDroppedControllerIsDeletedInsideTheTeardownRunner) {
+  int runs = 0;
+  group = std::make_unique<AudioOutputControllerGroup>(&notify, [&](const std::function<void()>& work) {
+    ++runs;
+    work();
+  });
+  const std::string name = add();
+  EXPECT_EQ(0, runs);
+  EXPECT_EQ(0, group->addToGroupAndConnect());
+  EXPECT_EQ(1, runs) << "the controller it replaced";
+  EXPECT_EQ(0, group->deleteFromGroup(name.c_str()));
+  EXPECT_EQ(2, runs);
+  group->setPort(freePort());
+  EXPECT_EQ(-1, group->addToGroupAndConnect());
+  EXPECT_EQ(3, runs) << "the controller that failed to connect";
+  add();
+  group->resetGroup();
+  EXPECT_EQ(4, runs);
+  group->resetGroup();
+  EXPECT_EQ(4, runs) << "nothing to delete";
+  add();
+  group.reset();
+  EXPECT_EQ(5, runs) << "the group's end";
+}
+
 TEST_F(AudioOutputGroupTest, ExtractReadsOneNamedValue) {
   bool flag = false;
   EXPECT_EQ(0, group->extractBoolean("on", "on=true, n=4", flag));
@@ -253,6 +280,18 @@ TEST_F(AudioOutputGroupTest, LocalManagerLifeAndSettings) {
   group->closeLocalAAM();
   EXPECT_EQ(-1, group->localAAMPort());
   EXPECT_EQ(0, group->setLocalAAMUdpConfig(false, 0, 0, 0, 0));
+}
+
+TEST_F(AudioOutputGroupTest, LocalManagerPortsOutsideTheRangeAreRefused) {
+  for (const int32_t port : {0, -1, 65536, 70000, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(-1, group->openLocalAAM(port, "wavein_mic_in", 0, 64000, "desk"));
+    EXPECT_EQ(-1, group->localAAMPort()) << "no manager listens";
+  }
+  const int32_t open = freePort();
+  ASSERT_EQ(0, group->openLocalAAM(open, "wavein_mic_in", 0, 64000, "desk"));
+  EXPECT_EQ(-1, group->openLocalAAM(70000, "wavein_mic_in", 0, 64000, "desk"));
+  EXPECT_EQ(open, group->localAAMPort()) << "the open manager stays";
 }
 
 }  // namespace

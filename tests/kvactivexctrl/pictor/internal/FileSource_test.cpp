@@ -12,7 +12,9 @@
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/MultiFilePlayer.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/systime.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/kvapi/kvstream/PlayerRequestGate.h"
 #include "tests/support/ThrownText.h"
 
 namespace {
@@ -109,6 +111,33 @@ TEST_F(FileSourceTest, PlayingToTheEndSetsTheEndOfFileEvent) {
   EXPECT_EQ(0, part.setRate(2.0f));
   EXPECT_EQ(2.0, part.getPlayRate());
   EXPECT_EQ(0, part.disconnect());
+}
+
+// A start or a resume whose play the player thread has not taken yet finds the player still
+// paused: that is no end of the file, which comes once the player has played it.
+TEST_F(FileSourceTest, APlayThePlayerHasNotTakenYetIsNoEndOfFile) {
+  for (const bool resume : {false, true}) {
+    SCOPED_TRACE(resume ? "resume" : "start");
+    CAVFileSource part(url(recording(10, 10)).c_str());
+    ASSERT_EQ(0, part.connect());
+    part.setLoop(0);
+    PlayerRequestGate gate;
+    if (resume) {
+      part.play();
+      part.pause();
+      for (int i = 0; i < 500 && !part.getPlayer()->isPausedWithNoRequestPending(); ++i) Sleep(2);
+      ASSERT_TRUE(part.getPlayer()->isPausedWithNoRequestPending());
+    }
+    gate.close();
+    part.play();
+    ASSERT_TRUE(gate.reached(5000)) << "the player thread took the play";
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(part.getEofEvent()->handle, 200))
+        << "an end of file before the player played";
+    gate.open();
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(part.getEofEvent()->handle, 5000));
+    part.pause();
+    EXPECT_EQ(0, part.disconnect());
+  }
 }
 
 TEST_F(FileSourceTest, StreamNamesAndProperties) {

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/VlcTables.h"
 #include "kvapi/kvstream/SoftCam.h"
@@ -356,6 +358,39 @@ TEST_F(JKorvaWidgetTest, SnapshotUsesTwentyFourBitsForAnUnknownDepth) {
   std::remove(path.c_str());
   EXPECT_EQ(24, header[28] | header[29] << 8);
   EXPECT_EQ(kWidth, header[18] | header[19] << 8);
+}
+
+TEST_F(JKorvaWidgetTest, SnapshotWithoutAPictureWritesNothingAndSaysSo) {
+  const std::string path =
+      testing::TempDir() + "/widget_no_picture_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  widget->SetPictureSize(kWidth, kShownHeight);
+  ASSERT_EQ(1, widget->SetVideoMode(1));
+  EXPECT_EQ(KVERR_NOTPLAYING, widget->snapshot(path.c_str(), 24)) << "no decoder";
+  MMXDecoder_zest idle(kWidth, kFrameHeight, 0, 2, nullptr, widget->GetPicturePitch(), &sucker, 3, nullptr, "");
+  widget->setDecoder(&idle, false);
+  EXPECT_EQ(KVERR_NOTPLAYING, widget->snapshot(path.c_str(), 24)) << "a decoder without output";
+  widget->setDecoder(nullptr, false);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(JKorvaWidgetTest, SnapshotAnswersTheErrorNumberOfTheFileThatFailed) {
+  present(1);
+  const std::string folder = testing::TempDir() + "/widget_snapshot_" + std::to_string(GetCurrentProcessId());
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string path;
+    int number;
+  } cases[] = {
+      {folder + "/missing/shot.bmp", KVERR_PATHNOTFOUND},
+      {folder, KVERR_ACCESSDENIED},            // a folder, not a file
+      {"/sys/shot.bmp", KVERR_ACCESSDENIED},   // a folder nobody may write in
+      {"/dev/full", KVERR_UNKNOWNERROR},       // a full disk, which has no number of its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.number, widget->snapshot(c.path.c_str(), 24));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(JKorvaWidgetTest, PrintingCentresThePictureAndWritesTheTitle) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/files/test_hooks.h"
+#include "platform/kernel/winerror.h"
 #include "tests/kvactivexctrl/pictor/internal/SnapshotFiles.h"
 #include "tests/support/LogCapture.h"
 
@@ -207,18 +208,23 @@ std::vector<std::string> catchLines(const LogCapture& log) {
 TEST_F(SnapshotWriterTest, FilesThatCannotBeWrittenReturnZeroAndLogTheCatch) {
   std::vector<uint8_t> pixels(64, 7);
   DibDescriptor d = rgbDescriptor(pixels, 4, 4, 16, 24);
+  uint32_t code = 7;
   {
     ScopedLogCapture log;
-    EXPECT_EQ(0, convertSnapshot(pathOf("missing/dir/snap.bmp").c_str(), &d));
+    EXPECT_EQ(0, convertSnapshot(pathOf("missing/dir/snap.bmp").c_str(), &d, &code));
+    EXPECT_EQ(uint32_t{ERROR_PATH_NOT_FOUND}, code);
     const std::vector<std::string> caught = catchLines(*log);
     ASSERT_EQ(1u, caught.size());
     EXPECT_NE(std::string::npos, caught[0].find("CreateFile")) << caught[0];
   }
+  EXPECT_EQ(1, convertSnapshot(pathOf("written.bmp").c_str(), &d, &code));
+  EXPECT_EQ(0u, code);
   // A disk that fills up after the headers.
   const kvtest::ScopedFileSizeLimit limit(60);
   if (!limit.active()) GTEST_SKIP() << "no file-size limit to fill the disk with";
   ScopedLogCapture log;
-  EXPECT_EQ(0, convertSnapshot(pathOf("full.bmp").c_str(), &d)) << "a write that fails is not reported as written";
+  EXPECT_EQ(0, convertSnapshot(pathOf("full.bmp").c_str(), &d, &code)) << "a write that fails is not reported as written";
+  EXPECT_NE(0u, code);
   const std::vector<std::string> caught = catchLines(*log);
   ASSERT_EQ(1u, caught.size());
   EXPECT_NE(std::string::npos, caught[0].find("WriteFile")) << caught[0];
