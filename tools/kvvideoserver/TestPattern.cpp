@@ -1,8 +1,6 @@
 // TestPattern.cpp - bars, box and text of the test picture.
 #include "tools/kvvideoserver/TestPattern.h"
 
-#include <cstdio>
-
 #include "kvapi/KVKBase/BitmapFont.h"
 
 namespace kvvideoserver {
@@ -40,16 +38,29 @@ int32_t TestPattern::boxLeft(uint32_t number) const {
   return static_cast<int32_t>(number % static_cast<uint32_t>((fieldWidth - kBoxWidth) / kBoxStep)) * kBoxStep;
 }
 
+std::array<std::string, 2> TestPattern::lines(uint32_t number, const std::string& timeText) {
+  return {"FIELD " + std::to_string(number), timeText};
+}
+
+void TestPattern::paintBox(int32_t left, std::vector<uint8_t>& field) const {
+  for (int32_t y = boxTop(); y < boxTop() + boxHeight(); ++y)
+    for (int32_t x = left; x < left + kBoxWidth; x += 2)
+      paintPair(&field[(static_cast<size_t>(y) * fieldWidth + x) * 2], kBox);
+}
+
+void TestPattern::paintCharacter(int line, int cell, char character, std::vector<uint8_t>& field) const {
+  if (character == ' ') return;
+  drawGlyphYuy2(findGlyph(character), kTextX + cell * kCellWidth, textTop() + line * kLineSpacing, field.data(),
+                fieldWidth, kText.y, kText.cb, kText.cr);
+}
+
 void TestPattern::render(uint32_t number, const std::string& timeText, std::vector<uint8_t>& out) const {
   out = bars;
-  const int32_t left = boxLeft(number);
-  for (int32_t y = boxTop(); y < boxTop() + fieldHeight / 6; ++y)
-    for (int32_t x = left; x < left + kBoxWidth; x += 2)
-      paintPair(&out[(static_cast<size_t>(y) * fieldWidth + x) * 2], kBox);
-  char counter[32];
-  std::snprintf(counter, sizeof counter, "FIELD %u", number);
-  drawTextYuy2(counter, kTextX, textTop(), out.data(), fieldWidth, kText.y, kText.cb, kText.cr);
-  drawTextYuy2(timeText.c_str(), kTextX, textTop() + 16, out.data(), fieldWidth, kText.y, kText.cb, kText.cr);
+  paintBox(boxLeft(number), out);
+  const std::array<std::string, 2> text = lines(number, timeText);
+  for (int line = 0; line < 2; ++line)
+    for (size_t cell = 0; cell < text[line].size(); ++cell)
+      paintCharacter(line, static_cast<int>(cell), text[line][cell], out);
 }
 
 }  // namespace kvvideoserver

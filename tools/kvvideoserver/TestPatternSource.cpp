@@ -5,7 +5,7 @@
 
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
-#include "tools/kvvideoserver/FieldEncoder.h"
+#include "tools/kvvideoserver/PatternCoder.h"
 #include "tools/kvvideoserver/MediaDatagrams.h"
 
 namespace kvvideoserver {
@@ -14,7 +14,7 @@ TestPatternSource::TestPatternSource(int32_t width, int32_t frameHeight, std::ch
                                      int32_t quality)
     : pattern(width, frameHeight / 2),
       period(period),
-      encoder(std::make_unique<FieldEncoder>(width, frameHeight, quality)),
+      coder(std::make_unique<PatternCoder>(pattern, frameHeight, quality)),
       nextDue(std::chrono::system_clock::now()) {
   worker = std::thread([this] { encodeLoop(); });
 }
@@ -39,7 +39,6 @@ std::string TestPatternSource::timeText(std::chrono::system_clock::time_point ti
 }
 
 void TestPatternSource::encodeLoop() {
-  std::vector<uint8_t> field;
   std::unique_lock hold(mutex);
   while (true) {
     changed.wait(hold, [&] { return stopping || ready.size() < kAhead; });
@@ -49,10 +48,9 @@ void TestPatternSource::encodeLoop() {
     const auto due = nextDue;
     nextDue += std::chrono::duration_cast<std::chrono::system_clock::duration>(period);
     hold.unlock();
-    pattern.render(number, timeText(due), field);
     std::vector<uint8_t> coded;
     try {
-      coded = encoder->encode(field, number % 2 == 0);
+      coded = coder->encode(number, timeText(due));
     } catch (JError* error) {
       logCatch(error, __FILE__, __LINE__);
     }

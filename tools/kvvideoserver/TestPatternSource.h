@@ -1,11 +1,11 @@
 // TestPatternSource.h - the bundled server's default stream: the moving test picture, both
 // fields, coded by our own codec ahead of the sender.
 //
-// An encoder thread keeps up to kAhead coded fields ready, each drawn with the wall-clock time
-// (UTC, hundredths of a second) at which it is due: the time the sender last took a field plus
-// one period per field after it. A field whose due time has passed by more than kStale (after a
-// pause without subscribers) is thrown away with the others ready, and coding starts again from
-// the field asked for. Field n is the first field of its picture for odd n; its time stamp is
+// An encoder thread keeps up to kAhead coded fields ready (PatternCoder.h), each drawn with the
+// wall-clock time (UTC, hundredths of a second) at which it is due: the time the sender last
+// took a field plus one period per field after it. A field whose due time has passed by more
+// than kStale (after a pause without subscribers) is thrown away with the others ready, and
+// coding starts again from the field asked for. Field n is the first field of its picture for odd n; its time stamp is
 // n periods in microseconds and its chunk number n.
 //
 // Thread safety: next is called by one thread (the server's sender); the encoder thread is the
@@ -28,7 +28,7 @@ struct StreamInfo;
 
 namespace kvvideoserver {
 
-class FieldEncoder;
+class PatternCoder;
 
 class TestPatternSource : public FrameSource {
  public:
@@ -58,7 +58,7 @@ class TestPatternSource : public FrameSource {
 
   TestPattern pattern;
   std::chrono::nanoseconds period;
-  std::unique_ptr<FieldEncoder> encoder;
+  std::unique_ptr<PatternCoder> coder;
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Coded> ready;

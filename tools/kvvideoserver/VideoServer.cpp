@@ -13,7 +13,7 @@ namespace kvvideoserver {
 namespace {
 
 constexpr int32_t kWidth = 720;
-constexpr int32_t kQuality = 7;
+constexpr int32_t kQuality = 90;  // the text stays legible
 
 struct Standard {
   int32_t frameHeight;

@@ -8,9 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/KVKBase/FrameBufferType.h"
-#include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvutils/StreamInfo.h"
+#include "tests/tools/kvvideoserver/DecodedField.h"
 #include "tests/tools/kvvideoserver/StreamReceivers.h"
 #include "tools/kvvideoserver/TestPattern.h"
 #include "tools/kvvideoserver/VideoServer.h"
@@ -18,53 +17,6 @@
 namespace {
 
 using kvvideoserver::TestPattern;
-
-struct Bgr {
-  int b, g, r;
-};
-
-// A received field decoded to 32-bit BGR at scale 0 by a decoder sized from the stream's
-// descriptor.
-class DecodedField {
- public:
-  DecodedField(const StreamInfo& info, const ReceivedFrame& frame)
-      : width(info.video.bmi.biWidth),
-        pitch((width + 31) & ~31),
-        pixels(static_cast<size_t>(pitch) * info.video.bmi.biHeight * 4),
-        codec(width, info.video.bmi.biHeight * 2, 0, FRAMEBUF_BGR, pixels.data(), pitch, nullptr, 3, nullptr, "") {
-    std::vector<uint32_t> words(frame.payload.size() / 4 + 2, kFrameSeparator);
-    std::memcpy(words.data(), frame.payload.data(), frame.payload.size());
-    codec.decodeTimedWithLength(words.data(), static_cast<int32_t>(words.size()), FRAMEBUF_BGR, pixels.data(), pitch);
-  }
-
-  int32_t outputWidth() const { return codec.outputWidth(); }
-  int32_t outputHeight() const { return codec.outputHeight(); }
-  Bgr at(int32_t x, int32_t y) const {
-    const uint8_t* p = &pixels[(static_cast<size_t>(y) * pitch + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  // The first column of line `y` whose pixels are all brighter than bar white (the box), or -1.
-  int32_t firstBright(int32_t y) const {
-    for (int32_t x = 0; x < width; ++x) {
-      const Bgr c = at(x, y);
-      if (c.b > 225 && c.g > 225 && c.r > 225) return x;
-    }
-    return -1;
-  }
-  // The number of bright pixels in the lines from `top` to `bottom`.
-  int brightPixels(int32_t top, int32_t bottom) const {
-    int count = 0;
-    for (int32_t y = top; y < bottom; ++y)
-      for (int32_t x = 0; x < width; ++x) count += at(x, y).g > 160;
-    return count;
-  }
-
- private:
-  int32_t width;
-  int32_t pitch;
-  std::vector<uint8_t> pixels;
-  MMXDecoder_zest codec;
-};
 
 class TestPatternSourceTest : public ReceiverTest {};
 
@@ -91,7 +43,7 @@ TEST_F(TestPatternSourceTest, ReceivedFieldsDecodeToTheStandardsSizeAndShowTheMo
     std::vector<int> textPixels;
     for (const ReceivedFrame& frame : frames) {
       SCOPED_TRACE(testing::Message() << "field " << frame.chunkNumber);
-      const DecodedField field(*info, frame);
+      const DecodedField field(info->video.bmi.biWidth, info->video.bmi.biHeight, frame.payload);
       EXPECT_EQ(720, field.outputWidth());
       EXPECT_EQ(c.fieldHeight, field.outputHeight());
       const Bgr white = field.at(40, 10), blue = field.at(720 * 13 / 16, 10);
