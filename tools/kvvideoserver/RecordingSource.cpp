@@ -40,11 +40,13 @@ RecordingSource::RecordingSource(const std::string& path, uint32_t streamType)
     refuse(path, why);
   };
   if (stream == 0) fail(audio ? "no audio stream" : "no video stream");
-  if ((audio ? info->audioFrameCount() : info->videoFrameCount()) == 0) fail("no frame to serve");
   const double ms = StreamInfo::frameDurationMs(descriptor());
   framePeriod = std::chrono::nanoseconds(static_cast<int64_t>(ms * 1e6));
   reader.reset(info->openInput());
   if (!reader || framePeriod.count() <= 0) fail("cannot be served");
+  reader->setLoop(false);
+  if (!readFrame(first)) fail("no frame to serve");
+  firstPending = true;
   reader->setLoop(true);
 }
 
@@ -73,11 +75,15 @@ bool RecordingSource::readFrame(std::vector<uint8_t>& data) {
 
 bool RecordingSource::next(uint32_t number, MediaFrame& frame) {
   try {
-    if (!readFrame(frame.data)) return false;
+    if (firstPending)
+      frame.data = std::move(first);  // read when the file was checked
+    else if (!readFrame(frame.data))
+      return false;
   } catch (JError* error) {
     logCatch(error, __FILE__, __LINE__);
     return false;
   }
+  firstPending = false;
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(framePeriod).count();
   const FrameStamp stamp{number, 0, static_cast<uint64_t>(us) * number, number};
   frame.header = audio ? audioHeader(stamp) : videoHeader(stamp);

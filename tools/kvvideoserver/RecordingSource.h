@@ -49,6 +49,8 @@ class RecordingSource : public FrameSource {
   int stream = 0;
   bool audio = false;
   std::chrono::nanoseconds framePeriod{};
+  std::vector<uint8_t> first;  // read when the file was opened, served as frame 1
+  bool firstPending = false;
 };
 
 }  // namespace kvvideoserver

@@ -1,5 +1,5 @@
 // Tests of the bundled video server against the suite's own network receivers: several clients
-// at once, the multicast group on loopback, a recording served in a loop.
+// at once, the multicast group on loopback, a recording and an MP3 file served in a loop.
 #include "tools/kvvideoserver/VideoServer.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kvapi/kvcodec/FrameFormat.h"
+#include "kvapi/kvstream/NetMike2.h"
+#include "kvapi/kvutils/JMP3.h"
 #include "kvapi/kvutils/JUDPSocket.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
 #include "tests/tools/kvvideoserver/StreamReceivers.h"
@@ -101,6 +103,37 @@ TEST_F(VideoServerTest, ServesTheFramesOfARecordingInALoop) {
     }
     const size_t index = (frames[i].chunkNumber - 1) % script.size();
     EXPECT_EQ(asftest::payloadOf(script[index], index), frames[i].payload);
+  }
+}
+
+TEST_F(VideoServerTest, ServesTheFramesOfAnMp3FileInALoopAsItsAudioPart) {
+  asftest::ScratchDir scratch;
+  const std::string path = scratch.file("sound.mp3");
+  const JMP3SilentFrame& silence = *JMP3::silentFrame(128000);
+  std::vector<uint8_t> file;
+  for (int n = 0; n < 3; ++n) file.insert(file.end(), silence.frame, silence.frame + silence.length);
+  asftest::writeBytes(path, file);
+  ServerOptions options;
+  options.audio = path;
+  std::unique_ptr<VideoServer> made;
+  ASSERT_EQ("", thrownText([&] { made = std::make_unique<VideoServer>(options); }));
+  VideoServer& server = *made;
+  ASSERT_NE(nullptr, server.audio());
+  EXPECT_EQ("listening 127.0.0.1 " + std::to_string(server.video().getPort()) + "\naudio 127.0.0.1 " +
+                std::to_string(server.audio()->getPort()) + "\n",
+            server.startLines());
+  std::string error;
+  StreamReceiver receiver(server.audio()->getPort(), ServerController::kProtocolUDP, error);
+  ASSERT_EQ("", error);
+  ASSERT_NE(nullptr, dynamic_cast<NetMike2*>(receiver.getStream()));
+  const std::vector<ReceivedFrame> frames = receiver.take(7);
+  ASSERT_EQ(7u, frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << frames[i].chunkNumber);
+    if (i > 0) {
+      EXPECT_EQ(frames[i - 1].chunkNumber + 1, frames[i].chunkNumber);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(silence.frame, silence.frame + silence.length), frames[i].payload);
   }
 }
 
