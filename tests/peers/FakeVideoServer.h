@@ -10,7 +10,7 @@
 // disconnect flags, a disconnection packet, a stall, the end of every RPC connection.
 //
 // Thread safety: any member from any thread; the controls are under a lock of their own, taken
-// by the server's sender thread after the server's lock.
+// by the server's sender thread while it makes a frame.
 #pragma once
 
 #include <cstdint>

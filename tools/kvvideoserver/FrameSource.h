@@ -1,7 +1,7 @@
 // FrameSource.h - where a media server takes the frames it sends: a test picture, a recording,
 // or the frames a test makes.
 //
-// Thread safety: the server calls next from its sender thread only, under its lock.
+// Thread safety: the server calls next from its sender thread only, without its lock held.
 #pragma once
 
 #include <cstdint>

@@ -236,10 +236,20 @@ void MediaServer::sendLoop() {
       disconnectPending = false;
       for (auto& subscriber : subscribers) sendTo(*subscriber, {disconnectionPacket(disconnectId)});
     }
-    if (subscribers.empty() || !source->next(nextNumber, frame)) continue;
-    const uint32_t number = nextNumber++;
-    std::vector<Datagram> datagrams = fragment(number, frame.header, frame.data, options.mtu);
-    if (options.shape) options.shape(number, datagrams);
+    if (subscribers.empty()) continue;
+    // The source may take a while (a coder catching up): the handlers must not wait for it.
+    const uint32_t number = nextNumber;
+    hold.unlock();
+    std::vector<Datagram> datagrams;
+    const bool made = source->next(number, frame);
+    if (made) {
+      datagrams = fragment(number, frame.header, frame.data, options.mtu);
+      if (options.shape) options.shape(number, datagrams);
+    }
+    hold.lock();
+    if (!made) continue;
+    ++nextNumber;
+    if (subscribers.empty()) continue;
     bool multicastSent = false;
     for (auto& subscriber : subscribers) {
       if (subscriber->multicast && multicastSent) continue;  // one send reaches every member

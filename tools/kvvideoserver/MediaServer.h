@@ -15,7 +15,8 @@
 // unreachable circuit) are answered with an error.
 //
 // Thread safety: handlers run on the connections' threads, the frames on the server's sender
-// thread; all shared state is under one mutex. The public members may be called from any thread.
+// thread; all shared state is under one mutex, which the sender does not hold while the source
+// makes a frame. The public members may be called from any thread.
 #pragma once
 
 #include <chrono>
@@ -56,7 +57,7 @@ class MediaServer : public JRPCService {
     int32_t skip = 1;
     bool atmMulticast = false;
     // Changes the datagrams of frame `number` before they are sent (emptied: the frame is left
-    // out, its number used); for tests. Called under the server's lock.
+    // out, its number used); for tests. Called on the sender thread, outside the server's lock.
     std::function<void(uint32_t number, std::vector<Datagram>& datagrams)> shape;
   };
 
