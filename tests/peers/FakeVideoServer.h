@@ -1,46 +1,30 @@
-// FakeVideoServer.h - a video server for the stream client's tests: RPC set-up and media datagrams.
+// FakeVideoServer.h - the video server of the stream client's tests: the bundled server's stream
+// provider (tools/kvvideoserver/MediaServer.h) on 127.0.0.1 at an ephemeral port, serving test
+// frames and test controls.
 //
-// Serves on 127.0.0.1 at an ephemeral port:
-//   addUDPClient(port, ip)      kind 2: frames go to ip:port by UDP until this RPC connection ends
-//   addIPMClient(nop)           kind 2: frames go to the multicast group (answered "ip", "port")
-//   addSVCClient(atm_addr)      one-way: calls atm_addr; frames go over that circuit
-//   tearDownSVCClient(...)      ends the circuit's frames with a disconnection packet (with the
-//                               "id" when given)
-//   getRawParams, getParams, getStat, setParams   the stream's values and the frames sent
-// Every stream answer carries "StreamInfo" (the descriptor given), "Quality", "MaxFrameSize" and
-// "Skip". Frames (NetFrames.h, video or audio by the descriptor's type) numbered from 1 are sent
-// every `periodMs` to every subscriber, cut at `mtu`.
+// Frames (NetFrames.h, video or audio by the descriptor's type) numbered from 1 are sent every
+// `periodMs` to every subscriber, cut at `mtu`.
 //
 // Test controls change what the next frames look like: frame numbers to leave out, fragment
 // order (reversed after the first, or fragments 0, 2, 1, ...), duplicates, the hold and
 // disconnect flags, a disconnection packet, a stall, the end of every RPC connection.
 //
-// Thread safety: handlers run on the connections' threads, the frames on the server's sender
-// thread; all shared state is under one mutex.
+// Thread safety: any member from any thread; the controls are under a lock of their own, taken
+// by the server's sender thread while it makes a frame.
 #pragma once
 
-#include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCService.h"
-#include "tests/peers/NetFrames.h"
+#include "tools/kvvideoserver/MediaServer.h"
 
-class JDatagramSocket;
-class JInetAddr;
-class JIPMulticastSocket;
-class JSocket;
-class JSVCSocket;
 struct StreamInfo;
 
-class FakeVideoServer : public JRPCService {
+class FakeVideoServer {
  public:
   enum class Order { InOrder, Reversed, SwapOneTwo };
 
@@ -59,7 +43,9 @@ class FakeVideoServer : public JRPCService {
 
   // Serves `descriptor` (copied) and starts sending.
   FakeVideoServer(const StreamInfo* descriptor, const Options& options);
-  ~FakeVideoServer() override;
+  ~FakeVideoServer();
+
+  int32_t getPort() const { return server->getPort(); }
 
   // Frame numbers that are skipped (the count goes on).
   void dropFrames(const std::set<uint32_t>& numbers);
@@ -69,68 +55,23 @@ class FakeVideoServer : public JRPCService {
   // Every following frame carries `flags` in its header (0: none).
   void setFlags(uint32_t flags);
   // Sends one disconnection packet with `id` to every subscriber at the next tick.
-  void sendDisconnectionPacket(uint32_t id);
+  void sendDisconnectionPacket(uint32_t id) { server->sendDisconnectionPacket(id); }
   void setStalled(bool on);
   // Closes every RPC connection (the subscribers go with them).
-  void closeRpcConnections() { closeConnections(); }
+  void closeRpcConnections() { server->closeRpcConnections(); }
 
   // Number of frames sent to at least one subscriber, and of subscribers now.
-  uint32_t framesSent();
-  int subscriberCount();
+  uint32_t framesSent() { return server->framesSent(); }
+  int subscriberCount() { return server->subscriberCount(); }
   // Waits (at most `boundMs`) until `count` frames have been sent since the call.
-  bool waitForFrames(uint32_t count, int boundMs);
+  bool waitForFrames(uint32_t count, int boundMs) { return server->waitForFrames(count, boundMs); }
   // The names of the requests served so far, in order (PING not included).
-  std::vector<std::string> requests();
+  std::vector<std::string> requests() { return server->requests(); }
 
- protected:
-  void declareMethods() override;
-  void connectionClosed(JSocket& client) override;
+  // The state of the test controls, shared with the frames and the shaping of the datagrams.
+  struct Controls;
 
  private:
-  struct Subscriber {
-    const JSocket* connection;
-    std::unique_ptr<JInetAddr> udpTarget;
-    bool multicast = false;
-    std::unique_ptr<JSVCSocket> circuit;
-    bool tornDown = false;
-  };
-
-  void addUDPClient(const JParams& request, JParams& answer, JSocket& client);
-  void addIPMClient(const JParams& request, JParams& answer, JSocket& client);
-  void addSVCClient(const JParams& request, JSocket& client);
-  void tearDownSVCClient(const JParams& request, JParams& answer, JSocket& client);
-  void getRawParams(const JParams& request, JParams& answer);
-  void getParams(const JParams& request, JParams& answer);
-  void getStat(const JParams& request, JParams& answer);
-  void setParams(const JParams& request, JParams& answer);
-
-  void streamAnswer(JParams& answer);
-  void note(const char* request);
-  void sendLoop();
-  // The datagrams of the next frame in send order; empty when it is dropped.
-  std::vector<netframes::Datagram> nextFrame();
-  void sendTo(Subscriber& subscriber, const std::vector<netframes::Datagram>& datagrams);
-
-  std::vector<uint8_t> descriptor;
-  bool audio;
-  Options options;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::unique_ptr<Subscriber>> subscribers;
-  std::unique_ptr<JDatagramSocket> udp;
-  std::unique_ptr<JIPMulticastSocket> group;
-  uint16_t groupPort = 0;
-  std::set<uint32_t> dropped;
-  Order order = Order::InOrder;
-  bool duplicates = false;
-  uint32_t flags = 0;
-  bool disconnectPending = false;
-  uint32_t disconnectId = 0;
-  bool stalled = false;
-  uint32_t nextNumber = 1;
-  uint32_t sent = 0;
-  JParams kept;
-  std::vector<std::string> seen;
-  bool stopping = false;
-  std::thread sender;
+  std::shared_ptr<Controls> controls;
+  std::unique_ptr<kvvideoserver::MediaServer> server;
 };

@@ -1,7 +1,6 @@
 // NetFrames.cpp - test frames and their datagrams.
 #include "tests/peers/NetFrames.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace netframes {
@@ -39,50 +38,11 @@ bool intactData(const uint8_t* data, uint32_t length, uint32_t number) {
 }
 
 std::vector<uint8_t> videoHeader(uint32_t number, uint32_t flags) {
-  std::vector<uint8_t> header(40);
-  const uint64_t time = timestampOf(number);
-  putWord(header, 4, number);
-  putWord(header, 24, flags);
-  putWord(header, 28, static_cast<uint32_t>(time));
-  putWord(header, 32, static_cast<uint32_t>(time >> 32));
-  putWord(header, 36, chunkNumberOf(number));
-  return header;
+  return kvvideoserver::videoHeader({number, flags, timestampOf(number), chunkNumberOf(number)});
 }
 
 std::vector<uint8_t> audioHeader(uint32_t number, uint32_t flags) {
-  std::vector<uint8_t> header(16);
-  const uint64_t time = timestampOf(number);
-  putWord(header, 0, flags);
-  putWord(header, 4, static_cast<uint32_t>(time));
-  putWord(header, 8, static_cast<uint32_t>(time >> 32));
-  putWord(header, 12, chunkNumberOf(number));
-  return header;
-}
-
-Datagram packet(uint32_t sequence, uint32_t fragmentIndex, uint32_t fragmentCount) {
-  Datagram datagram(12);
-  putWord(datagram, 0, sequence);
-  putWord(datagram, 4, fragmentIndex);
-  putWord(datagram, 8, fragmentCount);
-  return datagram;
-}
-
-std::vector<Datagram> fragment(uint32_t sequence, const std::vector<uint8_t>& header,
-                               const std::vector<uint8_t>& data, uint32_t mtu) {
-  std::vector<uint8_t> bytes(header);
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  const size_t piece = mtu - 12;
-  const uint32_t count = static_cast<uint32_t>((bytes.size() + piece - 1) / piece);
-  std::vector<Datagram> datagrams;
-  for (uint32_t k = 0; k < count; ++k) {
-    Datagram datagram = packet(sequence, k, count);
-    const size_t from = k * piece;
-    const size_t to = std::min(bytes.size(), from + piece);
-    datagram.insert(datagram.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(to));
-    datagrams.push_back(std::move(datagram));
-  }
-  return datagrams;
+  return kvvideoserver::audioHeader({number, flags, timestampOf(number), chunkNumberOf(number)});
 }
 
 }  // namespace netframes

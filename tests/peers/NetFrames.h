@@ -1,10 +1,9 @@
-// NetFrames.h - numbered media frames that check themselves, and their fragmentation into the
-// datagrams of a video server.
+// NetFrames.h - numbered media frames that check themselves, cut into the datagrams of a video
+// server (tools/kvvideoserver/MediaDatagrams.h).
 //
 // A test frame is a frame header (40 bytes of video header words, or the 16-byte audio header)
 // followed by its data: word 0 of the data is the checksum of the rest, word 1 the frame number,
-// then a pattern of the number. The bytes of header and data, cut into pieces of mtu - 12 bytes
-// with the 12-byte packet header in front of each, are the frame's datagrams.
+// then a pattern of the number.
 //
 // Thread safety: functions of their arguments only.
 #pragma once
@@ -12,9 +11,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/kvvideoserver/MediaDatagrams.h"
+
 namespace netframes {
 
-using Datagram = std::vector<uint8_t>;
+using kvvideoserver::Datagram;
+using kvvideoserver::fragment;
+using kvvideoserver::packet;
 
 // FNV-1a.
 uint32_t checksum(const uint8_t* bytes, uint32_t length);
@@ -31,12 +34,5 @@ std::vector<uint8_t> videoHeader(uint32_t number, uint32_t flags);
 std::vector<uint8_t> audioHeader(uint32_t number, uint32_t flags);
 inline uint64_t timestampOf(uint32_t number) { return uint64_t{number} * 20000; }
 inline uint32_t chunkNumberOf(uint32_t number) { return number + 1000; }
-
-// `header` + `data` as datagrams of at most `mtu` bytes (the last may be shorter) for frame
-// sequence `sequence`.
-std::vector<Datagram> fragment(uint32_t sequence, const std::vector<uint8_t>& header,
-                               const std::vector<uint8_t>& data, uint32_t mtu);
-// A datagram of only the packet header.
-Datagram packet(uint32_t sequence, uint32_t fragmentIndex, uint32_t fragmentCount);
 
 }  // namespace netframes

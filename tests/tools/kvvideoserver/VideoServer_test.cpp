@@ -1,0 +1,158 @@
+// Tests of the bundled video server against the suite's own network receivers: several clients
+// at once, the multicast group on loopback, a recording and an MP3 file served in a loop.
+#include "tools/kvvideoserver/VideoServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kvapi/kvcodec/FrameFormat.h"
+#include "kvapi/kvstream/NetMike2.h"
+#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/JUDPSocket.h"
+#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/tools/kvvideoserver/StreamReceivers.h"
+
+namespace {
+
+using kvvideoserver::ServerOptions;
+using kvvideoserver::VideoServer;
+
+// Frames numbered one after the other, each a field frame whose type follows its number.
+void expectConsecutiveFields(const std::vector<ReceivedFrame>& frames, size_t count) {
+  ASSERT_EQ(count, frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i << ", number " << frames[i].chunkNumber);
+    if (i > 0) {
+      EXPECT_EQ(frames[i - 1].chunkNumber + 1, frames[i].chunkNumber);
+    }
+    EXPECT_EQ(kFrameSeparator, frames[i].word(0));
+    EXPECT_EQ(frames[i].chunkNumber % 2 == 1 ? kFrameFirstField : kFrameSecondField, frames[i].word(1));
+  }
+}
+
+uint16_t freeUdpPort() {
+  JUDPSocket probe(nullptr, "probe");
+  probe.bind(0);
+  return static_cast<uint16_t>(probe.getLocalPort());
+}
+
+class VideoServerTest : public ReceiverTest {};
+
+TEST_F(VideoServerTest, ServesTwoClientsAtOnce) {
+  VideoServer server(ServerOptions{});
+  std::string error;
+  StreamReceiver first(server.video().getPort(), ServerController::kProtocolUDP, error);
+  ASSERT_EQ("", error);
+  StreamReceiver second(server.video().getPort(), ServerController::kProtocolUDP, error);
+  ASSERT_EQ("", error);
+  EXPECT_EQ(2, server.video().subscriberCount());
+  const std::vector<ReceivedFrame> a = first.take(8);
+  const std::vector<ReceivedFrame> b = second.take(8);
+  expectConsecutiveFields(a, 8);
+  expectConsecutiveFields(b, 8);
+  EXPECT_EQ((std::vector<std::string>{"addUDPClient", "addUDPClient"}), server.video().requests());
+}
+
+TEST_F(VideoServerTest, ServesItsMulticastGroupOnLoopbackToEveryMember) {
+  ServerOptions options;
+  options.group = "239.255.42.17";
+  options.groupPort = freeUdpPort();
+  VideoServer server(options);
+  if (server.video().multicastPort() == 0) GTEST_SKIP() << "no IP multicast on the loopback interface here";
+  EXPECT_EQ(options.groupPort, server.video().multicastPort());
+  std::string error;
+  StreamReceiver first(server.video().getPort(), ServerController::kProtocolIPM, error);
+  ASSERT_EQ("", error);
+  StreamReceiver second(server.video().getPort(), ServerController::kProtocolIPM, error);
+  ASSERT_EQ("", error);
+  EXPECT_TRUE(first.isMulticast());
+  EXPECT_TRUE(second.isMulticast());
+  const std::vector<ReceivedFrame> a = first.take(6);
+  const std::vector<ReceivedFrame> b = second.take(6);
+  expectConsecutiveFields(a, 6);
+  expectConsecutiveFields(b, 6);
+  EXPECT_EQ((std::vector<std::string>{"addIPMClient", "addIPMClient"}), server.video().requests());
+  for (StreamReceiver* receiver : {&first, &second})
+    receiver->getStream()->control("NetCam.timeout_ms=300", nullptr, 0);  // members end on their time-out
+}
+
+TEST_F(VideoServerTest, ServesTheFramesOfARecordingInALoop) {
+  asftest::ScratchDir scratch;
+  const std::string path = scratch.file("loop.asf");
+  const std::vector<asftest::Frame> script = asftest::script(5, 0);
+  asftest::record(path, script);
+  ServerOptions options;
+  options.file = path;
+  options.rate = 100;
+  VideoServer server(options);
+  std::string error;
+  StreamReceiver receiver(server.video().getPort(), ServerController::kProtocolUDP, error);
+  ASSERT_EQ("", error);
+  std::unique_ptr<StreamInfo, decltype(&std::free)> info(receiver.getStream()->getStreamInfo(), &std::free);
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ(352, info->video.bmi.biWidth) << "the recording's own descriptor";
+  const std::vector<ReceivedFrame> frames = receiver.take(12);
+  ASSERT_EQ(12u, frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << frames[i].chunkNumber);
+    if (i > 0) {
+      EXPECT_EQ(frames[i - 1].chunkNumber + 1, frames[i].chunkNumber);
+    }
+    const size_t index = (frames[i].chunkNumber - 1) % script.size();
+    EXPECT_EQ(asftest::payloadOf(script[index], index), frames[i].payload);
+  }
+}
+
+TEST_F(VideoServerTest, ServesTheFramesOfAnMp3FileInALoopAsItsAudioPart) {
+  asftest::ScratchDir scratch;
+  const std::string path = scratch.file("sound.mp3");
+  const JMP3SilentFrame& silence = *JMP3::silentFrame(128000);
+  std::vector<uint8_t> file;
+  for (int n = 0; n < 3; ++n) file.insert(file.end(), silence.frame, silence.frame + silence.length);
+  asftest::writeBytes(path, file);
+  ServerOptions options;
+  options.audio = path;
+  std::unique_ptr<VideoServer> made;
+  ASSERT_EQ("", thrownText([&] { made = std::make_unique<VideoServer>(options); }));
+  VideoServer& server = *made;
+  ASSERT_NE(nullptr, server.audio());
+  EXPECT_EQ("listening 127.0.0.1 " + std::to_string(server.video().getPort()) + "\naudio 127.0.0.1 " +
+                std::to_string(server.audio()->getPort()) + "\n",
+            server.startLines());
+  std::string error;
+  StreamReceiver receiver(server.audio()->getPort(), ServerController::kProtocolUDP, error);
+  ASSERT_EQ("", error);
+  ASSERT_NE(nullptr, dynamic_cast<NetMike2*>(receiver.getStream()));
+  const std::vector<ReceivedFrame> frames = receiver.take(7);
+  ASSERT_EQ(7u, frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << frames[i].chunkNumber);
+    if (i > 0) {
+      EXPECT_EQ(frames[i - 1].chunkNumber + 1, frames[i].chunkNumber);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(silence.frame, silence.frame + silence.length), frames[i].payload);
+  }
+}
+
+TEST_F(VideoServerTest, RefusesARecordingItCannotServe) {
+  asftest::ScratchDir scratch;
+  const std::string text = scratch.file("notes.asf");
+  asftest::writeBytes(text, std::vector<uint8_t>(64, 'x'));
+  const std::string audioOnly = scratch.file("audio.asf");
+  asftest::record(audioOnly, asftest::script(0, 4));
+  const struct {
+    std::string file;
+    const char* text;
+  } cases[] = {{text, "not a recording of a known kind"}, {audioOnly, "no frame to serve"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ServerOptions options;
+    options.file = c.file;
+    EXPECT_EQ(c.file + ": " + c.text, thrownText([&] { VideoServer server(options); }));
+  }
+}
+
+}  // namespace
