@@ -32,6 +32,11 @@ uint64_t AVIInput::frameTime(const StreamRecord& record, uint32_t frame, bool ro
   return record.firstTime.value + (scaled + (roundUp ? denominator - 1 : 0)) / denominator;
 }
 
+void AVIInput::passChunk(uint64_t chunkPosition, uint32_t size) {
+  moviPosition = chunkPosition + sizeof(RiffChunkHeader) + size;
+  padPossible = (size & 1) != 0;
+}
+
 int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* flags) {
   if (time) *time = 0;
   if (flags) *flags = 0;
@@ -40,27 +45,34 @@ int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* 
   const bool known = dataSize != 0;
   bool wrapped = false;
   for (;;) {
-    bool ended = known && moviPosition >= dataSize;
-    while (!ended) {
+    bool ended = false;
+    while (!ended && !(known && moviPosition >= dataSize)) {
       const uint64_t chunkPosition = avi.moviStart + moviPosition;
       RiffChunkHeader chunk;
       file->seek64(static_cast<int64_t>(chunkPosition), 0);
-      if (file->read(&chunk, sizeof chunk) != sizeof chunk) {
+      const bool whole = file->read(&chunk, sizeof chunk) == sizeof chunk;
+      if (padPossible) {
+        // After an odd size: our files go on at once, other writers' after a pad byte.
+        padPossible = false;
+        if (!whole || !riffIdPlausible(chunk.id)) {
+          ++moviPosition;
+          continue;
+        }
+      }
+      if (!whole) {
         if (known) return -1;
         ended = true;
-        break;
-      }
-      if (chunk.id == kListId) {
+      } else if (chunk.id == kListId) {
         moviPosition += sizeof(RiffListHeader);
       } else if (static_cast<int32_t>(chunk.size) < 0) {
         return -1;
       } else if (const AviChunkKind k = aviChunkKind(chunk.id); k.stream == 0 || k.stream > avi.streamCount) {
-        moviPosition += sizeof chunk + uint64_t{riffPadded(chunk.size)};
+        passChunk(moviPosition, chunk.size);
       } else if (known && moviPosition + sizeof chunk + chunk.size > dataSize) {
         ended = true;
       } else {
         if (!checkFrameSize(k.stream, chunk.size)) return -1;
-        moviPosition += sizeof chunk + uint64_t{riffPadded(chunk.size)};
+        passChunk(moviPosition, chunk.size);
         const uint32_t n = static_cast<uint32_t>(++frameCounters[k.stream - 1]);
         StreamRecord& record = avi.streams[k.stream - 1];
         {
@@ -73,7 +85,6 @@ int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* 
         if (time) *time = frameTime(record, n, false);
         return wrapped ? 1 : 0;
       }
-      if (known && moviPosition >= dataSize) ended = true;
     }
     {
       JAutoLock guard(avi.lock);
@@ -81,6 +92,7 @@ int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* 
     }
     if (!loop || wrapped) return -2;
     moviPosition = 0;
+    padPossible = false;
     for (int i = 0; i < avi.streamCount; ++i) frameCounters[i] = -1;
     wrapped = true;
   }
@@ -101,7 +113,7 @@ uint32_t AVIInput::seekToIndex(int stream, uint32_t frame, uint64_t* time, uint3
   if (file->read(&chunk, sizeof chunk) != sizeof chunk || aviChunkKind(chunk.id).stream != stream ||
       !checkFrameSize(stream, chunk.size))
     return 0;
-  moviPosition = position - avi.moviStart + sizeof chunk + riffPadded(chunk.size);
+  passChunk(position - avi.moviStart, chunk.size);
   frameCounters[stream - 1] = static_cast<int32_t>(frame);
   if (time) *time = frameTime(avi.streams[stream - 1], frame, true);
   if (flags) *flags = frame;

@@ -1,7 +1,9 @@
 // AVIInput.h - reads the data chunks of an AVI file in file order.
 //
 // Each "nndc"/"nndb" (video) or "nnwb" (audio) chunk of the movi list is one frame of stream
-// nn + 1; other chunks and list heads are passed over. Chunks of a stream the file does not
+// nn + 1; other chunks and list heads are passed over. The chunk after one of odd size is
+// looked for right after it (our writer's form) and, when no chunk id stands there, one byte
+// later (a pad byte). Chunks of a stream the file does not
 // describe are passed over too; a chunk larger than its stream's largest frame, or one that
 // runs past the movi data, ends the data. Frames are positioned by number through the
 // FileInfo's index (seekToTime is the base's: AVI files have no time index).
@@ -37,5 +39,9 @@ class AVIInput : public FileInput {
   // Frame `frame`'s time: the stream's first time plus `frame` frame durations.
   uint64_t frameTime(const StreamRecord& record, uint32_t frame, bool roundUp) const;
 
+  // Moves past the chunk at `chunkPosition` (from the movi start) of `size` bytes.
+  void passChunk(uint64_t chunkPosition, uint32_t size);
+
   uint64_t moviPosition = 0;  // bytes after the movi start of the next chunk header
+  bool padPossible = false;   // the chunk before moviPosition had an odd size: a pad byte may follow
 };
