@@ -4,8 +4,8 @@
 #include "kvapi/kviofilters/AVIIO/AVIFileInfo.h"
 #include "kvapi/kviofilters/AVIIO/AVIFormat.h"
 #include "kvapi/kviofilters/AVIIO/AVIStreamChunk.h"
+#include "kvapi/kviofilters/FileReadAhead.h"
 #include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
 
 namespace {
 
@@ -16,11 +16,12 @@ constexpr char kSource[] = "kvapi/kviofilters/AVIIO/AVIInput";
 AVIInput::AVIInput(JFileSocket* socket, uint32_t kind) : FileInput(socket) {
   setFileInfo(new AVIFileInfo(socket, kind, nullptr, kind != FileInfo::kKindRiff), false);
   allocateFrameCounters(fileInfo->streamCount);
+  startReadAhead(info().moviStart);
 }
 
 AVIInput::AVIInput(JFileSocket* socket, AVIFileInfo* shared) : FileInput(socket, shared, true) {
-  socket->seek64(static_cast<int64_t>(shared->moviStart), 0);
   allocateFrameCounters(shared->streamCount);
+  startReadAhead(shared->moviStart);
 }
 
 AVIFileInfo& AVIInput::info() const { return *static_cast<AVIFileInfo*>(fileInfo); }
@@ -49,8 +50,8 @@ int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* 
     while (!ended && !(known && moviPosition >= dataSize)) {
       const uint64_t chunkPosition = avi.moviStart + moviPosition;
       RiffChunkHeader chunk;
-      file->seek64(static_cast<int64_t>(chunkPosition), 0);
-      const bool whole = file->read(&chunk, sizeof chunk) == sizeof chunk;
+      readAhead->seek(chunkPosition);
+      const bool whole = readAhead->read(&chunk, sizeof chunk) == sizeof chunk;
       if (padPossible) {
         // After an odd size: our files go on at once, other writers' after a pad byte.
         padPossible = false;
@@ -109,8 +110,8 @@ uint32_t AVIInput::seekToIndex(int stream, uint32_t frame, uint64_t* time, uint3
   }
   if (position < avi.moviStart) return 0;
   RiffChunkHeader chunk;
-  file->seek64(static_cast<int64_t>(position), 0);
-  if (file->read(&chunk, sizeof chunk) != sizeof chunk || aviChunkKind(chunk.id).stream != stream ||
+  readAhead->seek(position);
+  if (readAhead->read(&chunk, sizeof chunk) != sizeof chunk || aviChunkKind(chunk.id).stream != stream ||
       !checkFrameSize(stream, chunk.size))
     return 0;
   passChunk(position - avi.moviStart, chunk.size);

@@ -3,10 +3,11 @@
 // Each "nndc"/"nndb" (video) or "nnwb" (audio) chunk of the movi list is one frame of stream
 // nn + 1; other chunks and list heads are passed over. The chunk after one of odd size is
 // looked for right after it (our writer's form) and, when no chunk id stands there, one byte
-// later (a pad byte). Chunks of a stream the file does not
-// describe are passed over too; a chunk larger than its stream's largest frame, or one that
-// runs past the movi data, ends the data. Frames are positioned by number through the
-// FileInfo's index (seekToTime is the base's: AVI files have no time index).
+// later (a pad byte). Chunks of a stream the file does not describe are passed over too; a
+// chunk larger than its stream's largest frame, or one that runs past the movi data, ends the
+// data. Chunk heads and payloads are read through a read-ahead block (FileReadAhead.h). Frames
+// are positioned by number through the FileInfo's index (seekToTime is the base's: AVI files
+// have no time index).
 //
 // Thread safety: one thread at a time; the shared FileInfo's index grows under its lock.
 #pragma once
