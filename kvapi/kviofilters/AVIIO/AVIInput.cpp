@@ -38,6 +38,27 @@ void AVIInput::passChunk(uint64_t chunkPosition, uint32_t size) {
   padPossible = (size & 1) != 0;
 }
 
+bool AVIInput::readChunkHead(RiffChunkHeader& chunk) {
+  const AVIFileInfo& avi = info();
+  readAhead->seek(avi.moviStart + moviPosition);
+  const bool whole = readAhead->read(&chunk, sizeof chunk) == sizeof chunk;
+  if (!padPossible || (whole && riffIdPlausible(chunk.id))) {
+    if (whole) padPossible = false;
+    return whole;
+  }
+  // After an odd size our writer goes on at once, other writers after a pad byte.
+  if (avi.dataSize != 0 && moviPosition + 1 >= avi.dataSize) {  // a pad byte ends the data
+    moviPosition = avi.dataSize;
+    padPossible = false;
+    return false;
+  }
+  readAhead->seek(avi.moviStart + moviPosition + 1);
+  if (readAhead->read(&chunk, sizeof chunk) != sizeof chunk) return false;  // both looked at again next time
+  ++moviPosition;
+  padPossible = false;
+  return true;
+}
+
 int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* flags) {
   if (time) *time = 0;
   if (flags) *flags = 0;
@@ -48,21 +69,14 @@ int AVIInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* 
   for (;;) {
     bool ended = false;
     while (!ended && !(known && moviPosition >= dataSize)) {
-      const uint64_t chunkPosition = avi.moviStart + moviPosition;
       RiffChunkHeader chunk;
-      readAhead->seek(chunkPosition);
-      const bool whole = readAhead->read(&chunk, sizeof chunk) == sizeof chunk;
-      if (padPossible) {
-        // After an odd size: our files go on at once, other writers' after a pad byte.
-        padPossible = false;
-        if (!whole || !riffIdPlausible(chunk.id)) {
-          ++moviPosition;
-          continue;
-        }
-      }
-      if (!whole) {
-        if (known) return -1;
+      if (!readChunkHead(chunk)) {
+        if (known && moviPosition < dataSize) return -1;
         ended = true;
+        continue;
+      }
+      const uint64_t chunkPosition = avi.moviStart + moviPosition;
+      if (chunk.id == kListId) {
       } else if (chunk.id == kListId) {
         moviPosition += sizeof(RiffListHeader);
       } else if (static_cast<int32_t>(chunk.size) < 0) {

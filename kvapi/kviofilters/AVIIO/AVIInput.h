@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "kvapi/kviofilters/AVIIO/AVIFormat.h"
 #include "kvapi/kviofilters/FileInput.h"
 
 class AVIFileInfo;
@@ -42,6 +43,10 @@ class AVIInput : public FileInput {
 
   // Moves past the chunk at `chunkPosition` (from the movi start) of `size` bytes.
   void passChunk(uint64_t chunkPosition, uint32_t size);
+  // Reads the chunk head at the movi position; after an odd-sized chunk, one byte later when
+  // no chunk id stands there, moving the position onto it. False when the file ends first
+  // (the position then stays, or becomes the data size when a pad byte ends the data).
+  bool readChunkHead(RiffChunkHeader& chunk);
 
   uint64_t moviPosition = 0;  // bytes after the movi start of the next chunk header
   bool padPossible = false;   // the chunk before moviPosition had an odd size: a pad byte may follow

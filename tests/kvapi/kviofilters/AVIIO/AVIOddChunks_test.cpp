@@ -195,6 +195,32 @@ TEST(AVIInput, SeeksToOddSizedChunksAndReadsOnFromThem) {
   }
 }
 
+TEST(AVIInput, RecordingBeingWrittenReadsOnAfterAnOddSizedFrame) {
+  ScratchDir dir;
+  const std::string path = (dir.path / "live.avi").string();
+  auto out = std::make_unique<AVIOutput>(new JFileSocket(path.c_str(), 2, true), path.c_str());
+  out->addStream(StreamInfo::fromVideoInfo(352, 288, kVideoFormatPalBghi, 2500, 0));
+  out->begin(nullptr);
+  const std::vector<Sample> samples = {{1, 101}, {1, 7}, {1, 5000}, {1, 1}};
+  auto write = [&](size_t n) {
+    const std::vector<uint8_t> bytes = content(samples[n], static_cast<uint32_t>(n));
+    out->writeSample(1, samples[n].size, bytes.data(), 0, 40, true, 0, 0);
+  };
+  write(0);
+  FileInfo* info = out->detachFileInfo();
+  std::unique_ptr<FileInput> in(info->openInput());
+  in->setLoop(false);
+  for (size_t n = 0; n < samples.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(readSample(*in, samples, n, static_cast<uint32_t>(n)));
+    EXPECT_EQ(-2, nextFrame(*in).result);  // the end of what was written so far
+    if (n + 1 < samples.size()) write(n + 1);
+  }
+  out.reset();
+  in.reset();
+  info->release();
+}
+
 TEST(AVIInput, LongRecordingOfOddSizedFramesReadsBackWhole) {
   std::mt19937 random(69);
   std::vector<Sample> samples;
