@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Demuxing a 1 GiB recording from the page cache: our AVI and ASF readers against libavformat
-# (kviofilters_bench), the cases taking turns in one run. Prints, per case, the median time per
-# MiB with its spread (lowest and highest of the repetitions), and the ratios ours/libavformat
-# of the medians and of the turns' pairs. Goal: ratio <= 1.0 for AVI and ASF.
+# (kviofilters_bench), the repetitions of all cases interleaved in random order in one run.
+# Prints, per case, the median time per MiB with its spread (lowest and highest of the
+# repetitions), and the ratios ours/libavformat: of the medians, and of the repetitions paired by
+# number. Goal: ratio <= 1.0 for AVI and ASF.
 #
 #   bench/run_file_reading.sh [BUILD_DIR] [REPETITIONS]   (defaults build/release and 9;
 #                                                          KV_BENCH_MB, KV_BENCH_DIR as the bench)
