@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kvapi/kviofilters/FileInfo.h"
+#include "kvapi/kviofilters/FileReadAhead.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/StreamInfo.h"
@@ -48,7 +49,13 @@ uint32_t FileInput::seekToIndex(int, uint32_t, uint64_t*, uint32_t*, bool) { ret
 
 uint32_t FileInput::seekToTime(int, uint64_t, uint64_t*, uint32_t*, bool) { return 0; }
 
+void FileInput::startReadAhead(uint64_t position) {
+  readAhead = std::make_unique<FileReadAhead>(*file);
+  readAhead->seek(position);
+}
+
 uint32_t FileInput::read(void* buffer, uint32_t size) {
+  if (readAhead) return readAhead->read(buffer, size);
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < size) {
@@ -60,6 +67,10 @@ uint32_t FileInput::read(void* buffer, uint32_t size) {
 }
 
 void FileInput::skip(uint32_t size) {
+  if (readAhead) {
+    readAhead->skip(size);
+    return;
+  }
   while (size > 0) {
     const uint32_t step = std::min(size, kLargestTransfer);
     file->skip(static_cast<int32_t>(step));
@@ -67,7 +78,10 @@ void FileInput::skip(uint32_t size) {
   }
 }
 
-void FileInput::close() { file->close(); }
+void FileInput::close() {
+  if (readAhead) readAhead->discard();
+  file->close();
+}
 
 bool FileInput::isKeyFrame() { return true; }
 

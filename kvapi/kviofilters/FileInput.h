@@ -18,8 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class FileInfo;
+class FileReadAhead;
 class JFileSocket;
 
 class FileInput {
@@ -42,11 +44,12 @@ class FileInput {
   // back to the first frame (loop set) and read its header; -1 an error or the end without
   // loop; -2 the end of the data without loop (ASF). `time` and `flags` may be null.
   virtual int readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* flags) = 0;
-  // Reads up to `size` bytes from the socket; returns the count read (less only at the end of
-  // the file). Raises the socket's JSysError.
+  // Reads up to `size` bytes from the socket (through the read-ahead when the reader has one);
+  // returns the count read (less only at the end of the file). Raises the socket's JSysError.
   virtual uint32_t read(void* buffer, uint32_t size);
   // Moves `size` bytes forward in the file.
   virtual void skip(uint32_t size);
+  // Closes the socket (and forgets the read-ahead's block: later reads fail as the socket does).
   virtual void close();
   // Whether the frame whose header was read last is a key frame; the base answers true.
   virtual bool isKeyFrame();
@@ -80,12 +83,16 @@ class FileInput {
   void setFileInfo(FileInfo* info, bool shared);
   // One counter per stream, each -1. REQUIRES: called once.
   void allocateFrameCounters(int streams);
+  // From now on read and skip go through `readAhead`, at `position`; the reader positions and
+  // reads its heads through it too, never through the socket.
+  void startReadAhead(uint64_t position);
 
   bool loop = true;
   int32_t* frameCounters = nullptr;  // last frame read per stream (stream n at n - 1), -1 none
   FileInfo* fileInfo = nullptr;
   bool sharedInfo = false;
   JFileSocket* file;
+  std::unique_ptr<FileReadAhead> readAhead;  // null: read and skip use the socket
 
  private:
   int counterCount = 0;

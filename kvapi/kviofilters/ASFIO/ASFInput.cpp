@@ -6,6 +6,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFByteReader.h"
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/ASFIO/ASFReadFully.h"
+#include "kvapi/kviofilters/FileReadAhead.h"
 #include "kvapi/kvutils/AlignedMemory.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
@@ -52,12 +53,12 @@ ASFInput::ASFInput(JFileSocket* file, uint32_t kind, bool scanIndexes) : FileInp
   ASFFileInfo* own = scanIndexes ? new ASFFileInfo(file, kind, "", false) : new ASFFileInfo(file, kind, "");
   setFileInfo(own, false);
   allocateFrameCounters(own->streamCount);
-  moveToData();
+  startReadAhead(own->dataStart);
 }
 
 ASFInput::ASFInput(JFileSocket* file, ASFFileInfo* shared) : FileInput(file, shared, true) {
   allocateFrameCounters(shared->streamCount);
-  moveToData();
+  startReadAhead(shared->dataStart);
 }
 
 ASFInput::ASFInput(JFileSocket* file, ASFFileInfo* shared, bool directIO) : FileInput(file, shared, true) {
@@ -69,17 +70,27 @@ ASFInput::ASFInput(JFileSocket* file, ASFFileInfo* shared, bool directIO) : File
     if (blockBuffer == nullptr) throw new JTextError("out of memory", kSource, 293);
   }
   allocateFrameCounters(shared->streamCount);
-  moveToData();
+  if (directIO) {
+    moveTo(shared->dataStart);
+  } else {
+    startReadAhead(shared->dataStart);
+  }
 }
 
 ASFInput::~ASFInput() { alignedFree(blockBuffer); }
 
 ASFFileInfo* ASFInput::info() const { return static_cast<ASFFileInfo*>(fileInfo); }
 
-void ASFInput::moveToData() { file->seek64(static_cast<int64_t>(info()->dataStart), 0); }
+void ASFInput::moveTo(uint64_t filePosition) {
+  if (readAhead) {
+    readAhead->seek(filePosition);
+  } else {
+    file->seek64(static_cast<int64_t>(filePosition), 0);
+  }
+}
 
 void ASFInput::rewind() {
-  moveToData();
+  moveTo(info()->dataStart);
   position = 0;
   pendingSkip = 0;
   for (int i = 0; i < fileInfo->streamCount; ++i) frameCounters[i] = -1;
@@ -94,7 +105,7 @@ uint32_t ASFInput::alignmentAfter(uint64_t offset) const {
 bool ASFInput::readRecordHead(uint8_t* head) {
   if (blockBuffer != nullptr) return asfReadFully(*file, blockBuffer, info()->blockSize) == info()->blockSize;
   const uint32_t length = info()->longRecords ? kLongHead : kShortHead;
-  return asfReadFully(*file, head, length) == length;
+  return readAhead->read(head, length) == length;
 }
 
 int ASFInput::streamOfNumber(uint16_t number) const {
@@ -120,7 +131,7 @@ uint64_t ASFInput::indexedTime(int stream, uint32_t frame, uint64_t fallback) co
 
 int ASFInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* flags) {
   ASFFileInfo* asf = info();
-  if (blockBuffer == nullptr && pendingSkip != 0) file->skip(static_cast<int32_t>(pendingSkip));
+  if (readAhead) readAhead->skip(pendingSkip);
   pendingSkip = 0;
   bool wentBack = false;
   uint8_t head[kLongHead];
@@ -205,7 +216,7 @@ int ASFInput::readHeader(int* stream, uint32_t* size, uint64_t* time, uint32_t* 
 }
 
 uint32_t ASFInput::read(void* buffer, uint32_t size) {
-  if (blockBuffer == nullptr) return static_cast<uint32_t>(asfReadFully(*file, buffer, size));
+  if (blockBuffer == nullptr) return FileInput::read(buffer, size);
   const uint32_t block = info()->blockSize;
   auto* out = static_cast<uint8_t*>(buffer);
   if (uint64_t{size} + kLongHead <= block) {
@@ -226,7 +237,7 @@ uint32_t ASFInput::read(void* buffer, uint32_t size) {
 
 void ASFInput::skip(uint32_t size) {
   if (blockBuffer == nullptr) {
-    file->seek64(size, 1);
+    FileInput::skip(size);
     return;
   }
   const uint32_t block = info()->blockSize;
@@ -267,7 +278,7 @@ uint32_t ASFInput::seekToTime(int stream, uint64_t time, uint64_t* timeOut, uint
 uint32_t ASFInput::positionAt(uint64_t recordPosition, uint32_t frame, int stream, uint64_t* time, uint32_t* flags) {
   ASFFileInfo* asf = info();
   pendingSkip = 0;
-  file->seek64(static_cast<int64_t>(asf->dataStart + recordPosition), 0);
+  moveTo(asf->dataStart + recordPosition);
   uint8_t head[kLongHead];
   if (!readRecordHead(head)) return 0;
   const uint8_t* bytes = blockBuffer != nullptr ? blockBuffer : head;

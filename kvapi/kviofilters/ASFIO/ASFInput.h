@@ -5,9 +5,10 @@
 // << 24 | payload length, flags, time stamp with the key-frame bit 63, 16 ignored bytes}; the
 // ASF 2.0 data object holds 12-byte records {record length, stream number, tag word, ignored}
 // whose times follow from the frame number and the stream's frame duration. In files laid out
-// for direct I/O every record starts on a block boundary. A file whose data size is 0 (not closed
-// properly) is read up to its end, and the first end sets the data size. A record that runs past
-// the data size is not delivered: it ends the data.
+// for direct I/O every record starts on a block boundary. The direct-I/O mode reads whole blocks
+// from the socket; the other mode reads through a read-ahead block (FileReadAhead.h). A file
+// whose data size is 0 (not closed properly) is read up to its end, and the first end sets the
+// data size. A record that runs past the data size is not delivered: it ends the data.
 //
 // readHeader rejects (returns -1 after the log line of checkFrameSize) a record whose stream the
 // file does not have or whose payload is larger than the stream's largest frame, and a 12-byte
@@ -58,7 +59,9 @@ class ASFInput : public FileInput {
 
  private:
   ASFFileInfo* info() const;
-  void moveToData();
+  // Moves the next read to `filePosition`: the read-ahead's position, or the socket's in
+  // direct-I/O mode.
+  void moveTo(uint64_t filePosition);
   void rewind();
   // Reads the head of the record at the socket: a whole block in direct-I/O mode. False when
   // the file ends first.

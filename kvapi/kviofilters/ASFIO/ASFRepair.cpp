@@ -8,6 +8,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
 #include "kvapi/kviofilters/ASFIO/ASFInput.h"
+#include "kvapi/kviofilters/FileReadAhead.h"
 #include "kvapi/kviofilters/RepairListener.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
@@ -124,6 +125,7 @@ void ASFInput::fix(bool writeBack, RepairListener* listener) {
   f.largestRecordSize = 0;
   f.totalFrames = totalFrames;
   if (!writeBack) return;
+  readAhead->discard();  // the file changes under the block
 
   const std::vector<uint8_t> built = asfBuildHeader(header);
   // The header is rewritten in place: a different size would overwrite frame records.

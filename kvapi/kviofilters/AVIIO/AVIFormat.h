@@ -1,10 +1,11 @@
 // AVIFormat.h - the RIFF "AVI " records that the AVI reader and writer share.
 //
 // A RIFF file is a tree of chunks {FourCC id, u32 size, size bytes} and lists {"LIST", u32 size,
-// FourCC type, size - 4 bytes of chunks}; chunk sizes are rounded up to an even number. An AVI
-// file holds "LIST" "hdrl" (the main header "avih" and one "strl" list per stream with "strh" and
-// "strf"), "LIST" "movi" with the data chunks ("nndc"/"nndb" video, "nnwb" audio of stream nn,
-// counted from 0), and "idx1" with one entry per data chunk. Every number is little-endian.
+// FourCC type, size - 4 bytes of chunks}. Most writers follow a chunk of odd size with a pad
+// byte; our writer puts the next movi chunk right after it. An AVI file holds "LIST" "hdrl" (the
+// main header "avih" and one "strl" list per stream with "strh" and "strf"), "LIST" "movi" with
+// the data chunks ("nndc"/"nndb" video, "nnwb" audio of stream nn, counted from 0), and "idx1"
+// with one entry per data chunk. Every number is little-endian.
 #pragma once
 
 #include <cstdint>
@@ -85,5 +86,15 @@ struct AviIndexEntry {  // one entry of "idx1"
 static_assert(sizeof(RiffChunkHeader) == 8 && sizeof(RiffListHeader) == 12);
 static_assert(sizeof(AviMainHeader) == 56 && sizeof(AviStreamHeader) == 56 && sizeof(AviIndexEntry) == 16);
 
-// The size a chunk of `size` bytes takes in the file, without its header.
+// The size a chunk of `size` bytes takes in the file with its pad byte, without its header.
 constexpr uint32_t riffPadded(uint32_t size) { return size + (size & 1); }
+
+// Whether `id` can be a chunk id: four letters, digits or spaces. A pad byte (zero) cannot
+// begin one.
+constexpr bool riffIdPlausible(uint32_t id) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const char c = static_cast<char>(id >> shift & 0xFF);
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ')) return false;
+  }
+  return true;
+}

@@ -1,16 +1,20 @@
 // AVIInput.h - reads the data chunks of an AVI file in file order.
 //
 // Each "nndc"/"nndb" (video) or "nnwb" (audio) chunk of the movi list is one frame of stream
-// nn + 1; other chunks and list heads are passed over. Chunks of a stream the file does not
-// describe are passed over too; a chunk larger than its stream's largest frame, or one that
-// runs past the movi data, ends the data. Frames are positioned by number through the
-// FileInfo's index (seekToTime is the base's: AVI files have no time index).
+// nn + 1; other chunks and list heads are passed over. The chunk after one of odd size is
+// looked for right after it (our writer's form) and, when no chunk id stands there, one byte
+// later (a pad byte). Chunks of a stream the file does not describe are passed over too; a
+// chunk larger than its stream's largest frame, or one that runs past the movi data, ends the
+// data. Chunk heads and payloads are read through a read-ahead block (FileReadAhead.h). Frames
+// are positioned by number through the FileInfo's index (seekToTime is the base's: AVI files
+// have no time index).
 //
 // Thread safety: one thread at a time; the shared FileInfo's index grows under its lock.
 #pragma once
 
 #include <cstdint>
 
+#include "kvapi/kviofilters/AVIIO/AVIFormat.h"
 #include "kvapi/kviofilters/FileInput.h"
 
 class AVIFileInfo;
@@ -37,5 +41,13 @@ class AVIInput : public FileInput {
   // Frame `frame`'s time: the stream's first time plus `frame` frame durations.
   uint64_t frameTime(const StreamRecord& record, uint32_t frame, bool roundUp) const;
 
+  // Moves past the chunk at `chunkPosition` (from the movi start) of `size` bytes.
+  void passChunk(uint64_t chunkPosition, uint32_t size);
+  // Reads the chunk head at the movi position; after an odd-sized chunk, one byte later when
+  // no chunk id stands there, moving the position onto it. False when the file ends first
+  // (the position then stays, or becomes the data size when a pad byte ends the data).
+  bool readChunkHead(RiffChunkHeader& chunk);
+
   uint64_t moviPosition = 0;  // bytes after the movi start of the next chunk header
+  bool padPossible = false;   // the chunk before moviPosition had an odd size: a pad byte may follow
 };

@@ -1,10 +1,10 @@
 // AVIOutput.h - writes a video stream (stream 1) and an audio stream (stream 2) as an AVI file.
 //
 // Every data chunk ("00db" video, "01wb" audio) starts on a 512-byte boundary: a "JUNK" chunk
-// fills each gap. The "idx1" entries wait in a temporary file while recording; the destructor
-// writes "idx1" after the movi data and then the final header over the first one, by rewinding,
-// so that any socket kind works. Each video frame's bytes 8 to 11 receive its size / 4 before
-// it is stored.
+// fills each gap, right after the data (no pad byte after an odd size). The "idx1" entries wait
+// in a temporary file while recording; the destructor writes "idx1" after the movi data and then
+// the final header over the first one, by rewinding, so that any socket kind works. Each video
+// frame's bytes 8 to 11 receive its size / 4 before it is stored.
 //
 // Thread safety: one thread at a time.
 #pragma once

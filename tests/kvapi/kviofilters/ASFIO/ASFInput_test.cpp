@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "kvapi/kviofilters/ASFIO/ASFByteWriter.h"
@@ -166,6 +167,48 @@ TEST_F(ASFInputTest, SeeksByFrameAndByTimeLandWhereTheIndexSays) {
   EXPECT_EQ("seek before start", thrownText([&] { reader->seekToTime(1, kStart - 1, nullptr, nullptr, false); }));
   EXPECT_EQ("seek past end", thrownText([&] { reader->seekToTime(1, kStart + 23 * kFrameMicros, nullptr, nullptr, false); }));
   EXPECT_EQ("seek past end", thrownText([&] { reader->seekToIndex(3, 0, nullptr, nullptr, false); }));
+}
+
+TEST(ASFInputLong, RecordingOfManyBlocksReadsBackWholeInOrderAndAfterSeeks) {
+  ScratchDir dir;
+  const std::string path = dir.file("long.asf");
+  std::mt19937 random(11);
+  std::vector<Frame> frames;
+  for (uint32_t i = 0; i < 300; ++i) {
+    const bool key = i % 5 == 0;
+    frames.push_back({1, std::uniform_int_distribution<uint32_t>(1, 60000)(random), kStart + i * kFrameMicros,
+                      key ? 1u : 2u, key, i * 40});
+    frames.push_back({2, 640, kStart + i * kFrameMicros + 1000, 0, true, i * 40});
+  }
+  record(path, frames);
+  ASSERT_GT(std::filesystem::file_size(path), 8u << 20);  // many read-ahead blocks
+
+  auto reader = std::make_unique<ASFInput>(new JFileSocket(path.c_str(), 0, false), 0u);
+  reader->setLoop(false);
+  std::vector<ReadFrame> got;
+  EXPECT_EQ(-2, readAll(*reader, got));
+  ASSERT_EQ(frames.size(), got.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(frames[i].stream, got[i].stream);
+    EXPECT_EQ(frames[i].time, got[i].time);
+    EXPECT_EQ(payloadOf(frames[i], i), got[i].payload);
+  }
+  for (int n = 0; n < 40; ++n) {
+    const uint32_t frame = std::uniform_int_distribution<uint32_t>(0, 299)(random);
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(frames[2 * frame].size, reader->seekToIndex(1, frame, nullptr, nullptr, false));
+    std::vector<uint8_t> payload(frames[2 * frame].size);
+    EXPECT_EQ(payload.size(), reader->read(payload.data(), static_cast<uint32_t>(payload.size())));
+    EXPECT_EQ(payloadOf(frames[2 * frame], 2 * frame), payload);
+    int stream = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(0, reader->readHeader(&stream, &size, nullptr, nullptr));
+    EXPECT_EQ(2, stream);
+    payload.resize(size);
+    reader->read(payload.data(), size);
+    EXPECT_EQ(payloadOf(frames[2 * frame + 1], 2 * frame + 1), payload);
+  }
 }
 
 TEST_F(ASFInputTest, LoopGoesBackToTheFirstRecordOncePerPass) {
