@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "kvapi/kvcodec/kernels/WrappingMultiply.h"
+
 namespace {
 
-// (a x c) >> k in 32-bit two's complement, wrapping as the 32-bit product does.
-inline int32_t mulShift(int32_t a, int32_t c, int k) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(c)) >> k;
-}
+using kvkernels::mulShift;
 
 // Whole-sample symmetric extension of position q in 0..n-1.
 inline int32_t mirror(int32_t q, int32_t n) { return q < 0 ? -q : q > n - 1 ? 2 * (n - 1) - q : q; }

@@ -1,6 +1,8 @@
 // LevelOneRow.cpp - the portable level-1 row, and the choice of the SSE2 form's twin.
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
 
+#include "kvapi/kvcodec/kernels/WrappingMultiply.h"
+
 namespace kvkernels {
 
 namespace {
@@ -30,10 +32,10 @@ void LevelOneRowPortable(const int16_t* low, int16_t* high, int w, int32_t* out)
   auto x = [&](int j) { return int32_t{high[highIndex(j)]}; };
   auto e = [&](int j) { return out[2 * lowIndex(j)]; };
   auto o = [&](int j) { return out[2 * highIndex(j) + 1]; };
-  for (int k = 0; k < n; ++k) out[2 * k] = ((int32_t{low[k]} * 20155) >> 14) - (((x(k - 1) + x(k)) * 23627) >> 15);
-  for (int k = 0; k < nh; ++k) out[2 * k + 1] = ((x(k) * 26637) >> 14) + (((e(k) + e(k + 1)) * -28931) >> 15);
-  for (int k = 0; k < n; ++k) out[2 * k] -= ((o(k - 1) + o(k)) * -3472) >> 16;
-  for (int k = 0; k < nh; ++k) out[2 * k + 1] += ((e(k) + e(k + 1)) * 25987) >> 14;
+  for (int k = 0; k < n; ++k) out[2 * k] = mulShift(low[k], 20155, 14) - mulShift(x(k - 1) + x(k), 23627, 15);
+  for (int k = 0; k < nh; ++k) out[2 * k + 1] = mulShift(x(k), 26637, 14) + mulShift(e(k) + e(k + 1), -28931, 15);
+  for (int k = 0; k < n; ++k) out[2 * k] -= mulShift(o(k - 1) + o(k), -3472, 16);
+  for (int k = 0; k < nh; ++k) out[2 * k + 1] += mulShift(e(k) + e(k + 1), 25987, 14);
   if (w % 2 == 1) out[w] = out[w - 2];
 }
 

@@ -6,7 +6,7 @@
 // with whole-sample symmetric extension at both ends of the w-sample row (high index -1 is index 0;
 // past the end, position w - 1 + k is position w - 1 - k), and write the two mirrored samples of X
 // past its end (positions w - n and w - n + 1) first. Output sample 2k is e[k], 2k + 1 is o[k].
-//   Portable: 32-bit arithmetic; R1 e = (L x 20155 >> 14) - (sum x 23627 >> 15),
+//   Portable: 32-bit two's complement, products wrapping; R1 e = (L x 20155 >> 14) - (sum x 23627 >> 15),
 //     R2 o = (X x 26637 >> 14) + (sum x -28931 >> 15), R3 e = e - (sum x -3472 >> 16),
 //     R4 o = o + (sum x 25987 >> 14).
 //   SSE2: 16-bit saturating values, hi(a, c) = (a x c) >> 16; R1 e = hi(4 L mod 2^16, 20155) -

@@ -10,10 +10,13 @@
 
 // Fills every subband with pseudo-random levels (zeros, runs and escapes; never a lone +-1, which
 // the detail packers drop) and packs them into a frame of `type`; returns the frame words,
-// sized to the packed length (the final separator is not counted).
+// sized to the packed length (the final separator is not counted). A `binWidth` other than 0 is
+// written as every block's bin width.
 inline std::vector<uint32_t> packRandomFrame(int32_t width, int32_t height, uint32_t seed, uint32_t type,
-                                             PlaneDecoder* levelsOut = nullptr) {
+                                             PlaneDecoder* levelsOut = nullptr, int32_t binWidth = 0) {
   PlaneDecoder source(width, height, 0, kDecoderPlanesOnly);
+  if (binWidth != 0)
+    for (QuantiserPair& pair : source.quantiserPairs) pair.binWidth = binWidth;
   uint32_t state = seed;
   auto next = [&] { return state = state * 1664525u + 1013904223u; };
   for (int n = 0; n < kFrameBlockCount; ++n) {

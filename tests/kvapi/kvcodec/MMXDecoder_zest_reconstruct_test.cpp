@@ -244,6 +244,25 @@ TEST_F(MMXReconstructTest, PlainAndNonTemporalFormsAgree) {
       }
 }
 
+// The widest bin width the descriptor holds, on levels up to +-30000, drives the lifting far past
+// 16 bits: every form and kernel path decodes it (the products wrap in 32 bits, not as undefined
+// overflow) and writes only its picture.
+TEST_F(MMXReconstructTest, ExtremeBinWidthsDecodeOnEveryKernelPath) {
+  const std::vector<uint32_t> frame = packRandomFrame(720, 576, 5, kFirstField, nullptr, 32767);
+  for (int scale = 0; scale <= 5; ++scale)
+    for (uint32_t type : {uint32_t{FRAMEBUF_BGR}, uint32_t{FRAMEBUF_YUY2}, uint32_t{FRAMEBUF_NB8}})
+      for (uint32_t processor : {0u, 0x800u, 0x900u, 0x4800u, 0x4900u}) {
+        const uint32_t chroma = type == FRAMEBUF_NB8 ? 0 : 1;
+        SCOPED_TRACE(testing::Message() << "scale " << scale << " type " << type << " flags " << (processor | chroma));
+        Rig rig(720, 576, scale, type, chroma);
+        rig.setFlags(processor | chroma);
+        std::vector<uint32_t> words = withSpareWords(frame);
+        rig.decoder.decodeTimedWithLength(words.data(), static_cast<int32_t>(frame.size()), type, rig.frame,
+                                          rig.linePitch);
+        EXPECT_TRUE(rig.guardsIntact());
+      }
+}
+
 // Reconstructs a moderate picture at `scale` into `type` with the decoder flags `flags`.
 std::vector<uint8_t> reconstructWith(int scale, uint32_t type, uint32_t flags) {
   Rig rig(720, 576, scale, type, flags & 3);

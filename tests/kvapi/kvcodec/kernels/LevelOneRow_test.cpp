@@ -70,6 +70,32 @@ TEST(LevelOneRow, FlatLowBands) {
             Head(LevelOneRow(16, std::vector<int16_t>(8, 160), std::vector<int16_t>(8, 0)).Sse2(), 16));
 }
 
+// Bands at the 16-bit limits take the portable sums past what a 32-bit product holds: each product
+// wraps as in 32-bit two's complement.
+TEST(LevelOneRow, PortableProductsWrapAtTheLimits) {
+  auto mulShift = [](int64_t a, int64_t c, int k) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a * c) & 0xFFFFFFFFu)) >> k;
+  };
+  for (int w : {9, 16, 17, 720}) {
+    SCOPED_TRACE(w);
+    const int n = (w + 1) / 2, nh = w - n;
+    std::vector<int16_t> low(n), high(nh);
+    for (int k = 0; k < n; ++k) low[k] = k % 2 ? -32768 : 32767;
+    for (int k = 0; k < nh; ++k) high[k] = k % 3 ? 32767 : -32768;
+    auto hx = [&](int j) { return int64_t{high[j < 0 ? -j - 1 : j < nh ? j : w - 2 - j]}; };
+    std::vector<int64_t> e(n), o(nh);
+    auto ee = [&](int j) { return e[j < n ? j : w - 1 - j]; };
+    auto oo = [&](int j) { return o[j < 0 ? -j - 1 : j < nh ? j : w - 2 - j]; };
+    for (int k = 0; k < n; ++k) e[k] = mulShift(low[k], 20155, 14) - mulShift(hx(k - 1) + hx(k), 23627, 15);
+    for (int k = 0; k < nh; ++k) o[k] = mulShift(hx(k), 26637, 14) + mulShift(ee(k) + ee(k + 1), -28931, 15);
+    for (int k = 0; k < n; ++k) e[k] -= mulShift(oo(k - 1) + oo(k), -3472, 16);
+    for (int k = 0; k < nh; ++k) o[k] += mulShift(ee(k) + ee(k + 1), 25987, 14);
+    std::vector<int> expected(w);
+    for (int i = 0; i < w; ++i) expected[i] = static_cast<int>(i % 2 ? o[i / 2] : e[i / 2]);
+    EXPECT_EQ(expected, Head(LevelOneRow(w, low, high).Portable(), w));
+  }
+}
+
 TEST(LevelOneRow, WritesTheMirroredSpareSamples) {
   const struct {
     int w;
