@@ -40,6 +40,9 @@ inline constexpr int32_t blockBinWidth(uint32_t descriptor) {
   return static_cast<int16_t>(static_cast<uint16_t>(descriptor >> 8));
 }
 
+// The widest bin width the descriptor holds.
+inline constexpr int32_t kMaxBinWidth = 32767;
+
 inline constexpr uint32_t makeBlockDescriptor(uint32_t kind, int32_t binWidth) {
   return (kind << 24) | ((static_cast<uint32_t>(binWidth) & 0xFFFFu) << 8);
 }

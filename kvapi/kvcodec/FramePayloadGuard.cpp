@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kMaxBinWidth = 32767;  // the descriptor holds a signed 16-bit bin width
 constexpr int32_t kMultiplierNumerator = 0x40000;
 constexpr int32_t kReaderEndWords = 2;
 

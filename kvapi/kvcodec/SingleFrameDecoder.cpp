@@ -1,6 +1,7 @@
 // SingleFrameDecoder.cpp - geometry, output settings, scale, quantiser pairs and text control.
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,10 @@ void interpolate(const QuantiserPair& a, const QuantiserPair& b, double weight, 
     *w = std::pow(a.binWidth, 1 - t) * std::pow(b.binWidth, t);
   }
 }
+
+// A pair as the frame carries it: a bin width wider than the descriptor holds is written as the
+// widest it holds (so it reads back positive).
+QuantiserPair describable(int32_t m, int32_t w) { return {m, std::min(w, kMaxBinWidth)}; }
 
 }  // namespace
 
@@ -119,7 +124,7 @@ void SingleFrameDecoder::setQuantiserTables(const QuantiserPair* a, const Quanti
       if (w < 5) w = 5;
       m = 0x40000 / w;
     }
-    quantiserPairs[n] = {m, w};
+    quantiserPairs[n] = describable(m, w);
   }
 }
 
@@ -144,7 +149,7 @@ void SingleFrameDecoder::setQuantiserTablesScaled(const QuantiserPair* a, const 
     } else {
       w = 0x40000 / m;
     }
-    quantiserPairs[n] = {m, w};
+    quantiserPairs[n] = describable(m, w);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "kvapi/kvcodec/FramePayloadGuard.h"
 #include "kvapi/kvcodec/PictureFields.h"
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
+#include "tests/kvapi/kvcodec/FrameFixture.h"
 
 namespace {
 
@@ -262,6 +263,29 @@ TEST(MMXDecoderAnalyze, OversizedFrameIsRecodedCoarserIntoThePayload) {
   std::vector<uint8_t> yuy2(static_cast<size_t>(kW) * kH);
   decoder->parseOnly(payload.data(), FramePayloadGuard::kChunkPayloadWords, FRAMEBUF_YUY2, yuy2.data(), kW);
   EXPECT_EQ(kFrameFirstField, decoder->getFrameType());
+}
+
+// At every quality the frames the encoder packs carry bin widths the strict parse takes: the
+// discarded bands of the low qualities included, whose bin width exceeds what the descriptor holds.
+TEST(MMXDecoderAnalyze, FramesOfEveryQualityPassTheStrictParse) {
+  auto encoder = makeCodec(0, FRAMEBUF_BGR);
+  auto decoder = makeCodec(0, FRAMEBUF_YUY2);
+  std::vector<uint8_t> picture = testPicture(kW, kH, 100, 100);
+  const PictureFields::Field field = PictureFields(picture.data(), kW, kH, kW, FRAMEBUF_BGR).field(0);
+  std::vector<uint32_t> frame(FramePayloadGuard::kChunkPayloadWords);
+  std::vector<uint8_t> yuy2(static_cast<size_t>(surfacePitch(kW)) * kH);
+  for (int32_t quality = 0; quality <= 100; ++quality) {
+    SCOPED_TRACE(quality);
+    encoder->setQuality(quality);
+    FramePayloadGuard guard(*encoder);
+    const int32_t length = guard.encode(frame.data(), field.frameType, FRAMEBUF_BGR, field.pixels, field.linePitch);
+    ASSERT_GT(length, 0);
+    try {
+      decoder->parseOnly(frame.data(), FramePayloadGuard::kChunkPayloadWords, FRAMEBUF_YUY2, yuy2.data(), surfacePitch(kW));
+    } catch (JError* error) {
+      ADD_FAILURE() << errorText(error);
+    }
+  }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(SingleFrameDecoder, QuantiserTablesInterpolateAndNormalise) {
     return decoder.quantiserPairs[0];
   };
   const struct { QuantiserPair a, b; double weight; int32_t m, w; } cases[] = {
-      {{100, 2621}, {200, 1310}, 50, 141, 1859}, {{3, 1000}, {0, 0}, 0, 5, 52428},
+      {{100, 2621}, {200, 1310}, 50, 141, 1859}, {{3, 1000}, {0, 0}, 0, 5, 32767},
       {{1000, 3}, {0, 0}, -1, 52428, 5},          {{0, 0}, {0, 700}, 100, 0, 0},
       {{700, 0}, {0, 0}, 0, 0, 0},                {{0, 0}, {512, 512}, 120, 512, 512}};
   for (const auto& c : cases) {
