@@ -13,6 +13,10 @@ extern "C" {
 }
 #endif
 
+#if KV_BENCH_LIBYUV
+#include <libyuv/convert_argb.h>
+#endif
+
 namespace kvbench {
 
 #if KV_BENCH_AVCODEC
@@ -54,7 +58,7 @@ bool avAvailable() {
   return true;
 }
 
-AvStream avEncode(AvKind kind, int q, int count) {
+AvStream avEncode(AvKind kind, Pattern pattern, int q, int count) {
   const bool mjpeg = kind == AvKind::kMjpeg;
   const AVCodec* codec = mjpeg ? avcodec_find_encoder(AV_CODEC_ID_MJPEG) : avcodec_find_encoder_by_name("libx264");
   check(codec != nullptr, "encoder missing");
@@ -83,7 +87,7 @@ AvStream avEncode(AvKind kind, int q, int count) {
   AvStream stream{kind, {}, 0};
   std::vector<uint8_t> bgr;
   for (int i = 0; i < count; ++i) {
-    makePicture(i, bgr);
+    makePicture(pattern, i, bgr);
     check(av_frame_make_writable(frame) == 0, "frame writable");
     fill(frame, toYuv422(bgr, kPictureWidth, kPictureHeight), !mjpeg);
     frame->pts = i;
@@ -99,7 +103,7 @@ AvStream avEncode(AvKind kind, int q, int count) {
   return stream;
 }
 
-int avDecode(const AvStream& stream, const LumaSink& onPicture) {
+int avDecode(const AvStream& stream, const PictureSink& onPicture) {
   const AVCodec* codec = avcodec_find_decoder(stream.kind == AvKind::kMjpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_H264);
   check(codec != nullptr, "decoder missing");
   AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -111,7 +115,9 @@ int avDecode(const AvStream& stream, const LumaSink& onPicture) {
   int decoded = 0;
   auto receive = [&] {
     while (avcodec_receive_frame(context, frame) == 0) {
-      if (onPicture) onPicture(decoded, frame->data[0], frame->linesize[0]);
+      if (onPicture)
+        onPicture(decoded, AvPicture{{frame->data[0], frame->data[1], frame->data[2]},
+                                     {frame->linesize[0], frame->linesize[1], frame->linesize[2]}});
       ++decoded;
       av_frame_unref(frame);
     }
@@ -135,8 +141,24 @@ int avDecode(const AvStream& stream, const LumaSink& onPicture) {
 #else
 
 bool avAvailable() { return false; }
-AvStream avEncode(AvKind kind, int, int) { return AvStream{kind, {}, 0}; }
-int avDecode(const AvStream&, const LumaSink&) { return 0; }
+AvStream avEncode(AvKind kind, Pattern, int, int) { return AvStream{kind, {}, 0}; }
+int avDecode(const AvStream&, const PictureSink&) { return 0; }
+
+#endif
+
+#if KV_BENCH_LIBYUV
+
+bool yuvAvailable() { return true; }
+
+void i422ToBgr32(const AvPicture& p, uint8_t* bgr, int32_t pitch) {
+  libyuv::I422ToARGB(p.planes[0], p.strides[0], p.planes[1], p.strides[1], p.planes[2], p.strides[2], bgr, pitch * 4,
+                     kPictureWidth, kPictureHeight);
+}
+
+#else
+
+bool yuvAvailable() { return false; }
+void i422ToBgr32(const AvPicture&, uint8_t*, int32_t) {}
 
 #endif
 

@@ -1,5 +1,6 @@
-// AvCodecBaseline.h - the comparison codecs of the decoder benchmark: the test sequence coded by
-// libavcodec's MJPEG and H.264 encoders, and its single-threaded decoders.
+// AvCodecBaseline.h - the comparison codecs of the decoder benchmark: the test sequences coded by
+// libavcodec's MJPEG and H.264 encoders, their single-threaded decoders, and libyuv's conversion
+// of decoded 4:2:2 planes to 32-bit BGR.
 //
 // MJPEG codes every picture on its own from 4:2:2 planes at a fixed quantiser scale; H.264 codes
 // the sequence from 4:2:0 planes at a fixed quantiser with the encoder's default group of
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "bench/kvapi/kvcodec/decoder/TestSequence.h"
 
 namespace kvbench {
 
@@ -25,12 +28,24 @@ struct AvStream {
 // True when this build links libavcodec.
 bool avAvailable();
 
-// Codes pictures 0 to count - 1 of the test sequence at quantiser `q` (MJPEG: 2 to 31, H.264: QP).
-AvStream avEncode(AvKind kind, int q, int count);
+// Codes pictures 0 to count - 1 of a test sequence at quantiser `q` (MJPEG: 1 to 31, H.264: QP).
+AvStream avEncode(AvKind kind, Pattern pattern, int q, int count);
+
+// A decoded picture's Y, Cb and Cr planes.
+struct AvPicture {
+  const uint8_t* planes[3];
+  int32_t strides[3];
+};
 
 // Decodes `stream` on the calling thread; `onPicture` (may be empty) gets each picture's index and
-// luma plane. Returns the number of pictures decoded.
-using LumaSink = std::function<void(int index, const uint8_t* luma, int32_t stride)>;
-int avDecode(const AvStream& stream, const LumaSink& onPicture);
+// planes. Returns the number of pictures decoded.
+using PictureSink = std::function<void(int index, const AvPicture& picture)>;
+int avDecode(const AvStream& stream, const PictureSink& onPicture);
+
+// True when this build links libyuv.
+bool yuvAvailable();
+
+// A 4:2:2 picture of the test size into 32-bit BGR (bytes B, G, R, 255) at `pitch` pixels per line.
+void i422ToBgr32(const AvPicture& picture, uint8_t* bgr, int32_t pitch);
 
 }  // namespace kvbench

@@ -22,7 +22,7 @@ int lumaOf(int b, int g, int r) { return (66 * r + 129 * g + 25 * b + 128 + (16 
 
 }  // namespace
 
-void makePicture(int index, std::vector<uint8_t>& bgr) {
+void makePicture(Pattern pattern, int index, std::vector<uint8_t>& bgr) {
   const int32_t w = kPictureWidth, h = kPictureHeight;
   bgr.resize(static_cast<size_t>(w) * h * 4);
   uint32_t state = 0x9E3779B9u * static_cast<uint32_t>(index + 1);
@@ -30,7 +30,7 @@ void makePicture(int index, std::vector<uint8_t>& bgr) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       int c[3];
-      if (y < h / 3) {
+      if (pattern == Pattern::kBars || y < h / 3) {
         for (int k = 0; k < 3; ++k) c[k] = kBars[x * 8 / w][k];
       } else if (y < 2 * h / 3) {
         c[0] = c[1] = c[2] = 16 + 219 * x / (w - 1);
@@ -47,19 +47,20 @@ void makePicture(int index, std::vector<uint8_t>& bgr) {
       uint8_t* p = &bgr[(static_cast<size_t>(y) * w + x) * 4];
       for (int k = 0; k < 3; ++k) {
         state = state * 1664525u + 1013904223u;
-        p[k] = clampByte(c[k] + static_cast<int>((state >> 27) * 21 / 32) - 10);
+        const int noise = pattern == Pattern::kNoisy ? static_cast<int>((state >> 27) * 21 / 32) - 10 : 0;
+        p[k] = clampByte(c[k] + noise);
       }
       p[3] = 0;
     }
 }
 
-std::vector<std::vector<uint32_t>> encodeFields(MMXDecoder_zest& encoder, int count) {
+std::vector<std::vector<uint32_t>> encodeFields(MMXDecoder_zest& encoder, Pattern pattern, int count) {
   FramePayloadGuard guard(encoder);
   std::vector<std::vector<uint32_t>> frames;
   std::vector<uint8_t> bgr;
   std::vector<uint32_t> payload(FramePayloadGuard::kChunkPayloadWords);
   for (int i = 0; i < count; ++i) {
-    makePicture(i, bgr);
+    makePicture(pattern, i, bgr);
     const PictureFields fields(bgr.data(), kPictureWidth, kPictureHeight, kPictureWidth, FRAMEBUF_BGR);
     for (int f = 0; f < 2; ++f) {
       const PictureFields::Field field = fields.field(f);

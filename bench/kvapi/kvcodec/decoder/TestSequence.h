@@ -1,8 +1,9 @@
 // TestSequence.h - the benchmark's moving test pattern with noise, its field frames, and luma PSNR.
 //
-// Picture i of the sequence is 720 x 576 32-bit BGR: colour bars over the top third, a
-// horizontal grey ramp and a vertical colour ramp below, a box moving 6 pixels right and 2 down
-// per picture, and uniform noise of -10 to +10 levels from a generator seeded by i. Luma is the
+// Picture i of a sequence is 720 x 576 32-bit BGR. The noisy sequence: colour bars over the top
+// third, a horizontal grey ramp and a vertical colour ramp below, a box moving 6 pixels right and
+// 2 down per picture, and uniform noise of -10 to +10 levels from a generator seeded by i. The bars
+// sequence: eight colour bars over the whole height with the same moving box, no noise. Luma is the
 // studio-range BT.601 Y of each pixel, rounded.
 //
 // Thread safety: pure functions, except that encodeFields drives the encoder it is given.
@@ -18,13 +19,15 @@ namespace kvbench {
 inline constexpr int32_t kPictureWidth = 720;
 inline constexpr int32_t kPictureHeight = 576;
 
-// Picture `index` into `bgr` (resized to width x height x 4 bytes).
-void makePicture(int index, std::vector<uint8_t>& bgr);
+enum class Pattern { kBars, kNoisy };
+
+// Picture `index` of `pattern` into `bgr` (resized to width x height x 4 bytes).
+void makePicture(Pattern pattern, int index, std::vector<uint8_t>& bgr);
 
 // Pictures 0 .. count - 1 coded by `encoder` (made for 720 x 576 BGR, its quality set) as two
 // field frames each, first field first, each frame kept within a chunk's payload; every frame
 // holds its coded words and two spare words after them (the last a separator).
-std::vector<std::vector<uint32_t>> encodeFields(MMXDecoder_zest& encoder, int count);
+std::vector<std::vector<uint32_t>> encodeFields(MMXDecoder_zest& encoder, Pattern pattern, int count);
 
 // Y, Cb, Cr planes of a BGR picture; chroma averaged over horizontal pixel pairs (4:2:2).
 struct YuvPlanes {
