@@ -38,7 +38,7 @@ struct Workload {
                      nullptr, "") {
     MMXDecoder_zest encoder(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, 0, nullptr, 3, nullptr, "");
     encoder.setQuality(kQuality);
-    frames = encodeFields(encoder, kPictures);
+    frames = encodeFields(encoder, Pattern::kNoisy, kPictures);
     for (const std::vector<uint32_t>& frame : frames) collectBlocks(frame);
   }
 
