@@ -1,6 +1,6 @@
 // NetCam_bench.cpp - the video receiver's reassembly throughput on loopback.
 //
-// Cases (30 KB frames in 1472-byte datagrams, 21 per frame):
+// Frame by frame (30 KB frames in 1472-byte datagrams, 21 per frame):
 //   PlainReceive      the same datagrams read by a plain loop on a thread of its own, one recv per
 //                     datagram into one buffer, a frame counted when its last fragment arrives: the
 //                     baseline (the platform layer offers no batched receive).
@@ -9,10 +9,23 @@
 // it, so the sender never overruns the socket buffer; both cases pay the same sends. Frames/s and
 // frame-data bytes/s, and for NetCamReassembly x_plain = its time per frame over PlainReceive's,
 // measured the same way on first use.
+//
+// Streaming (kStreamFrames frames of 30 KB in 1400-byte datagrams, 23 per frame, sent by a thread
+// of its own over a connected socket, one send per datagram, never waiting for the receiver: as
+// fast as it can, or paced at KV_STREAM_RATE datagrams per second when that is set; one iteration
+// is one stream, timed from the first send to the last datagram or frame received):
+//   PlainStreaming    the plain receive loop.
+//   NetCamStreaming   a NetCam.
+// Arg: the receive buffer asked for, the stream client's (256 KB) and 4 MB, which rides out the
+// scheduling pauses of a loaded machine.
+// Counters: datagrams_per_s received, lost_frames (frames of the stream that never arrived whole),
+// sent_per_s (the sender's own pace).
+// bench/run_udp_reassembly.sh runs NetCamStreaming next to the same stream sent by iperf3.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -144,6 +157,142 @@ class NetCamLink {
   StreamClient reader;
 };
 
+constexpr uint32_t kStreamMtu = 1400;
+constexpr uint32_t kStreamFrames = 8000;
+constexpr int32_t kClientReceiveBuffer = 0x40000;  // as the stream client sets it
+constexpr int32_t kLargeReceiveBuffer = 0x400000;
+constexpr auto kQuietBound = std::chrono::milliseconds(300);
+
+using Clock = std::chrono::steady_clock;
+
+// The datagrams of kStreamFrames frames, each numbered in its packet headers and its frame header,
+// sent back to back to one port from a thread of its own.
+class StreamSender {
+ public:
+  explicit StreamSender(uint16_t port)
+      : socket(nullptr, "bench-stream"),
+        datagrams(netframes::fragment(1, netframes::videoHeader(1, 0), netframes::frameData(1, kDataLength),
+                                      kStreamMtu)) {
+    socket.connect(loopback(port));
+  }
+  ~StreamSender() {
+    if (thread.joinable()) thread.join();
+  }
+  uint32_t datagramsPerFrame() const { return static_cast<uint32_t>(datagrams.size()); }
+  // The datagrams per second the sender reached. REQUIRES: the stream has been sent (join).
+  double sentPerSecond() {
+    if (thread.joinable()) thread.join();
+    return static_cast<double>(kStreamFrames) * datagramsPerFrame() / sendSeconds;
+  }
+
+  void start() {
+    const char* rate = std::getenv("KV_STREAM_RATE");
+    const double perSecond = rate != nullptr ? std::atof(rate) : 0;
+    thread = std::thread([this, perSecond] {
+      const auto start = Clock::now();
+      uint64_t sent = 0;
+      for (uint32_t number = 1; number <= kStreamFrames; ++number)
+        for (auto& datagram : datagrams) {
+          if (perSecond > 0) {
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(static_cast<double>(sent) / perSecond));
+            while (Clock::now() < due) {
+            }
+          }
+          ++sent;
+          std::memcpy(datagram.data(), &number, 4);
+          if (&datagram == &datagrams.front()) std::memcpy(datagram.data() + 12 + 4, &number, 4);  // frame number
+          send(socket.getHandle(), reinterpret_cast<const char*>(datagram.data()), static_cast<int>(datagram.size()),
+               0);
+        }
+      sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+      const netframes::Datagram end = netframes::packet(0xFFFFFFFFu, 0, 1);
+      for (int k = 0; k < 3; ++k)
+        send(socket.getHandle(), reinterpret_cast<const char*>(end.data()), static_cast<int>(end.size()), 0);
+    });
+  }
+
+ private:
+  JUDPSocket socket;
+  std::vector<netframes::Datagram> datagrams;
+  double sendSeconds = 0;
+  std::thread thread;
+};
+
+// Waits until `progress` (a count that only grows) reaches `target` or stays unchanged for
+// kQuietBound; the time of the last change.
+template <class Progress>
+Clock::time_point lastProgress(Progress progress, uint64_t target) {
+  uint64_t seen = progress();
+  auto changedAt = Clock::now();
+  while (seen < target && Clock::now() - changedAt < kQuietBound) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const uint64_t now = progress();
+    if (now != seen) {
+      seen = now;
+      changedAt = Clock::now();
+    }
+  }
+  return changedAt;
+}
+
+void reportStream(benchmark::State& state, StreamSender& sender, double seconds, uint64_t datagrams,
+                  uint64_t framesWhole) {
+  state.SetIterationTime(seconds);
+  state.counters["sent_per_s"] = sender.sentPerSecond();
+  state.counters["datagrams_per_s"] = static_cast<double>(datagrams) / seconds;
+  state.counters["lost_frames"] = static_cast<double>(kStreamFrames - framesWhole);
+}
+
+void BM_PlainStreaming(benchmark::State& state) {
+  initWinsock();
+  for (auto _ : state) {
+    JUDPSocket receiver(nullptr, "bench-plain-stream");
+    receiver.JSocket::bind(loopback(0));
+    receiver.setReceiveBufferSize(static_cast<int32_t>(state.range(0)));
+    StreamSender sender(static_cast<uint16_t>(receiver.getLocalPort()));
+    std::atomic<uint64_t> datagrams{0}, frames{0};
+    std::thread reading([&] {
+      std::vector<char> buffer(65536);
+      for (;;) {
+        const int size = recv(receiver.getHandle(), buffer.data(), static_cast<int>(buffer.size()), 0);
+        if (size < 12) return;  // closed
+        NetPacketHeader header;
+        std::memcpy(&header, buffer.data(), sizeof header);
+        if (header.sequence == 0xFFFFFFFFu) return;
+        datagrams.fetch_add(1, std::memory_order_relaxed);
+        if (header.fragment + 1 == header.fragmentCount) frames.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    const auto start = Clock::now();
+    sender.start();
+    const auto end = lastProgress([&] { return datagrams.load(std::memory_order_relaxed); },
+                                  uint64_t{kStreamFrames} * sender.datagramsPerFrame());
+    receiver.close();  // ends a receive whose end marker was lost
+    reading.join();
+    reportStream(state, sender, std::chrono::duration<double>(end - start).count(), datagrams.load(), frames.load());
+  }
+  cleanupWinsock();
+}
+
+void BM_NetCamStreaming(benchmark::State& state) {
+  initWinsock();
+  for (auto _ : state) {
+    auto* socket = new JUDPSocket(nullptr, "bench-netcam-stream");
+    socket->JSocket::bind(loopback(0));
+    socket->setReceiveBufferSize(static_cast<int32_t>(state.range(0)));
+    StreamSender sender(static_cast<uint16_t>(socket->getLocalPort()));
+    NetCam cam(socket, nullptr, 0, nullptr, false, nullptr, "bench-netcam-stream");
+    const auto whole = [&] { return cam.frameCount() - cam.lossCount(); };
+    const auto start = Clock::now();
+    sender.start();
+    const auto end = lastProgress(whole, kStreamFrames);
+    reportStream(state, sender, std::chrono::duration<double>(end - start).count(),
+                 whole() * sender.datagramsPerFrame(), whole());
+  }
+  cleanupWinsock();
+}
+
 template <class Link>
 void runFrames(benchmark::State& state, Link& link, uint32_t& sequence) {
   for (auto _ : state)
@@ -193,5 +342,9 @@ void BM_NetCamReassembly(benchmark::State& state) {
 
 BENCHMARK(BM_PlainReceive)->UseRealTime();
 BENCHMARK(BM_NetCamReassembly)->UseRealTime();
+BENCHMARK(BM_PlainStreaming)->Arg(kClientReceiveBuffer)->Arg(kLargeReceiveBuffer)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetCamStreaming)->Arg(kClientReceiveBuffer)->Arg(kLargeReceiveBuffer)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
