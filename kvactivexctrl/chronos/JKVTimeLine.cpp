@@ -8,7 +8,10 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/PathSplit.h"
 #include "platform/com/apartment.h"
+#include "platform/com/atlmodule.h"
+#include "platform/kernel/module.h"
 #include "platform/user/messages.h"
 #include "platform/user/timers.h"
 
@@ -20,6 +23,17 @@ constexpr SIZE kGUIOnDefaultSize = {160, 100};
 
 POINT pointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
+// The folder this control library was loaded from; empty outside a loaded library.
+std::string thisLibraryFolder() {
+  const HINSTANCE instance = kvcom::thisLibraryModule != nullptr ? kvcom::thisLibraryModule->GetModuleInstance() : 0;
+  char path[4096];
+  if (instance == 0 || GetModuleFileNameA(instance, path, sizeof path) == 0) return {};
+  std::string folder;
+  std::string file;
+  splitPath(path, folder, file, true);
+  return folder;
+}
+
 }  // namespace
 
 std::span<const kvcom::PropertyMapEntry> JKVTimeLine::GetPropertyMap() {
@@ -27,7 +41,7 @@ std::span<const kvcom::PropertyMapEntry> JKVTimeLine::GetPropertyMap() {
   return map;
 }
 
-JKVTimeLine::JKVTimeLine() {
+JKVTimeLine::JKVTimeLine() : zones(thisLibraryFolder()) {
   windowOnly = true;
   try {
     initWinsock();

@@ -1,10 +1,13 @@
 // kvhost_main.cpp - the host container's command line.
 //
 //   kvhost register LIB            run the library's DllRegisterServer
+//   kvhost register-all            register every control library beside kvhost or installed
+//                                  with it (LibraryRegistration.h)
 //   kvhost unregister LIB          run its DllUnregisterServer
 //   kvhost list                    the registered controls: programmatic identifier, class, library
 //   kvhost run [-e] [SCRIPT|-]     a script from the file or standard input (ScriptRunner.h);
 //                                  -e (--stop-on-error) stops at the first failed command
+//   kvhost --help                  the commands and the script language
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -12,6 +15,7 @@
 
 #include "kvapi/kvutils/TextFormat.h"
 #include "platform/com/apartment.h"
+#include "platform/kernel/module.h"
 #include "tools/kvhost/ControlList.h"
 #include "tools/kvhost/HostOutput.h"
 #include "tools/kvhost/LibraryRegistration.h"
@@ -19,9 +23,44 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: kvhost register LIB | register-all | unregister LIB | list | run [-e|--stop-on-error] [SCRIPT|-] | "
+    "--help\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "  register LIB       registers the control library LIB (its DllRegisterServer)\n"
+    "  register-all       registers every control library beside kvhost and in the installation's\n"
+    "                     library folder\n"
+    "  unregister LIB     unregisters LIB (its DllUnregisterServer)\n"
+    "  list               the registered controls: programmatic identifier, class, library\n"
+    "  run [-e] [SCRIPT]  runs a script from the file or standard input, one command per line;\n"
+    "                     -e (--stop-on-error) stops at the first failed command with status 1\n"
+    "\n"
+    "The registrations go to the registry folder KV_REGISTRY_DIR names, else to the user's.\n"
+    "\n"
+    "Script commands:\n"
+    "  create NAME PROGID [load FILE]   sites the control in a 360 x 288 window of its own\n"
+    "  set NAME PROPERTY VALUE, get NAME PROPERTY, call NAME METHOD ARGS...\n"
+    "      literals: integers, doubles, true/false, \"strings\" with \\r \\n \\t \\\" \\\\;\n"
+    "      $VAR for a variable, &VAR for an out-parameter\n"
+    "  let VAR = call|get ...           keeps the answer in VAR\n"
+    "  wait NAME EVENT TIMEOUT_MS [ARG|_ ...], sleep MS\n"
+    "  expect A OP B                    OP: == != < <= > >=, ~= TOL\n"
+    "  ambient NAME PROP VALUE, size NAME W H, snapshot NAME FILE.png|.bmp\n"
+    "  click|dblclick NAME X Y [left|right|middle] [shift] [ctrl], move NAME X Y\n"
+    "  wheel NAME X Y DELTA, key NAME VK, char NAME CODE, drop NAME X Y FILE...\n"
+    "  print TEXT..., echo on|off, members NAME, release NAME\n"
+    "Events print as they arrive; a failed command prints its line, HRESULT and exception text.\n";
+
 int usage() {
-  std::cerr << "usage: kvhost register LIB | unregister LIB | list | run [-e|--stop-on-error] [SCRIPT|-]\n";
+  std::cerr << kUsage;
   return 2;
+}
+
+int help() {
+  std::cout << kUsage << kHelp;
+  return 0;
 }
 
 int registration(HostOutput& output, const std::string& library, RegistrationStep step) {
@@ -34,6 +73,28 @@ int registration(HostOutput& output, const std::string& library, RegistrationSte
   }
   output.line((step == RegistrationStep::Register ? "registered " : "unregistered ") + library);
   return 0;
+}
+
+std::string programPath() {
+  char path[4096];
+  const DWORD length = GetModuleFileNameA(0, path, sizeof path);
+  return std::string(path, length);
+}
+
+// Registers each control library near the program; 1 when none is found or one fails.
+int registerAll(HostOutput& output) {
+  int status = 0;
+  int registered = 0;
+  for (const std::string& library : librariesNear(programPath())) {
+    if (!isControlLibrary(library)) continue;
+    ++registered;
+    if (registration(output, library, RegistrationStep::Register) != 0) status = 1;
+  }
+  if (registered == 0) {
+    output.line("error: no control library beside " + programPath() + " or in its installation");
+    return 1;
+  }
+  return status;
 }
 
 int list(HostOutput& output) {
@@ -67,9 +128,11 @@ int dispatchCommand(int argc, char** argv) {
   HostOutput output(std::cout);
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "register" && argc == 3) return registration(output, argv[2], RegistrationStep::Register);
+  if (command == "register-all" && argc == 2) return registerAll(output);
   if (command == "unregister" && argc == 3) return registration(output, argv[2], RegistrationStep::Unregister);
   if (command == "list" && argc == 2) return list(output);
   if (command == "run") return script(output, argc, argv);
+  if ((command == "--help" || command == "-h") && argc == 2) return help();
   return usage();
 }
 

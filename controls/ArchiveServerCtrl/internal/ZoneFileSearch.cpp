@@ -1,5 +1,7 @@
 #include "controls/ArchiveServerCtrl/internal/ZoneFileSearch.h"
 
+#include <utility>
+
 #include "controls/ArchiveServerCtrl/internal/TimeZone.h"
 #include "kvapi/kvutils/FileSystem.h"
 #include "kvapi/kvutils/JError.h"
@@ -13,6 +15,10 @@ namespace {
 constexpr const char* kZoneFileName = "zoneinfo.pak";
 
 }  // namespace
+
+ZoneFileSearch::ZoneFileSearch(std::string libraryFolder) : libraryFolder(std::move(libraryFolder)) {
+  ensureTrailingSeparator(this->libraryFolder, true);
+}
 
 std::optional<std::string> ZoneFileSearch::installFolder() {
   try {
@@ -32,19 +38,24 @@ std::optional<std::string> ZoneFileSearch::installFolder() {
   }
 }
 
-std::vector<std::string> ZoneFileSearch::candidateFolders() {
+std::vector<std::string> ZoneFileSearch::candidateFolders() const {
   std::vector<std::string> folders;
   if (std::optional<std::string> install = installFolder()) folders.push_back(*install);
   std::string current;
   try {
     getCurrentDirectory(current);
+    ensureTrailingSeparator(current, false);
+    folders.push_back(current);
+    folders.push_back(current + "..\\");
   } catch (JError* error) {
     logCatch(error, __FILE__, __LINE__);
-    return folders;
   }
-  ensureTrailingSeparator(current, false);
-  folders.push_back(current);
-  folders.push_back(current + "..\\");
+  if (!libraryFolder.empty()) {
+    folders.push_back(libraryFolder);
+    std::string data = libraryFolder + KV_DATA_FROM_LIBRARIES;
+    ensureTrailingSeparator(data, false);
+    folders.push_back(data);
+  }
   return folders;
 }
 

@@ -2,7 +2,10 @@
 // (TimeZone.h).
 //
 // The first zone set tries, in order, the folder of the value "InstallPath" of
-// SOFTWARE\Korvane\SDK (HKEY_LOCAL_MACHINE), the current directory and its parent. A folder
+// SOFTWARE\Korvane\SDK (HKEY_LOCAL_MACHINE), the current directory and its parent, then, for a
+// search given the folder of the library it runs in, that folder (a build tree keeps the zone
+// file beside the library) and the installation's data folder relative to it
+// (KV_DATA_FROM_LIBRARIES, set by the build, e.g. "../../share/korvane"). A folder
 // whose zone file cannot be opened is skipped with its error logged ("Exception CATCH"; a
 // registry key or value that cannot be read also logs "Could no retrieve the SDK installation
 // path: %s" at the warning level). The first zone file that opens and loads fixes the path for
@@ -21,6 +24,10 @@ class JTraceableObject;
 
 class ZoneFileSearch {
  public:
+  // `libraryFolder`: the folder of the library that searches (either separator, a trailing one
+  // or not); empty for none.
+  explicit ZoneFileSearch(std::string libraryFolder = {});
+
   // Sets zone `name` from the zone file found. Raises the JError of the known zone file when it
   // no longer loads.
   void setZone(const std::string& name, const JTraceableObject* traceId);
@@ -30,8 +37,9 @@ class ZoneFileSearch {
 
  private:
   // The candidate folders, each with a trailing separator.
-  static std::vector<std::string> candidateFolders();
+  std::vector<std::string> candidateFolders() const;
   static std::optional<std::string> installFolder();
 
+  std::string libraryFolder;
   std::string path;
 };
