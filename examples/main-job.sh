@@ -7,6 +7,9 @@
 # directory that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Installed (share/korvane/examples): the installed programs and libraries, nothing to build.
+installed_bin=$PWD/../../bin
+[[ -x "$installed_bin/kvhost" && ! -f CMakePresets.json ]] || installed_bin=""
 libraries=(
   kvactivexctrl/pictor/libPictor.so kvactivexctrl/kvmonitorcontroller/libMosaic.so kvactivexctrl/sonar/libSonar.so
   kvactivexctrl/archivist/libArchivist.so kvactivexctrl/chronos/libChronos.so kvactivexctrl/herald/libHerald.so
@@ -14,16 +17,25 @@ libraries=(
   kvactivexctrl/quartermaster/libQuartermaster.so kvactivexctrl/outpost/libOutpost.so
 )
 build=build/release
-cmake --preset release >/dev/null
-cmake --build --preset release --target kvhost Pictor Mosaic Sonar Archivist Chronos Herald Vault Liaison \
-  Quartermaster Outpost >/dev/null
+kvhost=$build/tools/kvhost/kvhost
+if [[ -n "$installed_bin" ]]; then
+  kvhost=$installed_bin/kvhost
+else
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target kvhost Pictor Mosaic Sonar Archivist Chronos Herald Vault Liaison \
+    Quartermaster Outpost >/dev/null
+fi
 if [[ -z "${KV_REGISTRY_DIR:-}" ]]; then
   KV_REGISTRY_DIR="$(mktemp -d)"
   trap 'rm -rf "$KV_REGISTRY_DIR"' EXIT
 fi
 export KV_REGISTRY_DIR
-for library in "${libraries[@]}"; do
-  "$build/tools/kvhost/kvhost" register "$PWD/$build/$library"
-done
-"$build/tools/kvhost/kvhost" list
-"$build/tools/kvhost/kvhost" run examples/main-job.kvhost
+if [[ -n "$installed_bin" ]]; then
+  "$kvhost" register-all
+else
+  for library in "${libraries[@]}"; do
+    "$kvhost" register "$PWD/$build/$library"
+  done
+fi
+"$kvhost" list
+"$kvhost" run examples/main-job.kvhost

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,10 @@ class ZoneFileSearchTest : public testing::Test {
     kvtest::resetRegistry((root / "registry").string());
     previousDirectory = fs::current_path();
     fs::current_path(root / "cwd" / "run");
+    setStartZone();
+  }
+  // The zone in force before a search: UT, named Test/Start.
+  static void setStartZone() {
     const std::vector<uint8_t> start = packZones({PackedZone{"Test/Start", {}, {}, {{0, 0, false}}, "S"}});
     setTimeZoneFromMemory("Test/Start", start.data(), start.size(), nullptr);
   }
@@ -115,4 +120,39 @@ TEST_F(ZoneFileSearchTest, NoZoneFileAnywhereTakesTheNameAndKeepsTheRules) {
   EXPECT_EQ("", search.zoneFilePath());
   EXPECT_EQ("Test/Central", getTimeZone());
   EXPECT_EQ("07/01/2021 12:00:00.000000", noon2021());  // still Test/Start
+}
+
+// A search given its library's folder looks there (a build tree) and in the installation's data
+// folder relative to it, after the current directory and its parent.
+TEST_F(ZoneFileSearchTest, TheLibraryFolderAndTheInstalledDataFolderComeAfterTheCurrentDirectory) {
+  const fs::path library = root / "lib" / "korvane";
+  const fs::path data = (library / KV_DATA_FROM_LIBRARIES).lexically_normal();
+  struct Case {
+    const char* name;
+    std::vector<fs::path> folders;  // where zone files are, the first holding Test/Central
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"installed data folder only", {data}, data},
+      {"library folder first", {library, data}, library},
+      {"current directory first", {root / "cwd" / "run", library}, root / "cwd" / "run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(library);
+    fs::remove_all(data);
+    fs::remove(root / "cwd" / "run" / "zoneinfo.pak");
+    fs::create_directories(library);  // the library is there
+    setStartZone();
+    for (const fs::path& folder : c.folders) {
+      fs::create_directories(folder);
+      writeZoneFile(folder, {folder == c.folders.front() ? centralZone() : fixedZone()});
+    }
+    ZoneFileSearch search(library.string());
+    search.setZone("Test/Central", nullptr);
+    EXPECT_EQ("07/01/2021 14:00:00.000000", noon2021());
+    std::string found = search.zoneFilePath();
+    std::replace(found.begin(), found.end(), '\\', '/');
+    EXPECT_EQ((c.expected / "zoneinfo.pak").string(), fs::path(found).lexically_normal().string());
+  }
 }
