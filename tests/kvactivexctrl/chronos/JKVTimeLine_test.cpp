@@ -102,17 +102,11 @@ class TimeLineControl : public TimeLineInFolder {
   }
 };
 
-// No zone file anywhere the control looks.
-class TimeLineWithoutZoneFile : public TimeLineInFolder {
+// Run from a folder without a zone file: the control finds the one that the build packs from the
+// system's time-zone data beside its library.
+class TimeLineInAnEmptyFolder : public TimeLineInFolder {
  protected:
   fs::path startFolder() override { return ownFolder(); }
-};
-
-// Run from the library's folder, beside the zone file that the build packs from the system's
-// time-zone data.
-class TimeLineBesideTheZoneFile : public TimeLineInFolder {
- protected:
-  fs::path startFolder() override { return KV_CHRONOS_FOLDER; }
 };
 
 constexpr const char16_t* kNoon = u"01/02/2006 10:00:00.000000";
@@ -205,15 +199,15 @@ TEST_F(TimeLineControl, TimeZoneConvertsBetweenUtcAndLocalTexts) {
   put(u"TimeZone", u"Etc/UTC");
 }
 
-// The zone's name is current before its file is read, so without a file it still reads as set.
-TEST_F(TimeLineWithoutZoneFile, TimeZoneReadsAsSetEvenWithoutItsRules) {
+// The zone's name is current before its file is read.
+TEST_F(TimeLineInAnEmptyFolder, TimeZoneReadsAsSet) {
   EXPECT_EQ(u"Etc/UTC", get(u"TimeZone"));
   put(u"TimeZone", u"Europe/Paris");
   EXPECT_EQ(u"Europe/Paris", get(u"TimeZone"));
   put(u"TimeZone", u"Etc/UTC");
 }
 
-TEST_F(TimeLineBesideTheZoneFile, ParisIsAnHourAheadInWinterAndTwoInSummer) {
+TEST_F(TimeLineInAnEmptyFolder, ParisIsAnHourAheadInWinterAndTwoInSummer) {
   EXPECT_EQ(u"Etc/UTC", get(u"TimeZone"));
   EXPECT_EQ(u"01/15/2026 12:00:00.000000", call(u"UtcToLocal", {u"01/15/2026 12:00:00.000000"}));
   put(u"TimeZone", u"Europe/Paris");
