@@ -34,7 +34,7 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 kvhost=$(find "$work/root" -path '*/bin/kvhost')
-KV_REGISTRY_DIR=$work/registry "$kvhost" register-all >"$work/register.log" || fail "unpacked kvhost: $(cat "$work/register.log")"
+KV_REGISTRY_DIR=$work/registry "$kvhost" register-all >"$work/register.log" 2>&1 || fail "unpacked kvhost: $(cat "$work/register.log")"
 [[ $(grep -c "^registered " "$work/register.log") -eq 10 ]] || fail "unpacked kvhost register-all: $(cat "$work/register.log")"
 
 command -v lintian >/dev/null || fail "lintian is not installed"

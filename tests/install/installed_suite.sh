@@ -44,7 +44,7 @@ cmake --build "$app" >"$work/app-build.log" || fail "host-app build: $(cat "$wor
 grep -q -F -e "$build" -e "$source" "$app/compile_commands.json" "$app/build.ninja" &&
   fail "the host application's compile or link lines name the build tree: $(grep -h -F -e "$build" -e "$source" "$app/compile_commands.json" "$app/build.ninja" | head -3)"
 
-"$prefix/bin/kvhost" register-all >"$work/register.log" || fail "kvhost register-all: $(cat "$work/register.log")"
+"$prefix/bin/kvhost" register-all >"$work/register.log" 2>&1 || fail "kvhost register-all: $(cat "$work/register.log")"
 registered=$(grep -c "^registered $prefix/lib/korvane/lib.*\.so$" "$work/register.log" || true)
 [[ $registered -eq 10 ]] || fail "kvhost register-all registered $registered libraries, not 10: $(cat "$work/register.log")"
 
