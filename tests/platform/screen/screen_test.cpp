@@ -262,6 +262,18 @@ TEST_F(ScreenTest, AFullScreenWindowCoversTheScreen) {
   const kvtest::XPlace root = x.rootPlace();
   EXPECT_EQ(root.width, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(root.height, GetSystemMetrics(SM_CYSCREEN));
+  IUnknown* draw = nullptr;
+  ASSERT_EQ(DD_OK, DirectDrawCreate(nullptr, &draw, nullptr));
+  IDirectDraw2* draw2 = nullptr;
+  ASSERT_EQ(S_OK, draw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&draw2)));
+  draw->Release();
+  DDSURFACEDESC mode{};
+  mode.dwSize = sizeof mode;
+  ASSERT_EQ(DD_OK, draw2->GetDisplayMode(&mode));
+  EXPECT_EQ(static_cast<DWORD>(root.width), mode.dwWidth) << "the desktop mode is the display's";
+  EXPECT_EQ(static_cast<DWORD>(root.height), mode.dwHeight);
+  draw2->Release();
+
   make(u"screen test full", WS_POPUP | WS_VISIBLE,
        {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
   const unsigned long window = shownAs("screen test full");
