@@ -1,5 +1,6 @@
 // XScreen.h - what the X server shows, read back for the display tests: top-level windows by
-// title, their pixels and places, and a window manager's close request.
+// title, their pixels and places, and a window manager's close request. A request about a window
+// that is gone reads as nothing (X errors are ignored).
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,9 @@ namespace {
 
 Display* xdisplay(void* handle) { return static_cast<Display*>(handle); }
 
+// A window that went away between two requests fails the later one instead of ending the process.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 // The mapped window named `title` at or below `window`, 0 when none.
 Window findBelow(Display* display, Window window, const std::string& title) {
   char* name = nullptr;
@@ -32,7 +35,7 @@ Window findBelow(Display* display, Window window, const std::string& title) {
 
 }  // namespace
 
-XScreen::XScreen() : display_(XOpenDisplay(nullptr)) {}
+XScreen::XScreen() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreError); }
 
 XScreen::~XScreen() {
   if (display_ != nullptr) XCloseDisplay(xdisplay(display_));
