@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -120,6 +121,9 @@ class SdlDisplay final : public Display {
     int textureHeight = 0;
     std::shared_ptr<PictureSlot> slot;
     TopLevel placed;
+    // The size last asked of the real window until it reports it: size reports before it answer
+    // older requests, not the user.
+    std::optional<SIZE> requested;
   };
 
   void run(std::promise<bool>& opened) {
@@ -216,8 +220,10 @@ class SdlDisplay final : public Display {
     const RECT& was = placed.rect;
     if (!wanted.fullScreen && (r.left != was.left || r.top != was.top))
       SDL_SetWindowPosition(shown.window, r.left, r.top);
-    if (!wanted.fullScreen && (r.right - r.left != was.right - was.left || r.bottom - r.top != was.bottom - was.top))
-      SDL_SetWindowSize(shown.window, std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
+    if (!wanted.fullScreen && (r.right - r.left != was.right - was.left || r.bottom - r.top != was.bottom - was.top)) {
+      shown.requested = SIZE{std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1)};
+      SDL_SetWindowSize(shown.window, shown.requested->cx, shown.requested->cy);
+    }
     placed = wanted;
   }
 
@@ -282,15 +288,22 @@ class SdlDisplay final : public Display {
     Shown& shown = shown_.at(top);
     switch (event.event) {
       case SDL_WINDOWEVENT_CLOSE: PostMessageW(top, WM_CLOSE, 0, 0); break;
-      case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        resizeFromScreen(top, event.data1, event.data2);
-        shown.placed.rect.right = shown.placed.rect.left + event.data1;
-        shown.placed.rect.bottom = shown.placed.rect.top + event.data2;
-        break;
-      }
+      case SDL_WINDOWEVENT_SIZE_CHANGED: onSize(top, shown, SIZE{event.data1, event.data2}); break;
       case SDL_WINDOWEVENT_EXPOSED: redraw(shown); break;
       default: break;
     }
+  }
+
+  // The real window has `size`: from the user (or the desktop) unless it answers a request.
+  static void onSize(HWND top, Shown& shown, SIZE size) {
+    if (shown.requested) {
+      if (shown.requested->cx == size.cx && shown.requested->cy == size.cy) shown.requested.reset();
+      return;
+    }
+    if (shown.placed.fullScreen) return;  // the desktop's size for the layer's screen-sized window
+    resizeFromScreen(top, size.cx, size.cy);
+    shown.placed.rect.right = shown.placed.rect.left + size.cx;
+    shown.placed.rect.bottom = shown.placed.rect.top + size.cy;
   }
 
   void onButton(const SDL_MouseButtonEvent& event) {

@@ -238,7 +238,7 @@ TEST_F(ScreenTest, AClickAndAKeyArriveAsTheSystemsMessages) {
   EXPECT_EQ(static_cast<UINT>(WM_KEYUP), arrival(top, WM_KEYUP).message);
 }
 
-TEST_F(ScreenTest, TheCloseRequestClosesAndAResizeReachesTheWindow) {
+TEST_F(ScreenTest, TheCloseRequestClosesAndResizesGoBothWays) {
   const HWND top = make(u"screen test close", WS_OVERLAPPED | WS_VISIBLE, {10, 10, 210, 160});
   const unsigned long window = shownAs("screen test close");
   ASSERT_NE(0u, window);
@@ -251,6 +251,17 @@ TEST_F(ScreenTest, TheCloseRequestClosesAndAResizeReachesTheWindow) {
   GetClientRect(top, &client);
   EXPECT_EQ(300, client.right);
   EXPECT_EQ(220, client.bottom);
+  MoveWindow(top, 10, 10, 250, 180, FALSE);  // and the other way
+  kvtest::XPlace place{};
+  kvtest::pumpMessagesUntil([&] {
+    place = x.place(window);
+    return place.width == 250 && place.height == 180;
+  }, kWaitMs);
+  EXPECT_EQ(250, place.width);
+  EXPECT_EQ(180, place.height);
+  kvtest::pumpMessagesUntil([] { return false; }, 100);
+  GetClientRect(top, &client);
+  EXPECT_EQ(250, client.right) << "the real window's report of the new size is not taken for a user's resize";
 
   x.requestClose(window);
   EXPECT_EQ(static_cast<UINT>(WM_CLOSE), arrival(top, WM_CLOSE).message);
