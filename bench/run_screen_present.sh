@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Frames a 720 x 576 window shows per second on a virtual X screen through the platform's display
-# thread (BM_PresentWindow) against SDL's own texture streaming of the same pictures from a plain
-# loop (BM_SdlStreaming), in one Xvfb run. Prints both rates, the CPU time per shown frame of each,
-# and the ratio platform/SDL.
+# thread (BM_PresentWindow: painting flat out; BM_PresentWindowPaced: one frame in flight) against
+# SDL's own texture streaming of the same pictures from a plain loop (BM_SdlStreaming), in one Xvfb
+# run. Prints the benchmarks' lines (rates and CPU time per present and per shown frame) and the
+# ratio platform/SDL of the frames shown per second for each platform case.
 #
 #   bench/run_screen_present.sh [BUILD_DIR]   (default build/release)
 #
@@ -22,10 +23,17 @@ trap 'rm -f "$out"' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "KV_SCREEN=sdl '$present'; '$streaming'" >"$out" 2>&1
 grep -E '^BM_' "$out"
 awk '/^BM_/ {
+       name = $1; sub(/\/.*/, "", name)
        for (i = 1; i <= NF; ++i) {
-         if ($i ~ /^shown=/) { v = $i; sub(/^shown=/, "", v); sub(/\/s$/, "", v); rate[$1 ~ /Present/] = v }
+         if ($i ~ /^shown=/) {
+           v = $i; sub(/^shown=/, "", v); sub(/\/s$/, "", v)
+           scale = v ~ /k$/ ? 1e3 : v ~ /M$/ ? 1e6 : 1; sub(/[kM]$/, "", v)
+           rate[name] = v * scale
+         }
        }
      }
      END {
-       if (rate[0] > 0) printf "platform/SDL frames per second: %.2f\n", rate[1] / rate[0]
+       for (name in rate)
+         if (name != "BM_SdlStreaming" && rate["BM_SdlStreaming"] > 0)
+           printf "%s/BM_SdlStreaming frames shown per second: %.2f\n", name, rate[name] / rate["BM_SdlStreaming"]
      }' "$out"

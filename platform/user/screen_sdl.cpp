@@ -81,6 +81,10 @@ WPARAM keyFlags(Uint32 buttons) {
   return keys;
 }
 
+class SdlDisplay;
+SdlDisplay* running = nullptr;
+void stopAtExit();
+
 class SdlDisplay final : public Display {
  public:
   ~SdlDisplay() override { stop(); }
@@ -97,6 +101,7 @@ class SdlDisplay final : public Display {
     return true;
   }
 
+  // Ends the thread; again does nothing.
   void stop() {
     stopping_.store(true);
     wake();
@@ -129,6 +134,11 @@ class SdlDisplay final : public Display {
   void run(std::promise<bool>& opened) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Pictures are drawn 1:1 by the CPU into the window's frame buffer. A graphics driver's
+    // renderer (SDL_RENDER_DRIVER chooses one) tears down in exit handlers of its own, which may
+    // run while this thread still draws.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -345,7 +355,7 @@ class SdlDisplay final : public Display {
   InputRouter input_;
 };
 
-SdlDisplay* running = nullptr;
+void stopAtExit() { running->stop(); }
 
 }  // namespace
 
@@ -354,7 +364,7 @@ std::unique_ptr<Display> openDisplay() {
   if (!display->start()) return nullptr;
   running = display.get();
   // The thread ends before the process's statics go.
-  std::atexit([] { running->stop(); });
+  std::atexit(stopAtExit);
   return display;
 }
 

@@ -1,6 +1,6 @@
 // streaming_sdl.cpp - the reference for present_bench: SDL's own texture streaming of the same
 // 720 x 576 pictures from a plain loop on one thread (upload, copy, present). Reports the frames
-// shown per second and the process's CPU time per frame. Needs a display.
+// shown per second and the process's CPU time per frame (each present is shown). Needs a display.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,8 @@ namespace {
 
 void BM_SdlStreaming(benchmark::State& state) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");  // as the platform's display thread
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError(SDL_GetError());
     return;
@@ -41,6 +43,7 @@ void BM_SdlStreaming(benchmark::State& state) {
   const double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
   state.counters["shown"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_us_per_shown"] = frames > 0 ? cpuSeconds * 1e6 / frames : 0.0;
+  state.counters["cpu_us_per_present"] = state.counters["cpu_us_per_shown"];
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
