@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole check: installs what is missing, keeps the platform boundary, then configures,
-# builds and runs every test in the release and asan presets, the concurrent suites under tsan, and
-# each fuzz target briefly.
+# builds and runs every test in the release and asan presets (headless: KV_SCREEN=none), the display
+# tests of the release build on a virtual X screen, the concurrent suites under tsan, and each fuzz
+# target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,6 +11,9 @@ for preset in release asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+  if [[ "$preset" == release ]]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/release -L screen --output-on-failure --timeout 300
+  fi
 done
 # The stream, window, apartment and framework suites once more under ThreadSanitizer; the preset
 # builds only their test binaries.

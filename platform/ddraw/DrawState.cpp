@@ -1,10 +1,31 @@
 // DrawState.cpp - the one driver state, pixel formats, and the test seams over them.
 #include "platform/ddraw/DrawState.h"
 
+#include <algorithm>
+
+#include "platform/user/metrics.h"
+#include "platform/user/screen.h"
+
 namespace kvddraw {
 
 DrawState& drawState() {
-  static DrawState* const state = new DrawState;
+  static DrawState* const state = [] {
+    auto* made = new DrawState;
+    // On a real display the desktop mode is the display's size, and that mode can be set.
+    if (kvuser::screenInUse()) {
+      kvtest::DDrawDriver& driver = made->driver;
+      driver.desktop.width = static_cast<DWORD>(GetSystemMetrics(SM_CXSCREEN));
+      driver.desktop.height = static_cast<DWORD>(GetSystemMetrics(SM_CYSCREEN));
+      const kvtest::DDrawMode& desktop = driver.desktop;
+      if (std::none_of(driver.modes.begin(), driver.modes.end(), [&](const kvtest::DDrawMode& mode) {
+            return mode.width == desktop.width && mode.height == desktop.height &&
+                   mode.bitsPerPixel == desktop.bitsPerPixel;
+          }))
+        driver.modes.push_back(desktop);
+      made->mode = desktop;
+    }
+    return made;
+  }();
   return *state;
 }
 

@@ -26,7 +26,9 @@ struct DDrawDriver {
                                {800, 600, 16, DDSCAPS_OVERLAY},
                                {800, 600, 32, 0},
                                {1024, 768, 32, DDSCAPS_OVERLAY}};
-  DDrawMode desktop{1024, 768, 32, DDSCAPS_OVERLAY};  // the mode before any SetDisplayMode
+  // The mode before any SetDisplayMode; on a real display (platform/user/screen.h) the process's
+  // first driver has the display's size here, and that mode among `modes`.
+  DDrawMode desktop{1024, 768, 32, DDSCAPS_OVERLAY};
   DWORD alignSizeSrc = 0;
   DWORD alignSizeDest = 0;
   DWORD minOverlayStretch = 1000;

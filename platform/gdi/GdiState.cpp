@@ -5,6 +5,9 @@
 #include <iterator>
 #include <new>
 
+#include "platform/gdi/compose.h"
+#include "platform/user/screen.h"
+
 namespace kvgdi {
 
 namespace {
@@ -29,6 +32,7 @@ GdiState& gdiState() {
     std::copy(std::begin(face), std::end(face), system.logfont.lfFaceName);
     system.stock = true;
     made->stockFont = made->fonts.insert(system);
+    kvuser::setPictureSource(&composeWindow);
     return made;
   }();
   return *state;

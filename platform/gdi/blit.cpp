@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/GdiState.h"
 #include "platform/kernel/lasterror.h"
@@ -44,14 +45,32 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
   const int64_t endRow = std::min<int64_t>(dy.length, target.height - dy.start);
   const int64_t firstColumn = std::max<int64_t>(0, -dx.start);
   const int64_t endColumn = std::min<int64_t>(dx.length, target.width - dx.start);
+  if (firstColumn >= endColumn) return;
+  // Unstretched and unmirrored, destination column j reads source column sx.start + j: rows copy
+  // as runs. Otherwise each destination column's source column is found once (-1: outside).
+  const bool straight = sx.length == dx.length && sx.reversed == dx.reversed;
+  const int64_t runStart = std::max(firstColumn, -sx.start);
+  const int64_t runEnd = std::min<int64_t>(endColumn, source.width - sx.start);
+  std::vector<int64_t> columns;
+  if (!straight) {
+    columns.resize(static_cast<size_t>(endColumn - firstColumn));
+    for (int64_t j = firstColumn; j < endColumn; ++j) {
+      const int64_t x = sourceIndex(j, sx, dx);
+      columns[static_cast<size_t>(j - firstColumn)] = x >= 0 && x < source.width ? x : -1;
+    }
+  }
   for (int64_t i = firstRow; i < endRow; ++i) {
     const int64_t y = sourceIndex(i, sy, dy);
     if (y < 0 || y >= source.height) continue;
     const uint32_t* in = source.top + y * source.pitch;
     uint32_t* out = target.pixels.data() + (dy.start + i) * target.width + dx.start;
+    if (straight) {
+      if (runStart < runEnd) std::copy(in + sx.start + runStart, in + sx.start + runEnd, out + runStart);
+      continue;
+    }
     for (int64_t j = firstColumn; j < endColumn; ++j) {
-      const int64_t x = sourceIndex(j, sx, dx);
-      if (x >= 0 && x < source.width) out[j] = in[x];
+      const int64_t x = columns[static_cast<size_t>(j - firstColumn)];
+      if (x >= 0) out[j] = in[x];
     }
   }
 }

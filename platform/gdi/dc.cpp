@@ -6,6 +6,7 @@
 #include "platform/gdi/GdiState.h"
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/winerror.h"
+#include "platform/user/screen.h"
 #include "platform/user/window.h"
 
 using kvgdi::GdiState;
@@ -57,11 +58,14 @@ HDC GetDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
-  GdiState& state = gdiState();
-  std::lock_guard hold(state.mutex);
-  const kvgdi::DeviceContext* context = state.contexts.find(hdc);
-  if (context == nullptr || context->window == 0 || context->window != hwnd) return 0;
-  state.contexts.remove(hdc);
+  {
+    GdiState& state = gdiState();
+    std::lock_guard hold(state.mutex);
+    const kvgdi::DeviceContext* context = state.contexts.find(hdc);
+    if (context == nullptr || context->window == 0 || context->window != hwnd) return 0;
+    state.contexts.remove(hdc);
+  }
+  kvuser::windowPainted(hwnd);  // what was drawn goes to the display
   return 1;
 }
 

@@ -17,7 +17,8 @@
 // The context of `hwnd`'s client area. Returns 0 with ERROR_INVALID_WINDOW_HANDLE for no window
 // (0 included: there is no screen context).
 HDC GetDC(HWND hwnd);
-// Releases a context from GetDC of the same window: 1, or 0 when `hdc` is not such a context.
+// Releases a context from GetDC of the same window: 1, or 0 when `hdc` is not such a context. The
+// window's pixels then go to the real display, when one is used (platform/user/screen.h).
 int ReleaseDC(HWND hwnd, HDC hdc);
 
 // A memory context holding the stock bitmap. `hdc` is 0 or any context. Returns 0 with

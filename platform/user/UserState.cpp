@@ -4,6 +4,7 @@
 #include "platform/kernel/lasterror.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
+#include "platform/user/screen.h"
 
 namespace kvuser {
 
@@ -18,15 +19,18 @@ struct ThreadQueue {
   ~ThreadQueue() {
     if (!queue) return;
     UserState& state = userState();
+    std::vector<HWND> gone;
     {
       std::lock_guard hold(state.mutex);
       state.queues.erase(queue->threadId());
-      for (const HWND hwnd : windowsWhere(state, [&](const Window& w) { return w.queue == queue; })) {
+      gone = windowsWhere(state, [&](const Window& w) { return w.queue == queue; });
+      for (const HWND hwnd : gone) {
         --state.windows.find(hwnd)->windowClass->windows;
         state.windows.remove(hwnd);
       }
     }
     queue->close();
+    for (const HWND hwnd : gone) windowChanged(hwnd);
   }
 };
 

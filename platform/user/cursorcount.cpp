@@ -3,13 +3,19 @@
 
 #include <atomic>
 
+#include "platform/user/screen.h"
+
 namespace {
 
 std::atomic<int> displayCount{0};
 
 }  // namespace
 
-int ShowCursor(BOOL show) { return show ? ++displayCount : --displayCount; }
+int ShowCursor(BOOL show) {
+  const int count = show ? ++displayCount : --displayCount;
+  kvuser::cursorChanged();
+  return count;
+}
 
 BOOL GetCursorInfo(CURSORINFO* info) {
   if (info == nullptr || info->cbSize != sizeof(CURSORINFO)) return FALSE;

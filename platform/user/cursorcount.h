@@ -1,7 +1,7 @@
 // cursorcount.h - the cursor display count: the cursor shows while the count is not negative.
 //
-// One count for the process, 0 at start (there is no screen to draw the cursor on; the count is
-// what callers and tests observe).
+// One count for the process, 0 at start. On a real display (screen.h) the pointer over the
+// layer's windows shows or hides by it; otherwise the count is what callers and tests observe.
 //
 // Thread safety: any thread.
 #pragma once

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "platform/user/screen.h"
+#include "platform/user/screen_internal.h"
 #include "platform/user/test_hooks.h"
 
 namespace {
@@ -11,6 +13,7 @@ std::atomic<int> screenHeight{768};
 }  // namespace
 
 int GetSystemMetrics(int index) {
+  kvuser::screenInUse();  // a display sets the size when it opens
   switch (index) {
     case SM_CXSCREEN: return screenWidth.load();
     case SM_CYSCREEN: return screenHeight.load();
@@ -18,9 +21,11 @@ int GetSystemMetrics(int index) {
   }
 }
 
-namespace kvtest {
-void setScreenSize(int width, int height) {
+void kvuser::useScreenSize(int width, int height) {
   screenWidth.store(width);
   screenHeight.store(height);
 }
+
+namespace kvtest {
+void setScreenSize(int width, int height) { kvuser::useScreenSize(width, height); }
 }  // namespace kvtest

@@ -1,6 +1,7 @@
 // metrics.h - system metrics: the size of the screen.
 //
-// The screen is 1024 x 768 pixels (the display driver's desktop mode) unless a test sets
+// The screen is the real display's size while one is used (screen.h), else 1024 x 768 pixels
+// (the display driver's desktop mode) unless a test sets
 // another size (test_hooks.h).
 //
 // Thread safety: any thread.

@@ -18,5 +18,7 @@ bool pumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
 size_t windowCount();
 // Sets the screen size that GetSystemMetrics reports (1024 x 768 until set).
 void setScreenSize(int width, int height);
+// The pictures the real display has shown (screen.h); 0 without a display.
+size_t screenPresents();
 
 }  // namespace kvtest

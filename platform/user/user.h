@@ -1,7 +1,8 @@
-// user.h - windows, window classes, message queues and timers.
+// user.h - windows, window classes, message queues, timers and input.
 #pragma once
 
 #include "platform/user/cursor.h"
+#include "platform/user/input.h"
 #include "platform/user/messages.h"
 #include "platform/user/metrics.h"
 #include "platform/user/paint.h"

@@ -12,6 +12,7 @@
 #include "platform/user/UserState.h"
 #include "platform/user/messages.h"
 #include "platform/user/messages_internal.h"
+#include "platform/user/screen.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ BOOL destroyFamily(HWND hwnd, bool sendDestroy) {
   UserState& state = kvuser::userState();
   const std::shared_ptr<kvuser::MessageQueue> own = kvuser::currentQueue();
   std::vector<HWND> family;
+  HWND top = 0;  // the parent, whose picture loses the window
   {
     std::lock_guard hold(state.mutex);
     Window* const window = state.windows.find(hwnd);
@@ -65,7 +67,9 @@ BOOL destroyFamily(HWND hwnd, bool sendDestroy) {
     if (window->destroying) return TRUE;
     family = familyOf(state, hwnd);
     for (const HWND member : family) state.windows.find(member)->destroying = true;
+    top = window->parent;
   }
+  kvuser::windowChanged(hwnd);  // a destroying window is no longer shown
   if (sendDestroy)
     for (const HWND member : family) kvuser::callWindowProc(member, WM_DESTROY, 0, 0);
   for (auto member = family.rbegin(); member != family.rend(); ++member) {
@@ -81,6 +85,7 @@ BOOL destroyFamily(HWND hwnd, bool sendDestroy) {
     }
     queue->forgetWindow(*member);
   }
+  if (top != 0) kvuser::windowPainted(top);
   return TRUE;
 }
 
@@ -134,7 +139,9 @@ HWND createWindow(DWORD exStyle, const Creation& names, DWORD style, int x, int 
     return 0;
   }
   if (IsWindow(hwnd)) kvuser::callWindowProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  return IsWindow(hwnd) ? hwnd : 0;
+  if (!IsWindow(hwnd)) return 0;
+  if ((style & WS_VISIBLE) != 0) kvuser::windowChanged(hwnd);
+  return hwnd;
 }
 
 LONG_PTR getLong(HWND hwnd, int index) {
@@ -176,6 +183,7 @@ LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value) {
     }
   });
   if (!found) return 0;
+  if (known && index == GWL_STYLE) kvuser::windowChanged(hwnd);
   SetLastError(known ? ERROR_SUCCESS : ERROR_INVALID_INDEX);
   return known ? previous : 0;
 }

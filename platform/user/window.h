@@ -1,9 +1,10 @@
 // window.h - window classes and windows: creation and destruction, the window procedure and user
 // data, visibility, position, size and parent.
 //
-// There is no screen here yet: a window is a record with a procedure, a rectangle in its parent's
-// client coordinates (a top-level window's in screen coordinates), a parent, styles and user
-// data. Its client area is its whole rectangle (no frame, no caption). Nothing is painted.
+// A window is a record with a procedure, a rectangle in its parent's client coordinates (a
+// top-level window's in screen coordinates), a parent, styles and user data. Its client area is
+// its whole rectangle (no frame, no caption); its pixels are the drawing layer's. On a real
+// display (screen.h) every visible top-level window also shows as a real window.
 // A class is registered per module instance: two modules may each register a class of the same
 // name. Class names compare without regard to ASCII case. A window made with the parent
 // HWND_MESSAGE is a message-only window: it is never visible and has no parent.

@@ -5,6 +5,7 @@
 #include "platform/kernel/winerror.h"
 #include "platform/user/UserState.h"
 #include "platform/user/messages.h"
+#include "platform/user/screen.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -45,6 +46,7 @@ BOOL place(HWND hwnd, int x, int y, int width, int height, UINT flags) {
     if ((flags & SWP_HIDEWINDOW) != 0) w.style &= ~WS_VISIBLE;
   });
   if (!found) return FALSE;
+  kvuser::windowChanged(hwnd);
   if (resized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(newWidth, newHeight));
   return TRUE;
 }
@@ -60,6 +62,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     else if (!w.messageOnly)
       w.style |= WS_VISIBLE;
   });
+  kvuser::windowChanged(hwnd);
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -136,22 +139,27 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
 }
 
 HWND SetParent(HWND hwnd, HWND newParent) {
-  UserState& state = kvuser::userState();
-  std::lock_guard hold(state.mutex);
-  Window* const window = state.windows.find(hwnd);
-  if (window == nullptr || (newParent != 0 && state.windows.find(newParent) == nullptr)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  for (HWND ancestor = newParent; ancestor != 0; ancestor = state.windows.find(ancestor)->parent) {
-    if (ancestor == hwnd) {
-      SetLastError(ERROR_INVALID_PARAMETER);
+  HWND previous = 0;
+  {
+    UserState& state = kvuser::userState();
+    std::lock_guard hold(state.mutex);
+    Window* const window = state.windows.find(hwnd);
+    if (window == nullptr || (newParent != 0 && state.windows.find(newParent) == nullptr)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
+    for (HWND ancestor = newParent; ancestor != 0; ancestor = state.windows.find(ancestor)->parent) {
+      if (ancestor == hwnd) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+    }
+    previous = window->parent;
+    window->parent = newParent;
+    window->messageOnly = false;
   }
-  const HWND previous = window->parent;
-  window->parent = newParent;
-  window->messageOnly = false;
+  if (previous != 0) kvuser::windowChanged(previous);
+  kvuser::windowChanged(hwnd);
   return previous;
 }
 

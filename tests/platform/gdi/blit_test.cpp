@@ -45,6 +45,9 @@ TEST_F(BlitTest, StretchDIBitsMapsSourceOntoDestination) {
       {"clipped at the window's edges", -3, -1, 2, 4, 3, 0, 0, 4, 3,
        {o, o, o, o, o, o, o, o, at(1, 0), at(2, 0), at(3, 0), o}},
       {"source outside the DIB", -3, 0, 0, 4, 1, 2, 0, 4, 1, {at(2, 0), at(3, 0), o, o, o, o, o, o, o, o, o, o}},
+      {"source left of the DIB", -3, 0, 0, 4, 1, -2, 0, 4, 1, {o, o, at(0, 0), at(1, 0), o, o, o, o, o, o, o, o}},
+      {"both mirrored", -3, 4, 0, -4, 1, 4, 0, -4, 1,
+       {at(0, 0), at(1, 0), at(2, 0), at(3, 0), o, o, o, o, o, o, o, o}},
   };
   for (const DibCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,371 @@
+// screen_sdl.cpp - the display thread: shows the layer's top-level windows through SDL and posts
+// the display's mouse and keyboard events to them as window messages.
+//
+// Every SDL call is made on this one thread. Other threads reach it through the bookkeeping of
+// screen.cpp and a wake-up event pushed into SDL's queue; a window's picture is uploaded into its
+// streaming texture once per picture taken from the window's slot, so pictures painted faster
+// than the display shows them are dropped, never queued.
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/kernel/widetext.h"
+#include "platform/user/cursorcount.h"
+#include "platform/user/input.h"
+#include "platform/user/messages.h"
+#include "platform/user/pointerinput.h"
+#include "platform/user/screen_internal.h"
+
+namespace kvuser {
+
+namespace {
+
+constexpr auto kOpenTimeout = std::chrono::seconds(10);
+
+// The virtual-key code of an SDL key, 0 for keys without one.
+WPARAM virtualKeyOf(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<WPARAM>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WPARAM>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return VK_NUMPAD0 + 1 + static_cast<WPARAM>(key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    default: return 0;
+  }
+}
+
+// The MK_ flags of the buttons in `buttons` (an SDL button mask) and the held modifiers.
+WPARAM keyFlags(Uint32 buttons) {
+  WPARAM keys = 0;
+  if (buttons & SDL_BUTTON_LMASK) keys |= MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK) keys |= MK_RBUTTON;
+  if (buttons & SDL_BUTTON_MMASK) keys |= MK_MBUTTON;
+  const SDL_Keymod mods = SDL_GetModState();
+  if (mods & KMOD_SHIFT) keys |= MK_SHIFT;
+  if (mods & KMOD_CTRL) keys |= MK_CONTROL;
+  return keys;
+}
+
+class SdlDisplay;
+SdlDisplay* running = nullptr;
+void stopAtExit();
+
+class SdlDisplay final : public Display {
+ public:
+  ~SdlDisplay() override { stop(); }
+
+  // Starts the thread and waits for SDL to open the display; false when it could not.
+  bool start() {
+    std::promise<bool> opened;
+    std::future<bool> ready = opened.get_future();
+    thread_ = std::thread([this, &opened] { run(opened); });
+    if (ready.wait_for(kOpenTimeout) != std::future_status::ready || !ready.get()) {
+      stop();
+      return false;
+    }
+    return true;
+  }
+
+  // Ends the thread; again does nothing.
+  void stop() {
+    stopping_.store(true);
+    wake();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void wake() override {
+    if (wakeEvent_.load() == 0 || woken_.exchange(true)) return;
+    SDL_Event event{};
+    event.type = wakeEvent_.load();
+    SDL_PushEvent(&event);
+  }
+
+  SIZE size() const override { return size_; }
+
+ private:
+  struct Shown {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    std::shared_ptr<PictureSlot> slot;
+    TopLevel placed;
+    // The size last asked of the real window until it reports it: size reports before it answer
+    // older requests, not the user.
+    std::optional<SIZE> requested;
+  };
+
+  void run(std::promise<bool>& opened) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Pictures are drawn 1:1 by the CPU into the window's frame buffer. A graphics driver's
+    // renderer (SDL_RENDER_DRIVER chooses one) tears down in exit handlers of its own, which may
+    // run while this thread still draws.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_DisplayMode mode{};
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+      SDL_Quit();
+      opened.set_value(false);
+      return;
+    }
+    size_ = SIZE{mode.w, mode.h};
+    wakeEvent_.store(SDL_RegisterEvents(1));
+    opened.set_value(true);
+    serve();
+    for (auto& [hwnd, shown] : shown_) close(shown);
+    SDL_Quit();
+  }
+
+  void serve() {
+    SDL_Event event{};
+    while (!stopping_.load() && SDL_WaitEvent(&event) != 0) {
+      if (event.type == wakeEvent_.load()) {
+        woken_.store(false);
+        catchUp();
+      } else {
+        handle(event);
+      }
+    }
+  }
+
+  // Brings changed windows up to date, shows the pictures waiting and applies the cursor.
+  void catchUp() {
+    for (const HWND hwnd : takeChangedWindows()) sync(hwnd);
+    for (auto& [hwnd, shown] : shown_) present(shown);
+    CURSORINFO cursor{sizeof cursor, 0, 0, {}};
+    GetCursorInfo(&cursor);
+    const int wanted = (cursor.flags & CURSOR_SHOWING) != 0 ? SDL_ENABLE : SDL_DISABLE;
+    if (SDL_ShowCursor(SDL_QUERY) != wanted) SDL_ShowCursor(wanted);
+  }
+
+  void sync(HWND hwnd) {
+    const TopLevel wanted = describeTopLevel(hwnd, size_);
+    const auto found = shown_.find(hwnd);
+    if (!wanted.shown) {
+      if (found == shown_.end()) return;
+      byId_.erase(SDL_GetWindowID(found->second.window));
+      close(found->second);
+      shown_.erase(found);
+      dropSlot(hwnd);
+      return;
+    }
+    if (found == shown_.end()) {
+      if (!open(hwnd, wanted)) return;
+    } else {
+      place(found->second, wanted);
+    }
+    Shown& shown = shown_.at(hwnd);
+    publishPicture(hwnd, *shown.slot);
+  }
+
+  bool open(HWND hwnd, const TopLevel& wanted) {
+    const RECT& r = wanted.rect;
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (wanted.popup) flags |= SDL_WINDOW_BORDERLESS;
+    else flags |= SDL_WINDOW_RESIZABLE;
+    if (wanted.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    Shown shown;
+    shown.window = SDL_CreateWindow(wanted.title.c_str(), r.left, r.top, std::max<int>(r.right - r.left, 1),
+                                    std::max<int>(r.bottom - r.top, 1), flags);
+    if (shown.window == nullptr) return false;
+    shown.renderer = SDL_CreateRenderer(shown.window, -1, 0);
+    if (shown.renderer == nullptr) {
+      close(shown);
+      return false;
+    }
+    shown.placed = wanted;
+    shown.slot = openSlot(hwnd);
+    byId_[SDL_GetWindowID(shown.window)] = hwnd;
+    shown_.emplace(hwnd, std::move(shown));
+    return true;
+  }
+
+  static void place(Shown& shown, const TopLevel& wanted) {
+    TopLevel& placed = shown.placed;
+    if (wanted.title != placed.title) SDL_SetWindowTitle(shown.window, wanted.title.c_str());
+    if (wanted.popup != placed.popup) SDL_SetWindowBordered(shown.window, wanted.popup ? SDL_FALSE : SDL_TRUE);
+    if (wanted.fullScreen != placed.fullScreen)
+      SDL_SetWindowFullscreen(shown.window, wanted.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const RECT& r = wanted.rect;
+    const RECT& was = placed.rect;
+    if (!wanted.fullScreen && (r.left != was.left || r.top != was.top))
+      SDL_SetWindowPosition(shown.window, r.left, r.top);
+    if (!wanted.fullScreen && (r.right - r.left != was.right - was.left || r.bottom - r.top != was.bottom - was.top)) {
+      shown.requested = SIZE{std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1)};
+      SDL_SetWindowSize(shown.window, shown.requested->cx, shown.requested->cy);
+    }
+    placed = wanted;
+  }
+
+  // Uploads the window's newest picture, if one came, and shows it.
+  void present(Shown& shown) {
+    const Picture* const picture = shown.slot->latest();
+    if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
+    if (shown.texture == nullptr || shown.textureWidth != picture->width || shown.textureHeight != picture->height) {
+      if (shown.texture != nullptr) SDL_DestroyTexture(shown.texture);
+      shown.texture = SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        picture->width, picture->height);
+      shown.textureWidth = picture->width;
+      shown.textureHeight = picture->height;
+      if (shown.texture == nullptr) return;
+    }
+    SDL_UpdateTexture(shown.texture, nullptr, picture->pixels.data(), picture->width * 4);
+    redraw(shown);
+  }
+
+  static void redraw(Shown& shown) {
+    if (shown.texture == nullptr) return;
+    SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
+    SDL_RenderPresent(shown.renderer);
+    countPresent();
+  }
+
+  static void close(Shown& shown) {
+    if (shown.texture != nullptr) SDL_DestroyTexture(shown.texture);
+    if (shown.renderer != nullptr) SDL_DestroyRenderer(shown.renderer);
+    if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
+    shown = Shown{};
+  }
+
+  // The platform window of an SDL window id, 0 when it shows none.
+  HWND windowOf(Uint32 id) const {
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? 0 : found->second;
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
+      case SDL_MOUSEMOTION:
+        if (const HWND top = windowOf(event.motion.windowID))
+          input_.move(top, POINT{event.motion.x, event.motion.y}, keyFlags(event.motion.state));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: onButton(event.button); break;
+      case SDL_MOUSEWHEEL: onWheel(event.wheel); break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: onKey(event.key); break;
+      case SDL_TEXTINPUT:
+        if (const HWND top = windowOf(event.text.windowID)) input_.text(top, kvkernel::utf16FromUtf8(event.text.text));
+        break;
+      default: break;
+    }
+  }
+
+  void onWindowEvent(const SDL_WindowEvent& event) {
+    const HWND top = windowOf(event.windowID);
+    if (top == 0) return;
+    Shown& shown = shown_.at(top);
+    switch (event.event) {
+      case SDL_WINDOWEVENT_CLOSE: PostMessageW(top, WM_CLOSE, 0, 0); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED: onSize(top, shown, SIZE{event.data1, event.data2}); break;
+      case SDL_WINDOWEVENT_EXPOSED: redraw(shown); break;
+      default: break;
+    }
+  }
+
+  // The real window has `size`: from the user (or the desktop) unless it answers a request.
+  static void onSize(HWND top, Shown& shown, SIZE size) {
+    if (shown.requested) {
+      if (shown.requested->cx == size.cx && shown.requested->cy == size.cy) shown.requested.reset();
+      return;
+    }
+    if (shown.placed.fullScreen) return;  // the desktop's size for the layer's screen-sized window
+    resizeFromScreen(top, size.cx, size.cy);
+    shown.placed.rect.right = shown.placed.rect.left + size.cx;
+    shown.placed.rect.bottom = shown.placed.rect.top + size.cy;
+  }
+
+  void onButton(const SDL_MouseButtonEvent& event) {
+    const HWND top = windowOf(event.windowID);
+    if (top == 0) return;
+    MouseButton button = MouseButton::left;
+    if (event.button == SDL_BUTTON_RIGHT) button = MouseButton::right;
+    else if (event.button == SDL_BUTTON_MIDDLE) button = MouseButton::middle;
+    else if (event.button != SDL_BUTTON_LEFT) return;
+    input_.button(top, POINT{event.x, event.y}, button, event.state == SDL_PRESSED, keyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                  event.timestamp);
+  }
+
+  void onWheel(const SDL_MouseWheelEvent& event) {
+    const HWND top = windowOf(event.windowID);
+    if (top == 0 || event.y == 0) return;
+    int x = 0;
+    int y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&x, &y);
+    const int steps = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    input_.wheel(top, POINT{x, y}, steps, keyFlags(buttons));
+  }
+
+  void onKey(const SDL_KeyboardEvent& event) {
+    const HWND top = windowOf(event.windowID);
+    const WPARAM virtualKey = virtualKeyOf(event.keysym.sym);
+    if (top == 0 || virtualKey == 0) return;
+    input_.key(top, virtualKey, 0, event.state == SDL_PRESSED, event.repeat != 0, (event.keysym.mod & KMOD_ALT) != 0);
+  }
+
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> woken_{false};
+  std::atomic<Uint32> wakeEvent_{0};
+  SIZE size_{};
+  // The display thread's own.
+  std::unordered_map<HWND, Shown> shown_;
+  std::unordered_map<Uint32, HWND> byId_;
+  InputRouter input_;
+};
+
+void stopAtExit() { running->stop(); }
+
+}  // namespace
+
+std::unique_ptr<Display> openDisplay() {
+  auto display = std::make_unique<SdlDisplay>();
+  if (!display->start()) return nullptr;
+  running = display.get();
+  // The thread ends before the process's statics go.
+  std::atexit(stopAtExit);
+  return display;
+}
+
+}  // namespace kvuser
