@@ -154,11 +154,9 @@ const JRPCServer::HandlerRow* JRPCServer::find(std::string_view name) const {
 JParams* JRPCServer::dispatch(const char* line, JSocket& client) {
   const RPCRequestLine request = splitRequestLine(line);
   const HandlerRow* row = find(request.function);
-  if (!row) {
-    const std::string name(request.function);
-    throw new JRPCProtocolError(kRPCUnknownFunction, name.c_str(), protocolErrorMessage(kRPCUnknownFunction),
+  if (!row)
+    throw new JRPCProtocolError(kRPCUnknownFunction, request.function, protocolErrorMessage(kRPCUnknownFunction),
                                 __FILE__, __LINE__);
-  }
   JParams parameters;
   parameters.parse(request.parameters);
   if (row->kind != kAnswered && row->kind != kAnsweredWithSocket) {
