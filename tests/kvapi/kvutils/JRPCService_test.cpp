@@ -67,6 +67,9 @@ TEST_F(JRPCServiceTest, ShutdownWaitsForARunningHandler) {
 }
 
 TEST_F(JRPCServiceTest, AcceptingGoesOnOnceDescriptorsAreFreeAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors, which the peer runs out of";
+#endif
   constexpr int kOpenFiles = 32;
   constexpr int32_t kProbeMs = 500;
   RPCPeerProcess peer(0, kOpenFiles);
