@@ -1,6 +1,7 @@
 // JLineIO.cpp - lines cut out in place from one growing receive buffer.
 #include "kvapi/kvutils/JLineIO.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -9,8 +10,15 @@
 
 namespace {
 
-constexpr size_t kInitialCapacity = 256;
+constexpr int32_t kInitialCapacity = 256;
 constexpr int32_t kLargestCapacity = int32_t{1} << 30;
+
+// `bytes` of storage that nothing has touched yet. Raises std::bad_alloc.
+char* untouchedBytes(size_t bytes) {
+  auto* storage = static_cast<char*>(std::malloc(bytes));
+  if (!storage) throw std::bad_alloc();
+  return storage;
+}
 
 // Whether a line ends at `at`: an LF, or a CR directly followed by an LF within `filled`.
 bool endsLine(const char* bytes, int32_t at, int32_t filled) {
@@ -19,7 +27,11 @@ bool endsLine(const char* bytes, int32_t at, int32_t filled) {
 
 }  // namespace
 
-JLineIO::JLineIO() : readBuffer(kInitialCapacity), writeBuffer(kInitialCapacity) {}
+JLineIO::JLineIO()
+    : readBuffer(untouchedBytes(kInitialCapacity)),
+      readCapacity(kInitialCapacity),
+      writeBuffer(untouchedBytes(kInitialCapacity)),
+      writeCapacity(kInitialCapacity) {}
 
 JLineIO::JLineIO(JSocket* socket) : JLineIO() { attach(socket); }
 
@@ -32,9 +44,21 @@ void JLineIO::attach(JSocket* newSocket) {
   filled = 0;
 }
 
+void JLineIO::growReadBuffer() {
+  if (readCapacity >= kLargestCapacity)
+    throw new JTextError(__FILE__, __LINE__, "line longer than %d bytes", readCapacity);
+  // A large block is moved by remapping its pages, and the new part is left untouched until
+  // bytes arrive in it.
+  char* grown = static_cast<char*>(std::realloc(readBuffer.get(), static_cast<size_t>(readCapacity) * 2));
+  if (!grown) throw new JTextError(__FILE__, __LINE__, "no memory for a line longer than %d bytes", readCapacity);
+  static_cast<void>(readBuffer.release());
+  readBuffer.reset(grown);
+  readCapacity *= 2;
+}
+
 char* JLineIO::readLine() {
   if (position > 0) {
-    std::memmove(readBuffer.data(), readBuffer.data() + position, static_cast<size_t>(filled - position));
+    std::memmove(readBuffer.get(), readBuffer.get() + position, static_cast<size_t>(filled - position));
     filled -= position;
     position = 0;
   }
@@ -43,34 +67,30 @@ char* JLineIO::readLine() {
   int32_t scan = 0;
   for (;;) {
     if (scan > 0) --scan;  // a CR that ended the last piece is looked at again with what follows
-    while (scan < filled && !endsLine(readBuffer.data(), scan, filled)) ++scan;
+    while (scan < filled && !endsLine(readBuffer.get(), scan, filled)) ++scan;
     if (scan < filled) break;
-    if (filled > readCapacity() / 2) {
-      if (readCapacity() >= kLargestCapacity)
-        throw new JTextError(__FILE__, __LINE__, "line longer than %d bytes", readCapacity());
-      try {
-        readBuffer.resize(readBuffer.size() * 2);
-      } catch (const std::bad_alloc&) {
-        throw new JTextError(__FILE__, __LINE__, "no memory for a line longer than %d bytes", readCapacity());
-      }
-    }
-    const int32_t received = socket->read(readBuffer.data() + filled, readCapacity() - filled);
+    if (filled > readCapacity / 2) growReadBuffer();
+    const int32_t received = socket->read(readBuffer.get() + filled, readCapacity - filled);
     if (received <= 0) return nullptr;
     filled += received;
   }
   const int32_t endLength = readBuffer[scan] == '\n' ? 1 : 2;
-  std::memset(readBuffer.data() + scan, 0, static_cast<size_t>(endLength));
+  std::memset(readBuffer.get() + scan, 0, static_cast<size_t>(endLength));
   position = scan + endLength;
-  return readBuffer.data();
+  return readBuffer.get();
 }
 
 int32_t JLineIO::writeLine(const char* text) {
   const size_t length = std::strlen(text);
-  if (length + 3 > writeBuffer.size()) writeBuffer = std::vector<char>((length + 3) * 2);
-  std::memcpy(writeBuffer.data(), text, length);
+  if (length + 3 > writeCapacity) {
+    writeBuffer.reset();
+    writeBuffer.reset(untouchedBytes((length + 3) * 2));
+    writeCapacity = (length + 3) * 2;
+  }
+  std::memcpy(writeBuffer.get(), text, length);
   writeBuffer[length] = '\r';
   writeBuffer[length + 1] = '\n';
-  return socket->write(writeBuffer.data(), static_cast<int32_t>(length + 2));
+  return socket->write(writeBuffer.get(), static_cast<int32_t>(length + 2));
 }
 
 int32_t JLineIO::read(void* buffer, int32_t count) {
@@ -79,11 +99,11 @@ int32_t JLineIO::read(void* buffer, int32_t count) {
   const int32_t buffered = filled - position;
   if (buffered >= 1) {
     if (count <= buffered) {
-      std::memcpy(out, readBuffer.data() + position, static_cast<size_t>(count));
+      std::memcpy(out, readBuffer.get() + position, static_cast<size_t>(count));
       position += count;
       return count;
     }
-    std::memcpy(out, readBuffer.data() + position, static_cast<size_t>(buffered));
+    std::memcpy(out, readBuffer.get() + position, static_cast<size_t>(buffered));
     position = 0;
     filled = 0;
     total = buffered;

@@ -4,7 +4,8 @@
 // burst of lines costs one socket read. A line ends at LF; a CR directly before that LF goes
 // with it; any other CR and any zero byte belong to the line. Lines sent get CR LF appended.
 // The line reader sets no upper bound on line length: the buffer doubles as needed and never
-// shrinks; when it can grow no more, readLine raises JTextError.
+// shrinks; when it can grow no more, readLine raises JTextError. Growing neither fills nor copies
+// the part not received yet, so a line costs about its own length in memory.
 //
 // A JLineIO owns the socket attached to it and deletes it on the next attach and in its
 // destructor. Bytes received after the last returned line stay buffered for the next readLine
@@ -15,7 +16,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 class JSocket;
 
@@ -52,11 +54,18 @@ class JLineIO {
   int32_t read(void* buffer, int32_t count);
 
  private:
-  int32_t readCapacity() const { return static_cast<int32_t>(readBuffer.size()); }
+  struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+
+  // Doubles the read buffer, keeping its bytes. Raises JTextError when it cannot.
+  void growReadBuffer();
 
   JSocket* socket = nullptr;
-  std::vector<char> readBuffer;   // the current line and whatever was received after it
-  std::vector<char> writeBuffer;  // the line being sent, with its line end
+  std::unique_ptr<char[], FreeBytes> readBuffer;  // the current line and whatever was received after it
+  int32_t readCapacity = 0;
+  std::unique_ptr<char[], FreeBytes> writeBuffer;  // the line being sent, with its line end
+  size_t writeCapacity = 0;
   int32_t position = 0;           // bytes of readBuffer consumed by the lines already returned
   int32_t filled = 0;             // valid bytes in readBuffer
 };

@@ -1,6 +1,7 @@
 // JRPCClient.cpp - connecting, the call forms and their exchange, the monitor thread, shutdown.
 #include "kvapi/kvutils/JRPCClient.h"
 
+#include <cstring>
 #include <memory>
 
 #include "kvapi/kvutils/CaughtErrorLog.h"
@@ -98,7 +99,9 @@ void JRPCClient::connect() {
     connectingSocket = nullptr;
     throw;
   }
-  unreadAnswers = 0;
+  lateAnswers = 0;
+  latePongs = 0;
+  unsettled = false;
   attach(socket.release());
 }
 
@@ -107,15 +110,26 @@ JSockAddr* JRPCClient::getLocalAddress() {
   return getSocket() ? getSocket()->getLocalAddress() : nullptr;
 }
 
-const char* JRPCClient::readOwnAnswer() {
-  for (; unreadAnswers > 1; --unreadAnswers) {
-    const char* late = readLine();
-    if (!late) break;
-    KV_RPC_TRACE(kRPCTraceLines, "<-- %s (the answer to a call that timed out, dropped)", late);
+void JRPCClient::ping() {
+  KV_RPC_TRACE(kRPCTraceLines, "--> %s", kRPCPing);
+  writeLine(kRPCPing);
+  ++latePongs;
+  unsettled = true;
+  for (;;) {
+    const char* line = readLine();
+    if (line && std::strcmp(line, kRPCPong) == 0) {
+      KV_RPC_TRACE(kRPCTraceLines, "<-- %s", line);
+      if (--latePongs == 0) break;
+    } else if (line && lateAnswers > 0) {
+      KV_RPC_TRACE(kRPCTraceLines, "<-- %s (the answer to a call that timed out, dropped)", line);
+      --lateAnswers;
+    } else {
+      KV_RPC_TRACE(kRPCTraceLines, "<-- %s", line ? line : "");
+      checkPong(line);
+    }
   }
-  const char* answer = readLine();
-  unreadAnswers = 0;
-  return answer;
+  // The server has answered every request written before the ping.
+  unsettled = false;
 }
 
 void JRPCClient::checkConnected(const char* function) {
@@ -140,21 +154,22 @@ JError* JRPCClient::exchangeFailed(JError* error) {
 }
 
 const char* JRPCClient::exchange(const char* function, const std::string& line, int32_t timeoutMs) {
-  KV_RPC_TRACE(kRPCTraceLines, "--> %s", line.c_str());
-  try {
-    writeLine(line.c_str());
-  } catch (JError* error) {
-    throw exchangeFailed(error);
-  }
-  ++unreadAnswers;
   JSocket* socket = getSocket();
   try {
     socket->setReadTimeout(timeoutMs);
-    const char* answer = readOwnAnswer();
-    if (answer)
+    if (unsettled) ping();
+    KV_RPC_TRACE(kRPCTraceLines, "--> %s", line.c_str());
+    writeLine(line.c_str());
+    ++lateAnswers;
+    unsettled = true;
+    const char* answer = readLine();
+    if (answer) {
+      --lateAnswers;
+      unsettled = false;
       KV_RPC_TRACE(kRPCTraceLines, "<-- %s", answer);
-    else
+    } else {
       KV_RPC_TRACE(kRPCTraceLines, "<--");
+    }
     if (!answer) throw new JRPCProtocolError(kRPCBadAnswer, nullptr, function, __FILE__, __LINE__);
     socket->setReadTimeout(-1);
     return answer;
@@ -299,14 +314,9 @@ void JRPCClient::keepAlive() {
   lastActivity = JTime::preciseNow();
   JAutoLock hold(callLock);
   JSocket* socket = getSocket();
-  KV_RPC_TRACE(kRPCTraceLines, "--> %s", kRPCPing);
   try {
-    writeLine(kRPCPing);
-    ++unreadAnswers;
     socket->setReadTimeout(keepAlivePeriod / 2);
-    const char* answer = readOwnAnswer();
-    KV_RPC_TRACE(kRPCTraceLines, "<-- %s", answer ? answer : "");
-    checkPong(answer);
+    ping();
     socket->setReadTimeout(-1);
   } catch (JError* error) {
     const ErrorText text(*error);

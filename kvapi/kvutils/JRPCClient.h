@@ -12,8 +12,11 @@
 // write or read failure (a timed-out answer included) throws the socket's own error without
 // retry; with retry it marks the link lost and throws JRPCConnectionLostError. "FAILED "
 // answers throw JTextError, other answers JRPCProtocolError -1 (RPCAnswerReader.h); neither
-// touches the link. Without retry a timed-out call leaves the link up: the answers still owed
-// are read and dropped by the next exchange before it reads its own. Answers (new JParams, new texts freed with delete[]) belong to the caller.
+// touches the link. Without retry a timed-out call leaves the link up: the next exchange first
+// sends "PING" and drops the late answers that come before its "PONG" (the server answers in
+// order, so an answer that never comes costs later calls nothing), then writes its own request;
+// that exchange may so wait twice its time-out. A keep-alive drops late answers the same way.
+// Answers (new JParams, new texts freed with delete[]) belong to the caller.
 //
 // Trace flags of the mask: 4 request and answer lines and keep-alives, 8 connections, link
 // changes and shutdown.
@@ -104,9 +107,9 @@ class JRPCClient : public JLineIO, public JThread, public JTraceableObject {
   const char* exchange(const char* function, const std::string& line, int32_t timeoutMs);
   char* textAnswer(const char* function, const std::string& line, int32_t timeoutMs);
   JParams* paramsAnswer(const char* function, const std::string& line, int32_t timeoutMs);
-  // Reads past the answers of earlier requests that timed out, then the answer of the request
-  // just written. REQUIRES: the call lock is held.
-  const char* readOwnAnswer();
+  // Writes "PING" and reads up to its "PONG", dropping as many late answers as calls timed out.
+  // Raises the socket's errors and JRPCProtocolError -1 "pong". REQUIRES: the call lock is held.
+  void ping();
   // The error a failed exchange throws: `error` itself without retry, else a new
   // JRPCConnectionLostError after linkLost(error).
   JError* exchangeFailed(JError* error);
@@ -128,6 +131,10 @@ class JRPCClient : public JLineIO, public JThread, public JTraceableObject {
   bool deleteErrorAfterNotify;
   JMutex socketLock;  // guards connectingSocket
   JTCPSocket* connectingSocket = nullptr;  // a connection attempt in progress
-  int32_t unreadAnswers = 0;  // requests written whose answers are not read yet; call lock
+  // Under the call lock: calls that timed out whose answers have not been dropped yet, pings
+  // whose "PONG" has not been read, and whether the lines read may lag behind the requests.
+  int32_t lateAnswers = 0;
+  int32_t latePongs = 0;
+  bool unsettled = false;
   JTime lastActivity;  // monitor only: its last connection attempt or keep-alive (monotonic)
 };

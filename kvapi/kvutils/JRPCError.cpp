@@ -3,15 +3,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
-// Copies `text` into `buffer`, cut to size - 1 characters and terminated; size 0 writes nothing.
-void copyCut(char* buffer, int size, const std::string& text) {
+// Writes the pieces one after the other into `buffer`, cut to size - 1 characters and
+// terminated; size 0 writes nothing.
+void copyCut(char* buffer, int size, std::initializer_list<std::string_view> pieces) {
   if (size <= 0) return;
-  const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
+  const size_t room = static_cast<size_t>(size - 1);
+  size_t used = 0;
+  for (const std::string_view piece : pieces) {
+    const size_t length = std::min(piece.size(), room - used);
+    std::memcpy(buffer + used, piece.data(), length);
+    used += length;
+  }
+  buffer[used] = '\0';
 }
 
 constexpr const char* kProtocolMessages[] = {
@@ -34,7 +41,7 @@ JRPCMissingParameterError::JRPCMissingParameterError(std::string_view name, cons
     : JRPCError(kMissingParameter, file, line), name(name) {}
 
 void JRPCMissingParameterError::describe(char* buffer, int size) const {
-  copyCut(buffer, size, "RPCMissingParameter: '" + name + "'");
+  copyCut(buffer, size, {"RPCMissingParameter: '", name, "'"});
 }
 
 JRPCTypeMismatchError::JRPCTypeMismatchError(std::string_view name, int32_t wanted, int32_t actual, const char* file,
@@ -43,8 +50,8 @@ JRPCTypeMismatchError::JRPCTypeMismatchError(std::string_view name, int32_t want
 
 void JRPCTypeMismatchError::describe(char* buffer, int size) const {
   copyCut(buffer, size,
-          "TypeMismatch for parameter '" + name + "' : wanted '" + std::to_string(wanted) + "', actual '" +
-              std::to_string(actual) + "'");
+          {"TypeMismatch for parameter '", name, "' : wanted '", std::to_string(wanted), "', actual '",
+           std::to_string(actual), "'"});
 }
 
 const char* protocolErrorMessage(int32_t code) {
@@ -53,15 +60,19 @@ const char* protocolErrorMessage(int32_t code) {
 }
 
 JRPCProtocolError::JRPCProtocolError(int32_t code, const char* text, const char* message, const char* file, int line)
+    : JRPCProtocolError(code, std::string_view(text ? text : "???"), message, file, line) {}
+
+JRPCProtocolError::JRPCProtocolError(int32_t code, std::string_view text, const char* message, const char* file,
+                                     int line)
     : JRPCError(kProtocol, file, line),
       code(code),
-      text(text ? text : "???"),
+      text(text.substr(0, kRPCProtocolTextLimit)),
       message(message ? message : "Unknown error") {}
 
 void JRPCProtocolError::describe(char* buffer, int size) const {
-  copyCut(buffer, size, "ProtocolError: " + message + " '" + text + "'");
+  copyCut(buffer, size, {"ProtocolError: ", message, " '", text, "'"});
 }
 
 JRPCConnectionLostError::JRPCConnectionLostError(const char* file, int line) : JRPCError(kConnectionLost, file, line) {}
 
-void JRPCConnectionLostError::describe(char* buffer, int size) const { copyCut(buffer, size, "Connection Lost"); }
+void JRPCConnectionLostError::describe(char* buffer, int size) const { copyCut(buffer, size, {"Connection Lost"}); }

@@ -65,11 +65,16 @@ inline constexpr int32_t kRPCUnknownParameterType = -10;
 // any other code.
 const char* protocolErrorMessage(int32_t code);
 
+// The characters of a protocol error's text that it keeps: more than any description shows.
+inline constexpr size_t kRPCProtocolTextLimit = 4096;
+
 // Describes as "ProtocolError: <message> '<text>'". A null text is "???", a null message
-// "Unknown error".
+// "Unknown error". The text is cut to kRPCProtocolTextLimit characters when the error is made,
+// so that an error about a long line does not copy it.
 class JRPCProtocolError : public JRPCError {
  public:
   JRPCProtocolError(int32_t code, const char* text, const char* message, const char* file, int line);
+  JRPCProtocolError(int32_t code, std::string_view text, const char* message, const char* file, int line);
   void describe(char* buffer, int size) const override;
 
   int32_t code;

@@ -55,6 +55,9 @@ class JRPCServer::Connection : public JLineIO, public JThread, public JTraceable
   bool serve(const char* line);
 
   JRPCServer& server;
+  // Kept from request to request, so that answering allocates no answer object or line.
+  JParams answer;
+  std::string answerLine;
 };
 
 void JRPCServer::Connection::run() {
@@ -90,9 +93,10 @@ bool JRPCServer::Connection::serve(const char* line) {
   }
   // The line lives in the read buffer, which the answer's write does not touch.
   KV_RPC_LOG(kRPCLevelTraceRPC, "Processing request: '%s'.", line);
-  std::unique_ptr<JParams> answer;
+  bool answered = false;
+  answer.clear();
   try {
-    answer.reset(server.dispatch(line, *getSocket()));
+    answered = server.dispatchInto(line, *getSocket(), answer);
   } catch (JError* error) {
     std::string failed = failedAnswer(*error);
     delete error;
@@ -110,18 +114,20 @@ bool JRPCServer::Connection::serve(const char* line) {
     }
     return true;
   }
-  if (!answer) {
+  if (!answered) {
     KV_RPC_LOG(kRPCLevelTraceRPC, "No answer required for request '%s'.", line);
     return true;
   }
-  const std::string ok = okAnswer(*answer);
-  answer.reset();
-  KV_RPC_LOG(kRPCLevelTraceRPC, "Answering '%s' for request '%s'.", ok.c_str(), line);
+  answerLine.clear();
+  appendOkAnswer(answerLine, answer);
+  answer.clear();
+  KV_RPC_LOG(kRPCLevelTraceRPC, "Answering '%s' for request '%s'.", answerLine.c_str(), line);
   try {
-    writeLine(ok.c_str());
+    writeLine(answerLine.c_str());
   } catch (JError* error) {
     const ErrorText text(*error);
-    KV_RPC_LOG(kLevelError, "Failed returning OK answer '%s' for request '%s': %s", ok.c_str(), line, text.text);
+    KV_RPC_LOG(kLevelError, "Failed returning OK answer '%s' for request '%s': %s", answerLine.c_str(), line,
+               text.text);
     delete error;
     return false;
   }
@@ -152,22 +158,21 @@ const JRPCServer::HandlerRow* JRPCServer::find(std::string_view name) const {
 }
 
 JParams* JRPCServer::dispatch(const char* line, JSocket& client) {
+  auto answer = std::make_unique<JParams>();
+  return dispatchInto(line, client, *answer) ? answer.release() : nullptr;
+}
+
+bool JRPCServer::dispatchInto(const char* line, JSocket& client, JParams& answer) {
   const RPCRequestLine request = splitRequestLine(line);
   const HandlerRow* row = find(request.function);
-  if (!row) {
-    const std::string name(request.function);
-    throw new JRPCProtocolError(kRPCUnknownFunction, name.c_str(), protocolErrorMessage(kRPCUnknownFunction),
+  if (!row)
+    throw new JRPCProtocolError(kRPCUnknownFunction, request.function, protocolErrorMessage(kRPCUnknownFunction),
                                 __FILE__, __LINE__);
-  }
   JParams parameters;
   parameters.parse(request.parameters);
-  if (row->kind != kAnswered && row->kind != kAnsweredWithSocket) {
-    row->call(*this, parameters, nullptr, client);
-    return nullptr;
-  }
-  auto answer = std::make_unique<JParams>();
-  row->call(*this, parameters, answer.get(), client);
-  return answer.release();
+  const bool answered = row->kind == kAnswered || row->kind == kAnsweredWithSocket;
+  row->call(*this, parameters, answered ? &answer : nullptr, client);
+  return answered;
 }
 
 void JRPCServer::addConnection(JSocket* socket) {

@@ -96,6 +96,8 @@ class JRPCServer : public JTraceableObject {
   struct Handler;
 
   const HandlerRow* find(std::string_view name) const;
+  // dispatch with `answer` (empty) as the answer's storage; whether the handler answers.
+  bool dispatchInto(const char* line, JSocket& client, JParams& answer);
 
   std::vector<HandlerRow> methods;  // sorted by name
   std::vector<Connection*> connections;

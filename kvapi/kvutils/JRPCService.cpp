@@ -12,6 +12,16 @@
 namespace {
 
 constexpr int kLargestBacklog = 0x7FFFFFFF;
+constexpr uint32_t kAcceptRetryMs = 100;
+
+// A failure of accept that passes once descriptors, buffers or the aborted peer are gone.
+bool transientAcceptFailure(const JError& error) {
+  const auto* sysError = dynamic_cast<const JSysError*>(&error);
+  if (!sysError) return false;
+  for (const int code : {WSAEMFILE, WSAENOBUFS, WSAECONNABORTED})
+    if (sysError->code == (kSocketErrorMark | static_cast<uint32_t>(code))) return true;
+  return false;
+}
 
 JInetAddr everyInterface(int32_t port) { return JInetAddr(0, static_cast<uint16_t>(port)); }
 
@@ -52,17 +62,30 @@ void JRPCService::start() {
 }
 
 void JRPCService::run() {
+  bool failing = false;  // the last accept failed transiently
   while (!stopFlag) {
     KV_RPC_LOG(kRPCLevelTraceRPC, "Waiting for incoming connections");
     JSocket* client = nullptr;
     try {
       client = listener->accept(nullptr);
     } catch (JError* error) {
-      error->report();
+      if (stopFlag || !transientAcceptFailure(*error)) {
+        error->report();
+        delete error;
+        return;
+      }
+      if (!failing) {
+        const ErrorText text(*error);
+        KV_RPC_LOG(kLevelError, "Accepting fails, retrying every %u ms: %s", kAcceptRetryMs, text.text);
+      }
+      failing = true;
       delete error;
-      return;
+      Sleep(kAcceptRetryMs);
+      continue;
     }
     if (!client) return;
+    if (failing) KV_RPC_LOG(kLevelError, "Accepting again.");
+    failing = false;
     addConnection(client);
   }
 }

@@ -3,7 +3,9 @@
 //
 // A concrete server derives from JRPCService, calls declareMethods from its constructor and is
 // constructed by its owner. Once started, the accept thread hands each accepted client to a new
-// connection (JRPCServer.h) until shutdown. A service is never restarted. A concrete server
+// connection (JRPCServer.h) until shutdown. An accept that fails for want of descriptors,
+// buffers or memory, or on a connection aborted before it was taken, is logged once at ERROR and
+// retried every 100 ms; any other failure ends the accept thread. A service is never restarted. A concrete server
 // that sets its table in its own constructor passes startNow false and calls start once the
 // table is set: a service started by the base constructor takes requests before that.
 //

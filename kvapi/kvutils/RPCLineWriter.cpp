@@ -45,9 +45,14 @@ std::string requestFromVector(const char* function, const std::vector<JVariant>&
 }
 
 std::string okAnswer(const JParams& answer) {
-  std::string line = kRPCOkPrefix;
-  appendWritten(line, answer.serialisedLength(), [&](char* out) { return answer.serialise(out, ','); });
+  std::string line;
+  appendOkAnswer(line, answer);
   return line;
+}
+
+void appendOkAnswer(std::string& line, const JParams& answer) {
+  line += kRPCOkPrefix;
+  appendWritten(line, answer.serialisedLength(), [&](char* out) { return answer.serialise(out, ','); });
 }
 
 std::string failedAnswer(const JError& error) {

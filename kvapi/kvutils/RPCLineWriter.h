@@ -22,5 +22,7 @@ std::string requestFromVector(const char* function, const std::vector<JVariant>&
 
 // "OK " and the answer's values separated by ", "; exactly "OK " for an empty answer.
 std::string okAnswer(const JParams& answer);
+// The same answer line appended to `line`.
+void appendOkAnswer(std::string& line, const JParams& answer);
 // "FAILED " and the error's describe text, cut to 504 characters.
 std::string failedAnswer(const JError& error);

@@ -4,7 +4,7 @@
 // 0xFF), optional blanks, "(" and the parameter list, which JParams::parse reads. What follows
 // the list, the closing ")" included, is not checked, so a line without it is accepted.
 //
-// Rejected, each as a JRPCProtocolError with the whole line as text:
+// Rejected, each as a JRPCProtocolError with the line as text (cut as JRPCError.h says):
 //   -2 no "(" after the name and its blanks: an empty line, a blank inside the name, any
 //      character outside the name characters (so also "PING" sent as a request)
 //   -3 "(" with an empty name

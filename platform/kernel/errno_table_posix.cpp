@@ -50,6 +50,7 @@ constexpr Row kWinsockRows[] = {
     {EFAULT, WSAEFAULT},
     {EINVAL, WSAEINVAL},
     {EMFILE, WSAEMFILE},
+    {ENFILE, WSAEMFILE},
     {ENOMEM, WSAENOBUFS},
     {EAGAIN, WSAEWOULDBLOCK},
     {EINPROGRESS, WSAEWOULDBLOCK},  // a non-blocking connect under way

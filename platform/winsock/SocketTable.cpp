@@ -27,14 +27,14 @@ SocketTable& SocketTable::instance() {
 
 SOCKET SocketTable::add(int fd, int type, DWORD multipointFlags, std::shared_ptr<AtmEndpoint> atm) {
   auto entry = std::make_shared<SocketEntry>(fd, type, multipointFlags, std::move(atm));
-  std::lock_guard<std::mutex> hold(lock_);
+  std::unique_lock hold(lock_);
   const SOCKET key = nextFreeKey(sockets_, &nextKey_);
   sockets_.emplace(key, std::move(entry));
   return key;
 }
 
 SocketRef SocketTable::use(SOCKET s) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::shared_lock hold(lock_);
   const auto found = sockets_.find(s);
   if (found == sockets_.end()) return {};
   ++found->second->uses;
@@ -43,35 +43,32 @@ SocketRef SocketTable::use(SOCKET s) {
 
 bool SocketTable::close(SOCKET s) {
   std::shared_ptr<SocketEntry> entry;
+  uint32_t calls = 0;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock hold(lock_);
     const auto found = sockets_.find(s);
     if (found == sockets_.end()) return false;
     entry = std::move(found->second);
     sockets_.erase(found);
     entry->closed = true;
-    // Under the lock, so that the last user cannot close the descriptor first.
-    if (entry->uses > 0) {
-      native::shutdownSocket(entry->fd, SD_BOTH);
-      return true;
-    }
+    // The close counts as a call of its own, so that no call closes the descriptor before the
+    // shut down below; once the key is gone no call can start.
+    calls = entry->uses.fetch_add(SocketEntry::kClosedMark + 1);
   }
-  native::closeSocket(entry->fd);
+  if (calls > 0) native::shutdownSocket(entry->fd, SD_BOTH);
+  release(*entry);
   return true;
 }
 
 void SocketTable::release(SocketEntry& entry) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (--entry.uses > 0 || !entry.closed) return;
-  }
-  native::closeSocket(entry.fd);
+  // The use that ends last after the close closes the descriptor.
+  if (entry.uses.fetch_sub(1) == SocketEntry::kClosedMark + 1) native::closeSocket(entry.fd);
 }
 
 uint32_t SocketTable::callsInFlight(SOCKET s) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::shared_lock hold(lock_);
   const auto found = sockets_.find(s);
-  return found == sockets_.end() ? 0 : found->second->uses;
+  return found == sockets_.end() ? 0 : found->second->uses.load() & ~SocketEntry::kClosedMark;
 }
 
 SocketRef useSocket(SOCKET s) {

@@ -6,8 +6,10 @@
 // under a running call. Keys are handed out in increasing order (skipping 0 and INVALID_SOCKET),
 // so a stale key does not reach a newer socket.
 //
-// Thread safety: every member may be called from any thread. SocketEntry's fixed fields are
-// read freely; its other fields under its own lock.
+// Thread safety: every member may be called from any thread. Calls look sockets up under the
+// table's shared lock, so calls on different sockets do not wait for each other; adding and
+// closing take it alone. SocketEntry's fixed fields and atomics are read freely; its other
+// fields under its own lock.
 #pragma once
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "platform/winsock/winsock2.h"
@@ -46,7 +49,10 @@ struct SocketEntry {
   BOOL multicastLoopback = TRUE;             // IP_MULTICAST_LOOP as the caller set it
   std::optional<QOS> qos;                    // flow specifications; ProviderSpecific not kept
 
-  uint32_t uses = 0;  // calls in flight; guarded by the table's lock
+  // Calls in flight (a close in progress counts as one), with kClosedMark added by the close:
+  // the one word lets exactly one call see the last use of a closed socket end.
+  static constexpr uint32_t kClosedMark = 0x80000000u;
+  std::atomic<uint32_t> uses{0};
 };
 
 class SocketTable;
@@ -87,7 +93,7 @@ class SocketTable {
   friend class SocketRef;
   void release(SocketEntry& entry);
 
-  std::mutex lock_;
+  std::shared_mutex lock_;  // guards sockets_ and nextKey_
   std::unordered_map<SOCKET, std::shared_ptr<SocketEntry>> sockets_;
   SOCKET nextKey_ = 1;
 };

@@ -1,4 +1,5 @@
-// test_hooks.h - seams for the socket layer's tests: what the system holds for a socket.
+// test_hooks.h - seams for the socket layer's tests: what the system holds for a socket, and a
+// descriptor limit that makes socket calls run out of descriptors.
 //
 // Product code never includes this header.
 #pragma once
@@ -15,5 +16,9 @@ bool socketKeepAlive(SOCKET s, DWORD* on, DWORD* idleSeconds, DWORD* intervalSec
 
 // The flow specifications stored for `s` (WSAConnect, WSAJoinLeaf, SIO_SET_QOS); false when none.
 bool socketQos(SOCKET s, QOS* out);
+
+// From now on the process may hold at most `count` descriptors (RLIMIT_NOFILE, the soft limit
+// only); whether the limit took effect. Meant for a test's second process: it is not put back.
+bool limitOpenDescriptors(uint32_t count);
 
 }  // namespace kvtest

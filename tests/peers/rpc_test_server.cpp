@@ -1,13 +1,14 @@
 // rpc_test_server.cpp - a test peer: the RPC test service in a process of its own.
 //
-//   rpc_test_server [--port N] [--report-to P] [--trace]
+//   rpc_test_server [--port N] [--report-to P] [--open-files F] [--trace]
 //
 // Serves RPCTestService (RPCTestService.h) on 127.0.0.1:N (N = 0, the default, takes an
 // ephemeral port) and prints "port <n>" on its standard output; the end of the standard input,
 // or a line "quit" on it, shuts the service down. With --report-to it writes that line to
 // 127.0.0.1:P instead and takes that connection as its control: the line "kill" ends the
 // process at once, without any clean-up, as a killed process ends (exit code 9); "quit" or the
-// end of the connection shuts the service down. --trace logs every RPC line to the debugger
+// end of the connection shuts the service down. --open-files limits the process to F open
+// descriptors once the control connection is made. --trace logs every RPC line to the debugger
 // output.
 //
 // Exit code after a shutdown: 0 when the service left no thread and no socket behind, 3 when it
@@ -25,6 +26,7 @@
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTCPSocket.h"
 #include "kvapi/kvutils/WinsockStartup.h"
+#include "platform/winsock/test_hooks.h"
 #include "tests/peers/LeakProbe.h"
 #include "tests/peers/RPCTestService.h"
 
@@ -38,6 +40,7 @@ constexpr int kLeakBoundMs = 5000;
 struct Options {
   uint16_t port = 0;
   int reportTo = -1;
+  int openFiles = 0;  // no limit
   bool trace = false;
 };
 
@@ -48,6 +51,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.port = static_cast<uint16_t>(std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--report-to") == 0 && hasValue)
       options.reportTo = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--open-files") == 0 && hasValue)
+      options.openFiles = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--trace") == 0)
       options.trace = true;
     else
@@ -63,8 +68,10 @@ JInetAddr loopback(uint16_t port) {
 }
 
 // Serves the control connection to 127.0.0.1:`reportTo` until "quit" or its end.
-void serveControl(int reportTo, const std::string& portLine) {
+void serveControl(int reportTo, const std::string& portLine, int openFiles) {
   JLineIO control(new JTCPSocket(loopback(static_cast<uint16_t>(reportTo)), nullptr, "control"));
+  if (openFiles > 0 && !kvtest::limitOpenDescriptors(static_cast<uint32_t>(openFiles)))
+    std::fprintf(stderr, "could not limit the descriptors to %d\n", openFiles);
   control.writeLine(portLine.c_str());
   for (;;) {
     const char* line = control.readLine();
@@ -86,7 +93,7 @@ int serve(const Options& options) {
     const std::string portLine = "port " + std::to_string(service.getPort());
     try {
       if (options.reportTo >= 0) {
-        serveControl(options.reportTo, portLine);
+        serveControl(options.reportTo, portLine, options.openFiles);
       } else {
         std::printf("%s\n", portLine.c_str());
         std::fflush(stdout);
@@ -107,7 +114,7 @@ int serve(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: rpc_test_server [--port N] [--report-to P] [--trace]\n");
+    std::fprintf(stderr, "usage: rpc_test_server [--port N] [--report-to P] [--open-files F] [--trace]\n");
     return kUsageExit;
   }
   JLog::create(JLog::kSkipRegistry | (options.trace ? JLog::kDefaultDebugOutput : 0));

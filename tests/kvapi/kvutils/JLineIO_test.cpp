@@ -1,14 +1,18 @@
-// Tests of JLineIO: line ends, lines across reads, buffer growth, binary reads, attach.
+// Tests of JLineIO: line ends, lines across reads, buffer growth and what it costs in memory,
+// binary reads, attach.
 #include "kvapi/kvutils/JLineIO.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JSocket.h"
+#include "platform/kernel/memory_test_hooks.h"
 #include "tests/kvapi/kvutils/SocketTest.h"
 
 namespace {
@@ -101,6 +105,42 @@ TEST(JLineIO, ALongLineGrowsTheBufferByDoubling) {
   EXPECT_EQ((std::vector<int32_t>{256, 256, 512}), socket->asked);
   EXPECT_STREQ("next", io.readLine());
   EXPECT_EQ(1024, socket->asked.back()) << "the buffer keeps its size";
+}
+
+// A socket whose reads hand out a line of `length` 'x' and CR LF, made as they are read.
+class LongLineSocket : public JSocket {
+ public:
+  explicit LongLineSocket(size_t length) : JSocket(nullptr, "long line"), left(length) {}
+
+  int32_t read(void* buffer, int32_t length) override {
+    auto* out = static_cast<char*>(buffer);
+    const size_t count = std::min(left, static_cast<size_t>(length));
+    std::memset(out, 'x', count);
+    left -= count;
+    if (count == static_cast<size_t>(length) || lineEndSent) return static_cast<int32_t>(count);
+    lineEndSent = true;
+    const size_t end = std::min<size_t>(2, static_cast<size_t>(length) - count);
+    std::memcpy(out + count, "\r\n", end);
+    return static_cast<int32_t>(count + end);
+  }
+
+ private:
+  size_t left;
+  bool lineEndSent = false;
+};
+
+TEST(JLineIO, ALongLineCostsAboutItsOwnLengthInMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator copies and keeps grown blocks";
+#endif
+  constexpr size_t kLength = size_t{64} << 20;
+  const uint64_t before = kvtest::residentBytes();
+  ASSERT_NE(0u, before);
+  JLineIO io(new LongLineSocket(kLength));
+  const char* line = io.readLine();
+  ASSERT_NE(nullptr, line);
+  EXPECT_EQ(kLength, std::strlen(line));
+  EXPECT_LT(kvtest::residentBytes() - before, kLength * 5 / 4) << "storage not yet read was touched";
 }
 
 TEST(JLineIO, BytesReceivedBeforeATimeOutStayForTheNextCall) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -285,6 +286,7 @@ TEST_F(JRPCClientTest, AnUnansweredCallTimesOutAfterItsTimeOut) {
 
 TEST_F(JRPCClientTest, AnAnswerThatComesAfterItsCallTimedOutIsNeverTakenForTheNextOne) {
   LinePeer late([](const std::string& line) -> std::optional<std::string> {
+    if (line == "PING") return "PONG";
     if (line.rfind("slow", 0) == 0) return std::nullopt;  // answered later by the test
     return "OK call=\"" + line + "\"";
   });
@@ -298,6 +300,46 @@ TEST_F(JRPCClientTest, AnAnswerThatComesAfterItsCallTimedOutIsNeverTakenForTheNe
     ASSERT_TRUE(answer->getStdString("call", call, true));
     EXPECT_EQ(std::string(function) + "()", call);
   }
+  EXPECT_TRUE(client.isConnected());
+}
+
+TEST_F(JRPCClientTest, AnAnswerThatNeverComesCostsLaterCallsAndKeepAlivesNothing) {
+  // In order, as a server answers: "never" gets no answer, "late" gets its answer just before
+  // the answer to the next line, everything else is answered at once.
+  std::mutex mutex;
+  bool lateOwed = false;
+  LinePeer peer([&](const std::string& line) -> std::optional<std::string> {
+    std::lock_guard guard(mutex);
+    if (line.rfind("never", 0) == 0) return std::nullopt;
+    if (line.rfind("late", 0) == 0) {
+      lateOwed = true;
+      return std::nullopt;
+    }
+    std::string answer = line == "PING" ? "PONG" : "OK call=\"" + line + "\"";
+    if (lateOwed) answer = "OK call=\"late()\"\r\n" + answer;
+    lateOwed = false;
+    return answer;
+  });
+  RecordingClient client(peer.port(), false, true, kNever, kKeepAliveMs, nullptr);
+  auto callFor = [&](const char* function) {
+    std::unique_ptr<JParams> answer(client.callString(function, "", kBoundMs));
+    std::string call;
+    EXPECT_TRUE(answer->getStdString("call", call, true));
+    EXPECT_EQ(std::string(function) + "()", call);
+  };
+  for (const char* unanswered : {"never", "late"})
+    expectTimeout(raisedBy([&] { delete client.callString(unanswered, "", 100); }));
+  callFor("first");
+  callFor("second");
+  // Keep-alives go on being answered and the link stays up.
+  auto pings = [&] {
+    const auto lines = peer.lines();
+    return std::count(lines.begin(), lines.end(), "PING");
+  };
+  const auto before = pings();
+  EXPECT_TRUE(eventually([&] { return pings() >= before + 3; }));
+  callFor("third");
+  EXPECT_TRUE(client.events().empty());
   EXPECT_TRUE(client.isConnected());
 }
 

@@ -1,10 +1,12 @@
-// Tests of JRPCService: names, shutdown waiting for a running handler, and 200 clients at once
-// against the service in a second process with no thread or socket left on either side.
+// Tests of JRPCService: names, shutdown waiting for a running handler, accepting again once a
+// descriptor limit is no longer reached, and 200 clients at once against the service in a second
+// process with no thread or socket left on either side.
 #include "kvapi/kvutils/JRPCService.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +22,18 @@
 namespace {
 
 class JRPCServiceTest : public SocketTest {};
+
+// Whether `client` reads an "OK " answer within `boundMs`.
+bool answered(JLineIO& client, int32_t boundMs) {
+  try {
+    client.getSocket()->setReadTimeout(boundMs);
+    const char* line = client.readLine();
+    return line && std::strncmp(line, "OK ", 3) == 0;
+  } catch (JError* error) {
+    delete error;
+    return false;
+  }
+}
 
 TEST_F(JRPCServiceTest, NamesTheServiceAndItsAcceptThreadAfterItsAddress) {
   uint32_t mask = 0;
@@ -50,6 +64,33 @@ TEST_F(JRPCServiceTest, ShutdownWaitsForARunningHandler) {
   EXPECT_EQ(1u, capture->linesContaining("RPC Server shut down successfully.").size());
   // The held request's answer found its socket closed.
   EXPECT_EQ(1u, capture->linesContaining("Failed returning OK answer 'OK ' for request 'hold()'").size());
+}
+
+TEST_F(JRPCServiceTest, AcceptingGoesOnOnceDescriptorsAreFreeAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors, which the peer runs out of";
+#endif
+  constexpr int kOpenFiles = 32;
+  constexpr int32_t kProbeMs = 500;
+  RPCPeerProcess peer(0, kOpenFiles);
+  ASSERT_TRUE(peer.running());
+  // More clients than the peer has descriptors: once accept fails for want of one, the later
+  // clients wait in the backlog.
+  std::vector<std::unique_ptr<JLineIO>> served;
+  std::vector<std::unique_ptr<JLineIO>> waiting;
+  for (int i = 0; i < kOpenFiles + 8; ++i) {
+    auto client = std::make_unique<JLineIO>(new JTCPSocket(loopback(peer.port()), nullptr, "client"));
+    client->writeLine("add(a=1, b=2)");
+    (waiting.empty() && answered(*client, kProbeMs) ? served : waiting).push_back(std::move(client));
+  }
+  ASSERT_FALSE(served.empty());
+  ASSERT_FALSE(waiting.empty());
+  served.clear();
+  for (auto& client : waiting) ASSERT_TRUE(answered(*client, kBoundMs));
+  waiting.clear();
+  const auto code = peer.quit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(0u, *code);
 }
 
 TEST_F(JRPCServiceTest, TwoHundredClientsAtOnceLeaveNothingBehind) {

@@ -26,7 +26,7 @@ std::string describeAndDelete(JError* error) {
 
 }  // namespace
 
-RPCPeerProcess::RPCPeerProcess(uint16_t port) {
+RPCPeerProcess::RPCPeerProcess(uint16_t port, int openFiles) {
   JInetAddr local;
   local.setDotted("127.0.0.1", 0);
   JTCPSocket listener(nullptr, "peer control");
@@ -34,7 +34,8 @@ RPCPeerProcess::RPCPeerProcess(uint16_t port) {
     listener.JSocket::bind(local);
     listener.listen(1);
     child = std::make_unique<ChildProcess>(std::string(KV_RPC_TEST_SERVER) + " --port " + std::to_string(port) +
-                                           " --report-to " + std::to_string(listener.getLocalPort()));
+                                           " --report-to " + std::to_string(listener.getLocalPort()) +
+                                           (openFiles > 0 ? " --open-files " + std::to_string(openFiles) : ""));
     if (!child->started()) return;
     listener.setAcceptTimeout(kBoundMs);
     auto connection = std::make_unique<JLineIO>(listener.accept(nullptr));

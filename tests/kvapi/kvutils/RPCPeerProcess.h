@@ -18,9 +18,10 @@ class JLineIO;
 
 class RPCPeerProcess {
  public:
-  // Starts the peer on 127.0.0.1:`port` (0: an ephemeral port) and waits (bounded) for its
-  // report; running() says whether it came.
-  explicit RPCPeerProcess(uint16_t port = 0);
+  // Starts the peer on 127.0.0.1:`port` (0: an ephemeral port), limited to `openFiles`
+  // descriptors when positive, and waits (bounded) for its report; running() says whether it
+  // came.
+  explicit RPCPeerProcess(uint16_t port = 0, int openFiles = 0);
   ~RPCPeerProcess();
 
   bool running() const { return control != nullptr; }

@@ -346,6 +346,19 @@ TEST(RPCLine, SplitsRequestLines) {
   }
 }
 
+TEST(RPCLine, AnErrorAboutALongLineKeepsOnlyItsStartAndAnswersAsBefore) {
+  const std::string line(size_t{1} << 20, 'n');  // no "(" after the name
+  const auto error = thrown<JRPCProtocolError>([&] { splitRequestLine(line.c_str()); });
+  ASSERT_NE(nullptr, error);
+  ASSERT_EQ(kRPCProtocolTextLimit, error->text.size());
+  EXPECT_EQ(line.substr(0, kRPCProtocolTextLimit), error->text);
+  EXPECT_EQ(("FAILED ProtocolError: function name syntax error '" + line).substr(0, 7 + 504), failedAnswer(*error));
+  char wide[kRPCProtocolTextLimit * 2] = "";
+  error->describe(wide, sizeof wide);
+  EXPECT_EQ("ProtocolError: function name syntax error '" + line.substr(0, kRPCProtocolTextLimit) + "'",
+            std::string(wide));
+}
+
 TEST(RPCLine, BuildsTheThreeRequestForms) {
   JVariant b = JVariant::fromString("b", "x");
   JVariant a = JVariant::fromInt64("a", 1, &b);
