@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/GdiState.h"
@@ -38,6 +39,31 @@ int64_t sourceIndex(int64_t index, const Span& source, const Span& destination) 
   return source.start + (2 * k + 1) * source.length / (2 * destination.length);
 }
 
+// The destination columns [first, end) whose source column lies inside the source, and for each
+// its source column (`source[j - first]`). Source columns run monotonically with destination
+// columns, so the columns left out lie at either end.
+struct ColumnMap {
+  int64_t first = 0;
+  int64_t end = 0;
+  bool contiguous = false;  // source column = source[0] + (j - first): rows are copied whole
+  std::vector<int32_t> source;
+};
+
+void mapColumns(const Span& sx, const Span& dx, int64_t firstColumn, int64_t endColumn, int sourceWidth,
+                ColumnMap& map) {
+  map.source.clear();
+  map.first = endColumn;
+  map.end = endColumn;
+  for (int64_t j = firstColumn; j < endColumn; ++j) {
+    const int64_t x = sourceIndex(j, sx, dx);
+    if (x < 0 || x >= sourceWidth) continue;
+    if (map.source.empty()) map.first = j;
+    map.source.push_back(static_cast<int32_t>(x));
+    map.end = j + 1;
+  }
+  map.contiguous = sx.length == dx.length && sx.reversed == dx.reversed;
+}
+
 void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::Surface& target, const Span& dx,
              const Span& dy) {
   if (sx.length == 0 || sy.length == 0 || dx.length == 0 || dy.length == 0) return;
@@ -45,33 +71,27 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
   const int64_t endRow = std::min<int64_t>(dy.length, target.height - dy.start);
   const int64_t firstColumn = std::max<int64_t>(0, -dx.start);
   const int64_t endColumn = std::min<int64_t>(dx.length, target.width - dx.start);
-  if (firstColumn >= endColumn) return;
-  // Unstretched and unmirrored, destination column j reads source column sx.start + j: rows copy
-  // as runs. Otherwise each destination column's source column is found once (-1: outside).
-  const bool straight = sx.length == dx.length && sx.reversed == dx.reversed;
-  const int64_t runStart = std::max(firstColumn, -sx.start);
-  const int64_t runEnd = std::min<int64_t>(endColumn, source.width - sx.start);
-  std::vector<int64_t> columns;
-  if (!straight) {
-    columns.resize(static_cast<size_t>(endColumn - firstColumn));
-    for (int64_t j = firstColumn; j < endColumn; ++j) {
-      const int64_t x = sourceIndex(j, sx, dx);
-      columns[static_cast<size_t>(j - firstColumn)] = x >= 0 && x < source.width ? x : -1;
-    }
-  }
+  thread_local ColumnMap columns;
+  mapColumns(sx, dx, firstColumn, endColumn, source.width, columns);
+  const size_t count = columns.source.size();
+  if (count == 0) return;
+  const int32_t* map = columns.source.data();
+  const uint32_t* previousOut = nullptr;
+  int64_t previousY = -1;
   for (int64_t i = firstRow; i < endRow; ++i) {
     const int64_t y = sourceIndex(i, sy, dy);
     if (y < 0 || y >= source.height) continue;
-    const uint32_t* in = source.top + y * source.pitch;
-    uint32_t* out = target.pixels.data() + (dy.start + i) * target.width + dx.start;
-    if (straight) {
-      if (runStart < runEnd) std::copy(in + sx.start + runStart, in + sx.start + runEnd, out + runStart);
-      continue;
+    uint32_t* out = target.pixels.data() + (dy.start + i) * target.width + dx.start + columns.first;
+    if (y == previousY) {
+      std::memcpy(out, previousOut, count * sizeof *out);  // a repeated source row
+    } else if (columns.contiguous) {
+      std::memcpy(out, source.top + y * source.pitch + map[0], count * sizeof *out);
+    } else {
+      const uint32_t* in = source.top + y * source.pitch;
+      for (size_t j = 0; j < count; ++j) out[j] = in[map[j]];
     }
-    for (int64_t j = firstColumn; j < endColumn; ++j) {
-      const int64_t x = columns[static_cast<size_t>(j - firstColumn)];
-      if (x >= 0) out[j] = in[x];
-    }
+    previousY = y;
+    previousOut = out;
   }
 }
 

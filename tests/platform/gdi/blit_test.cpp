@@ -66,6 +66,76 @@ TEST_F(BlitTest, StretchDIBitsMapsSourceOntoDestination) {
   }
 }
 
+// The centre-sampling rule written out per destination pixel: what a stretch of the picture
+// (`pictureWidth` x |dibHeight|, top row first) must leave in `window` (`windowWidth` a row).
+struct Stretch {
+  int dibWidth, dibHeight;
+  int xDest, yDest, widthDest, heightDest, xSrc, ySrc, widthSrc, heightSrc;
+};
+
+void modelStretch(const Stretch& c, const std::vector<uint32_t>& picture, std::vector<uint32_t>& window,
+                  int windowWidth, int windowHeight) {
+  struct Axis {
+    int64_t start, length;
+    bool reversed;
+  };
+  const auto axis = [](int origin, int extent) {
+    return extent >= 0 ? Axis{origin, extent, false} : Axis{int64_t{origin} + extent, -int64_t{extent}, true};
+  };
+  const auto sample = [](int64_t index, const Axis& from, const Axis& to) {
+    const int64_t k = from.reversed != to.reversed ? to.length - 1 - index : index;
+    return from.start + (2 * k + 1) * from.length / (2 * to.length);
+  };
+  const int height = std::abs(c.dibHeight);
+  const Axis sx = axis(c.xSrc, c.widthSrc), dx = axis(c.xDest, c.widthDest), dy = axis(c.yDest, c.heightDest);
+  Axis sy = axis(c.ySrc, c.heightSrc);
+  if (c.dibHeight > 0) sy.start = height - (sy.start + sy.length);
+  for (int64_t i = 0; i < dy.length; ++i)
+    for (int64_t j = 0; j < dx.length; ++j) {
+      const int64_t wx = dx.start + j, wy = dy.start + i, px = sample(j, sx, dx), py = sample(i, sy, dy);
+      if (wx < 0 || wx >= windowWidth || wy < 0 || wy >= windowHeight) continue;
+      if (px < 0 || px >= c.dibWidth || py < 0 || py >= height) continue;
+      window[wy * windowWidth + wx] = picture[py * c.dibWidth + px];
+    }
+}
+
+// Whole-row copies, repeated rows and the column table give what the rule gives, pixel for pixel,
+// over ratios (1:1, multiples, fractions, shrinking), mirrors, odd widths and clipping on both sides.
+TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
+  constexpr int kWidth = 41, kHeight = 29;
+  const Stretch cases[] = {
+      {7, -5, 0, 0, 7, 5, 0, 0, 7, 5},       {7, 5, 3, 2, 7, 5, 0, 0, 7, 5},      {13, -9, 0, 0, 26, 18, 0, 0, 13, 9},
+      {13, 9, 1, 1, 39, 27, 0, 0, 13, 9},    {13, -9, 0, 0, 13, 27, 0, 0, 13, 9}, {13, -9, 0, 0, 39, 9, 0, 0, 13, 9},
+      {9, -7, 0, 0, 15, 11, 0, 0, 9, 7},     {9, 7, 2, 0, 23, 29, 1, 1, 7, 5},    {40, -28, 0, 0, 17, 13, 0, 0, 40, 28},
+      {13, -9, 26, 0, -26, 18, 0, 0, 13, 9}, {13, 9, 0, 18, 13, -18, 0, 0, 13, 9}, {13, -9, 0, 0, 26, 18, 13, 9, -13, -9},
+      {13, -9, -5, -3, 26, 18, 0, 0, 13, 9}, {13, 9, 30, 20, 26, 18, 0, 0, 13, 9}, {13, -9, 0, 0, 13, 9, -3, -2, 13, 9},
+      {13, 9, 0, 0, 26, 18, 6, 4, 13, 9},    {1, -1, 0, 0, 41, 29, 0, 0, 1, 1},   {41, 29, 0, 0, 41, 29, 0, 0, 41, 29}, {13, -9, 13, 0, -13, 9, 0, 0, 13, 9},
+  };
+  for (const Stretch& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dib " << c.dibWidth << "x" << c.dibHeight << " to (" << c.xDest << ","
+                                    << c.yDest << " " << c.widthDest << "x" << c.heightDest << ") from (" << c.xSrc
+                                    << "," << c.ySrc << " " << c.widthSrc << "x" << c.heightSrc << ")");
+    const HWND hwnd = makeWindow(kWidth, kHeight);
+    std::vector<uint32_t> expected(kWidth * kHeight);
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = 0x00AA0000u + static_cast<uint32_t>(i);
+    paint(hwnd, expected, kWidth, kHeight);
+    const std::vector<uint32_t> picture = numbered(c.dibWidth, std::abs(c.dibHeight));
+    std::vector<uint32_t> dib = picture;
+    if (c.dibHeight > 0) {  // stored bottom row first
+      const int height = c.dibHeight;
+      for (int y = 0; y < height; ++y)
+        std::copy_n(picture.begin() + (height - 1 - y) * c.dibWidth, c.dibWidth, dib.begin() + y * c.dibWidth);
+    }
+    modelStretch(c, picture, expected, kWidth, kHeight);
+    const BITMAPINFO info = infoOf(c.dibWidth, c.dibHeight);
+    const HDC hdc = GetDC(hwnd);
+    StretchDIBits(hdc, c.xDest, c.yDest, c.widthDest, c.heightDest, c.xSrc, c.ySrc, c.widthSrc, c.heightSrc,
+                  dib.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
+    EXPECT_EQ(expected, pixelsOf(hwnd));
+  }
+}
+
 TEST_F(BlitTest, StretchBltCopiesBetweenContextsAndWithinOne) {
   const HWND hwnd = makeWindow(6, 4);
   const HDC window = GetDC(hwnd);
