@@ -83,16 +83,27 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
     std::vector<uint8_t> selfCopy;
     if (from == this) selfCopy = pixels;
     const std::vector<uint8_t>& copied = from == this ? selfCopy : from->pixels;
+    const int64_t firstColumn = drawn.left - dest.left, endColumn = drawn.right - dest.left;
+    thread_local std::vector<int64_t> columns;
+    columns.clear();
+    for (int64_t x = firstColumn; x < endColumn; ++x) columns.push_back(src.left + (2 * x + 1) * sw / (2 * dw));
+    const bool wholeRows = same && sw == dw;
+    const size_t rowBytes = columns.size() * bytes;
+    const uint8_t* previousRow = nullptr;
+    int64_t previousSy = -1;
     for (int64_t y = drawn.top - dest.top; y < drawn.bottom - dest.top; ++y) {
       const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
       const uint8_t* sourceRow = &copied[sy * fromChain.pitch];
-      uint8_t* row = &pixels[(dest.top + y) * pitch];
-      for (int64_t x = drawn.left - dest.left; x < drawn.right - dest.left; ++x) {
-        const int64_t sx = src.left + (2 * x + 1) * sw / (2 * dw);
-        uint8_t* at = row + (dest.left + x) * bytes;
-        if (same) std::memcpy(at, sourceRow + sx * bytes, bytes);
-        else writePixel(chain.format, at, readPixel(fromChain.format, sourceRow, sx));
-      }
+      uint8_t* row = &pixels[(dest.top + y) * pitch + drawn.left * bytes];
+      if (sy == previousSy) std::memcpy(row, previousRow, rowBytes);
+      else if (wholeRows) std::memcpy(row, sourceRow + columns.front() * bytes, rowBytes);
+      else if (same)
+        for (size_t j = 0; j < columns.size(); ++j) std::memcpy(row + j * bytes, sourceRow + columns[j] * bytes, bytes);
+      else
+        for (size_t j = 0; j < columns.size(); ++j)
+          writePixel(chain.format, row + j * bytes, readPixel(fromChain.format, sourceRow, columns[j]));
+      previousSy = sy;
+      previousRow = row;
     }
   }
   if (index_ == 0) present(chain);

@@ -111,6 +111,7 @@ struct Chain {
   bool overlayKeyed = false;  // shown only where the primary holds the key
   DDCOLORKEY overlayKey{};
   std::vector<std::unique_ptr<Surface>> buffers;
+  std::vector<uint32_t> windowPicture;  // a primary's last present, its memory kept for the next
   ~Chain();
 };
 

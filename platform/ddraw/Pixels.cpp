@@ -1,6 +1,9 @@
 // Pixels.cpp - reading and writing single pixels of the surface formats.
 #include "platform/ddraw/Pixels.h"
 
+#include <bit>
+#include <cstring>
+
 namespace kvddraw {
 
 namespace {
@@ -42,6 +45,16 @@ uint32_t readPixel(const DDPIXELFORMAT& format, const uint8_t* row, int64_t x) {
   if (format.dwRGBBitCount == 16) return widen565(static_cast<uint16_t>(row[x * 2] | row[x * 2 + 1] << 8));
   const uint8_t* at = row + x * 4;
   return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
+}
+
+void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int64_t count, uint32_t* out) {
+  if (isRgb(format) && format.dwRGBBitCount == 32) {
+    static_assert(std::endian::native == std::endian::little, "pixels are stored blue byte first");
+    std::memcpy(out, row + first * 4, static_cast<size_t>(count) * 4);
+    for (int64_t i = 0; i < count; ++i) out[i] &= 0x00FFFFFFu;
+    return;
+  }
+  for (int64_t i = 0; i < count; ++i) out[i] = readPixel(format, row, first + i);
 }
 
 void writePixel(const DDPIXELFORMAT& format, uint8_t* at, uint32_t rgb) {

@@ -29,6 +29,11 @@ bool writableFormat(const DDPIXELFORMAT& format);
 // REQUIRES: readableFormat(format); x within the row.
 uint32_t readPixel(const DDPIXELFORMAT& format, const uint8_t* row, int64_t x);
 
+// Pixels `first` to `first + count - 1` of the row at `row` in `format` into `out`, as readPixel
+// gives each.
+// REQUIRES: readableFormat(format); the pixels within the row.
+void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int64_t count, uint32_t* out);
+
 // Stores 0x00RRGGBB `rgb` at `at` in `format` (16-bit: the top bits of each field).
 // REQUIRES: writableFormat(format).
 void writePixel(const DDPIXELFORMAT& format, uint8_t* at, uint32_t rgb);

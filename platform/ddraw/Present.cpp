@@ -1,5 +1,6 @@
 // Present.cpp - copying the display's pixels under a window into the window's client pixels,
 // with the shown overlays composed over them.
+#include <algorithm>
 #include <vector>
 
 #include "platform/ddraw/DrawPixels.h"
@@ -64,16 +65,21 @@ void present(Chain& chain) {
   const int width = client.right - client.left, height = client.bottom - client.top;
   if (width < 1 || height < 1) return;
   const Surface& front = *chain.buffers.front();
-  std::vector<uint32_t> picture(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+  std::vector<uint32_t>& picture = chain.windowPicture;
+  picture.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // The window's columns [first, end) lie over the primary; the rest of the window shows 0.
+  const int first = static_cast<int>(std::clamp<int64_t>(-int64_t{origin.x}, 0, width));
+  const int end = static_cast<int>(std::clamp<int64_t>(int64_t{chain.width} - origin.x, first, width));
   for (int y = 0; y < height; ++y) {
+    uint32_t* out = picture.data() + static_cast<size_t>(y) * width;
     const int64_t sy = int64_t{origin.y} + y;
-    if (sy < 0 || sy >= chain.height) continue;
-    const uint8_t* row = front.pixels.data() + sy * chain.pitch;
-    for (int x = 0; x < width; ++x) {
-      const int64_t sx = int64_t{origin.x} + x;
-      if (sx < 0 || sx >= chain.width) continue;
-      picture[static_cast<size_t>(y) * width + x] = readPixel(chain.format, row, sx);
+    if (sy < 0 || sy >= chain.height || first == end) {
+      std::fill_n(out, width, 0u);
+      continue;
     }
+    std::fill_n(out, first, 0u);
+    readRow(chain.format, front.pixels.data() + sy * chain.pitch, origin.x + first, end - first, out + first);
+    std::fill_n(out + end, width - end, 0u);
   }
   for (const Chain* overlay : drawState().overlays)
     if (overlay->overlayShown && overlay->overlayOnto == &chain && overlay->generation == drawState().generation)

@@ -47,6 +47,54 @@ TEST_F(Blits, AnOddWidthYuy2RowEndsWithAWholePair) {
   video->Release();
 }
 
+// Whole-row copies, repeated rows and the column table give, pixel for pixel, the source pixel
+// under each destination pixel's centre: 1:1, multiples, fractions and shrinking, odd widths.
+TEST_F(Blits, StretchedCopiesTakeThePixelUnderEachCentre) {
+  constexpr int kWidth = 41, kHeight = 29, kSourceWidth = 13, kSourceHeight = 9;
+  const struct {
+    RECT dest, source;
+  } cases[] = {
+      {{0, 0, 13, 9}, {0, 0, 13, 9}},   {{5, 3, 18, 12}, {0, 0, 13, 9}},  {{0, 0, 26, 18}, {0, 0, 13, 9}},
+      {{1, 1, 40, 28}, {0, 0, 13, 9}},  {{0, 0, 13, 27}, {0, 0, 13, 9}},  {{0, 0, 39, 9}, {0, 0, 13, 9}},
+      {{2, 0, 23, 29}, {1, 1, 8, 6}},   {{0, 0, 7, 5}, {0, 0, 13, 9}},    {{3, 4, 10, 9}, {6, 4, 13, 9}},
+      {{0, 0, 41, 29}, {4, 2, 5, 3}},   {{10, 10, 15, 13}, {2, 2, 7, 5}},
+  };
+  ASSERT_NE(nullptr, makeDraw());
+  IDirectDrawSurface2* source = nullptr;
+  IDirectDrawSurface2* target = nullptr;
+  ASSERT_EQ(DD_OK, create(offScreen(kSourceWidth, kSourceHeight), &source));
+  ASSERT_EQ(DD_OK, create(offScreen(kWidth, kHeight), &target));
+  std::vector<uint8_t> picture;
+  for (uint32_t i = 0; i < kSourceWidth * kSourceHeight; ++i)
+    for (int b = 0; b < 4; ++b) picture.push_back(static_cast<uint8_t>((0x00100000u + i) >> (8 * b)));
+  fillRows(source, picture, kSourceWidth * 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dest " << c.dest.left << "," << c.dest.top << "-" << c.dest.right << ","
+                                    << c.dest.bottom << " source " << c.source.left << "," << c.source.top << "-"
+                                    << c.source.right << "," << c.source.bottom);
+    std::vector<uint8_t> background;
+    for (uint32_t i = 0; i < kWidth * kHeight; ++i)
+      for (int b = 0; b < 4; ++b) background.push_back(static_cast<uint8_t>((0x00AA0000u + i) >> (8 * b)));
+    fillRows(target, background, kWidth * 4);
+    RECT dest = c.dest, from = c.source;
+    ASSERT_EQ(DD_OK, target->Blt(&dest, source, &from, DDBLT_WAIT, nullptr));
+    const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    const int64_t sw = from.right - from.left, sh = from.bottom - from.top;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        uint32_t expected = 0x00AA0000u + static_cast<uint32_t>(y * kWidth + x);
+        if (x >= dest.left && x < dest.right && y >= dest.top && y < dest.bottom) {
+          const int64_t sx = from.left + (2 * (x - dest.left) + 1) * sw / (2 * dw);
+          const int64_t sy = from.top + (2 * (y - dest.top) + 1) * sh / (2 * dh);
+          expected = 0x00100000u + static_cast<uint32_t>(sy * kSourceWidth + sx);
+        }
+        ASSERT_EQ(expected, peek(target, x, y)) << x << "," << y;
+      }
+  }
+  source->Release();
+  target->Release();
+}
+
 TEST_F(Blits, Yuy2OntoA16BitPrimaryShowsInTheWindow) {
   ASSERT_NE(nullptr, makeDraw(DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN));
   ASSERT_EQ(DD_OK, draw->SetDisplayMode(640, 480, 16, 0, 0));
