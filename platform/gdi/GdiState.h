@@ -82,6 +82,7 @@ struct GdiState {
   HBITMAP stockBitmap = 0;
   HGDIOBJ stockBrushes[6] = {};  // by stock index; 0 where the index is not a brush
   std::unordered_map<HWND, std::shared_ptr<Surface>> windowSurfaces;
+  size_t stretchDIBitsCalls = 0;  // for tests: paints from memory pictures
 };
 
 // The state, with the stock bitmap made.

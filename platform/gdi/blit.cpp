@@ -129,6 +129,7 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
                   DWORD rop) {
   kvgdi::GdiState& state = kvgdi::gdiState();
   std::lock_guard hold(state.mutex);
+  ++state.stretchDIBitsCalls;
   kvgdi::Surface* target = kvgdi::targetOf(state, destination);
   if (target == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);

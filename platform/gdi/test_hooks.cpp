@@ -18,3 +18,9 @@ kvtest::GdiObjectCounts kvtest::gdiObjectCounts() {
   std::lock_guard hold(state.mutex);
   return {state.contexts.size(), state.bitmaps.size() - 1, state.regions.size(), state.brushes.size() - 6};
 }
+
+size_t kvtest::stretchDIBitsCalls() {
+  kvgdi::GdiState& state = kvgdi::gdiState();
+  std::lock_guard hold(state.mutex);
+  return state.stretchDIBitsCalls;
+}

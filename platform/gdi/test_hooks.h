@@ -25,4 +25,7 @@ struct GdiObjectCounts {
 };
 GdiObjectCounts gdiObjectCounts();
 
+// StretchDIBits calls made so far, whatever their outcome (each paint of a memory picture).
+size_t stretchDIBitsCalls();
+
 }  // namespace kvtest

@@ -96,11 +96,12 @@ void JKorvaWidget::JRenderingThread::updateRate() { m_widget->m_realFrameRate = 
 void JKorvaWidget::JRenderingThread::frameGdi() {
   JKorvaWidget& w = *m_widget;
   m_frameResult = w.callFrame();
+  if (m_frameResult == -1) return;  // the window keeps its picture; window events repaint it
   if (w.m_decoder != nullptr) {
     if (m_osdStream != nullptr && m_memoryDc != 0) paintGdiWithOverlay(w.m_decoder->getOutputBuffer());
     else w.PaintPicture(w.m_decoder->getOutputBuffer());
   }
-  if (m_frameResult != -1) updateRate();
+  updateRate();
 }
 
 void JKorvaWidget::JRenderingThread::frameSurface() {
@@ -124,8 +125,11 @@ void JKorvaWidget::JRenderingThread::frameSurface() {
       }
       return;
     }
-    if (w.m_fullScreen == 0 && w.m_backgroundFill && w.UpdatePlacement() != 0) w.fillBackground();
+    const bool moved = w.m_fullScreen == 0 && w.m_backgroundFill && w.UpdatePlacement() != 0;
+    if (moved) w.fillBackground();
     m_frameResult = w.decodeInto(*w.m_picture);
+    // Without a new field the primary keeps its picture, unless the window moved over it.
+    if (m_frameResult == -1 && !moved) return;
     w.m_primary->blt(withOverlayDrawn(), &screen, &source, kBltAsync);
     if (m_frameResult != -1) updateRate();
   } catch (const JDDException& error) {

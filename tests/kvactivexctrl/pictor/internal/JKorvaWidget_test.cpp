@@ -28,6 +28,7 @@
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_test_hooks.h"
 #include "platform/gdi/region.h"
+#include "platform/gdi/test_hooks.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/sync.h"
 #include "tests/kvactivexctrl/pictor/internal/JDisplayTestWindow.h"
@@ -202,6 +203,37 @@ TEST_F(JKorvaWidgetTest, PlayingPresentsDecodedFramesInEveryMode) {
     if (mode >= 4) {
       EXPECT_TRUE(kvtest::ddrawOverlayOf(widget->picture()).shown);
     }
+    widget->SetVideoMode(1);
+    widget->setDecoder(nullptr, false);
+    decoder.reset();
+  }
+}
+
+// The window is painted once for each new field, not on the passes that find none (GDI paints
+// and DirectDraw presents both end in one StretchDIBits onto the window).
+TEST_F(JKorvaWidgetTest, EachNewFieldIsPaintedOnce) {
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    present(mode);
+    FakePart part;
+    startPlaying(part);
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      const std::vector<uint32_t> words = frame(40 + seed);
+      const std::vector<uint32_t> expected = asShown(reference(words));
+      const size_t before = kvtest::stretchDIBitsCalls();
+      cam->writeFrame(words.data(), static_cast<uint32_t>(words.size()));
+      bool shown = false;
+      for (int n = 0; n < 200 && !shown; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        widget->lock();
+        shown = windowColours() == expected;
+        widget->unlock();
+      }
+      ASSERT_TRUE(shown);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // five periods with no new field
+      EXPECT_EQ(before + 1, kvtest::stretchDIBitsCalls());
+    }
+    widget->stop();
     widget->SetVideoMode(1);
     widget->setDecoder(nullptr, false);
     decoder.reset();
