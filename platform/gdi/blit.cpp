@@ -76,6 +76,15 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
   const size_t count = columns.source.size();
   if (count == 0) return;
   const int32_t* map = columns.source.data();
+  const int64_t rows = endRow - firstRow;
+  if (columns.contiguous && sy.length == dy.length && sy.reversed == dy.reversed && source.pitch == source.width &&
+      static_cast<int64_t>(count) == source.width && static_cast<int64_t>(count) == target.width &&
+      sy.start + firstRow >= 0 && sy.start + endRow <= source.height) {
+    // Whole rows on both sides, one under the other: one copy of the block.
+    std::memcpy(target.pixels.data() + (dy.start + firstRow) * target.width,
+                source.top + (sy.start + firstRow) * source.pitch + map[0], static_cast<size_t>(rows) * count * 4);
+    return;
+  }
   const uint32_t* previousOut = nullptr;
   int64_t previousY = -1;
   for (int64_t i = firstRow; i < endRow; ++i) {
