@@ -43,6 +43,12 @@ bool sameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
   return a.dwFlags == b.dwFlags && a.dwRGBBitCount == b.dwRGBBitCount && a.dwFourCC == b.dwFourCC;
 }
 
+// Pixel j of `row` becomes pixel columns[j] of `source`, pixels being `bytes` wide.
+template <size_t bytes>
+void pickColumns(const uint8_t* source, const int64_t* columns, size_t count, uint8_t* row) {
+  for (size_t j = 0; j < count; ++j) std::memcpy(row + j * bytes, source + columns[j] * bytes, bytes);
+}
+
 }  // namespace
 
 HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRect, DWORD flags, LPDDBLTFX fx) {
@@ -84,11 +90,14 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
     if (from == this) selfCopy = pixels;
     const std::vector<uint8_t>& copied = from == this ? selfCopy : from->pixels;
     const int64_t firstColumn = drawn.left - dest.left, endColumn = drawn.right - dest.left;
-    thread_local std::vector<int64_t> columns;
+    thread_local std::vector<int64_t> columnTable;
+    std::vector<int64_t>& columns = columnTable;
     columns.clear();
     for (int64_t x = firstColumn; x < endColumn; ++x) columns.push_back(src.left + (2 * x + 1) * sw / (2 * dw));
+    const int64_t* map = columns.data();
+    const size_t count = columns.size();
     const bool wholeRows = same && sw == dw;
-    const size_t rowBytes = columns.size() * bytes;
+    const size_t rowBytes = count * bytes;
     const uint8_t* previousRow = nullptr;
     int64_t previousSy = -1;
     for (int64_t y = drawn.top - dest.top; y < drawn.bottom - dest.top; ++y) {
@@ -96,12 +105,12 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
       const uint8_t* sourceRow = &copied[sy * fromChain.pitch];
       uint8_t* row = &pixels[(dest.top + y) * pitch + drawn.left * bytes];
       if (sy == previousSy) std::memcpy(row, previousRow, rowBytes);
-      else if (wholeRows) std::memcpy(row, sourceRow + columns.front() * bytes, rowBytes);
-      else if (same)
-        for (size_t j = 0; j < columns.size(); ++j) std::memcpy(row + j * bytes, sourceRow + columns[j] * bytes, bytes);
+      else if (wholeRows) std::memcpy(row, sourceRow + map[0] * bytes, rowBytes);
+      else if (same && bytes == 4) pickColumns<4>(sourceRow, map, count, row);
+      else if (same) pickColumns<2>(sourceRow, map, count, row);
       else
-        for (size_t j = 0; j < columns.size(); ++j)
-          writePixel(chain.format, row + j * bytes, readPixel(fromChain.format, sourceRow, columns[j]));
+        for (size_t j = 0; j < count; ++j)
+          writePixel(chain.format, row + j * bytes, readPixel(fromChain.format, sourceRow, map[j]));
       previousSy = sy;
       previousRow = row;
     }

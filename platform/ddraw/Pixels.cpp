@@ -50,8 +50,12 @@ uint32_t readPixel(const DDPIXELFORMAT& format, const uint8_t* row, int64_t x) {
 void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int64_t count, uint32_t* out) {
   if (isRgb(format) && format.dwRGBBitCount == 32) {
     static_assert(std::endian::native == std::endian::little, "pixels are stored blue byte first");
-    std::memcpy(out, row + first * 4, static_cast<size_t>(count) * 4);
-    for (int64_t i = 0; i < count; ++i) out[i] &= 0x00FFFFFFu;
+    const uint8_t* at = row + first * 4;
+    for (int64_t i = 0; i < count; ++i) {
+      uint32_t pixel;
+      std::memcpy(&pixel, at + i * 4, sizeof pixel);
+      out[i] = pixel & 0x00FFFFFFu;
+    }
     return;
   }
   for (int64_t i = 0; i < count; ++i) out[i] = readPixel(format, row, first + i);
