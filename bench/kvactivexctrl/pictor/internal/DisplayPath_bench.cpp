@@ -5,7 +5,8 @@
 // the live pace, decodes and presents them with GDI (mode 1) or DirectDraw (mode 2) into a
 // window of the control's default size or of the whole picture. The CPU column is the process's
 // CPU time per field (the feeding thread sleeps between fields); `paints` counts the window paints
-// per field. The decoder-alone case decodes the same recorded fields back to back.
+// per field. The decoder-alone cases decode the same recorded fields back to back and at the
+// live pace.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -117,24 +118,32 @@ void BM_DisplayedField(benchmark::State& state) {
   state.counters["paints"] = benchmark::Counter(static_cast<double>(paints) / static_cast<double>(state.iterations()));
 }
 
+// Argument: 1 to decode at the live pace (one field per period, caches as cold as the widget's),
+// 0 to decode back to back.
 void BM_DecoderAlone(benchmark::State& state) {
+  const bool paced = state.range(0) != 0;
   const std::vector<std::vector<uint32_t>>& fields = recordedFields();
   std::vector<uint32_t> output(static_cast<size_t>(kOutputPitch) * kFieldHeight, 0);
   MMXDecoder_zest decoder(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, kOutputPitch, nullptr, 3, nullptr,
                           "");
   size_t next = 0;
+  auto due = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto& field = const_cast<std::vector<uint32_t>&>(fields[next]);
     next = (next + 1) % fields.size();
     decoder.decodeTimedWithLength(field.data(), static_cast<int32_t>(field.size()), FRAMEBUF_BGR,
                                   reinterpret_cast<uint8_t*>(output.data()), kOutputPitch);
     benchmark::DoNotOptimize(output.data());
+    if (!paced) continue;
+    due += kFieldPeriod;
+    std::this_thread::sleep_until(due);
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_DecoderAlone)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecoderAlone)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecoderAlone)->Arg(1)->MeasureProcessCPUTime()->UseRealTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
 // The control's default size (360 x 288) and the whole picture (720 x 576), in both modes.
 BENCHMARK(BM_DisplayedField)
     ->Args({1, 360, 288})
