@@ -41,13 +41,13 @@ void answerLong(VARIANT* result, DWORD bits) {
 
 }  // namespace
 
-ContainerSite* ContainerSite::create(int width, int height) {
+ContainerSite* ContainerSite::create(int width, int height, const char16_t* title) {
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &DefWindowProcW;
   windowClass.lpszClassName = kWindowClass;
   RegisterClassExW(&windowClass);  // fails harmlessly once the class exists
-  const HWND window = CreateWindowExW(0, kWindowClass, u"container", WS_VISIBLE, 0, 0, width, height, 0, 0, 0, nullptr);
+  const HWND window = CreateWindowExW(0, kWindowClass, title, WS_VISIBLE, 0, 0, width, height, 0, 0, 0, nullptr);
   if (window == 0) return nullptr;
   ContainerSite* const site = new ContainerSite(window);
   site->resize(width, height);

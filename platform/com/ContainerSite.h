@@ -29,9 +29,10 @@ class ContainerSite final : public IOleClientSite,
   static constexpr int kDefaultWidth = 360;
   static constexpr int kDefaultHeight = 288;
 
-  // A site with one reference and a visible window of width x height; null when the window
-  // cannot be made.
-  static ContainerSite* create(int width = kDefaultWidth, int height = kDefaultHeight);
+  // A site with one reference and a visible window of width x height titled `title`; null when
+  // the window cannot be made.
+  static ContainerSite* create(int width = kDefaultWidth, int height = kDefaultHeight,
+                               const char16_t* title = u"container");
 
   HWND containerWindow() const { return window; }
   // Sizes the window to width x height and makes its whole client area the control's place.

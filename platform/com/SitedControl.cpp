@@ -19,11 +19,11 @@ void releaseInto(I*& pointer) {
 
 SitedControl::~SitedControl() { release(); }
 
-HRESULT SitedControl::site(IUnknown* control, IPropertyBag* bag, int width, int height) {
+HRESULT SitedControl::site(IUnknown* control, IPropertyBag* bag, int width, int height, const char16_t* title) {
   release();
   control->AddRef();
   object = control;
-  container = ContainerSite::create(width, height);
+  container = ContainerSite::create(width, height, title);
   if (container == nullptr) return E_OUTOFMEMORY;
   oleObject = query<IOleObject>(control, IID_IOleObject);
   if (oleObject == nullptr) return initialise(control, bag);

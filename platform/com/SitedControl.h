@@ -25,10 +25,10 @@ class SitedControl {
   SitedControl(const SitedControl&) = delete;
   SitedControl& operator=(const SitedControl&) = delete;
 
-  // Sites `control` (a reference is kept) in a window of width x height, loading it from `bag`
-  // when not null. Returns the first failing step's HRESULT; the control stays held either way.
+  // Sites `control` (a reference is kept) in a window of width x height titled `title`, loading
+  // it from `bag` when not null. Returns the first failing step's HRESULT; the control stays held either way.
   // E_OUTOFMEMORY when the site's window cannot be made.
-  HRESULT site(IUnknown* control, IPropertyBag* bag, int width, int height);
+  HRESULT site(IUnknown* control, IPropertyBag* bag, int width, int height, const char16_t* title = u"container");
   // Sizes the site's window to width x height and gives the control its new place
   // (IOleInPlaceObject::SetObjectRects). S_OK for a control that is not in place.
   HRESULT resize(int width, int height);

@@ -49,11 +49,14 @@ HRESULT HostedControl::create(const std::string& name, const std::string& progId
   std::unique_ptr<HostedControl> created(new HostedControl(static_cast<IDispatch*>(object), clsid, progId));
   created->findTypes();
   created->adviseSink(name, output);
-  hr = created->sited.site(created->object, bag, ContainerSite::kDefaultWidth, ContainerSite::kDefaultHeight);
+  const std::u16string title = kvcom::fromUtf8(name + " " + progId);
+  hr = created->sited.site(created->object, bag, ContainerSite::kDefaultWidth, ContainerSite::kDefaultHeight,
+                           title.c_str());
   if (FAILED(hr)) {
     error = "cannot site " + progId;
     return hr;
   }
+  created->window = std::make_unique<HostWindow>(created->sited.site()->containerWindow());
   control = std::move(created);
   return S_OK;
 }
@@ -62,6 +65,7 @@ HostedControl::HostedControl(IDispatch* object, const CLSID& clsid, std::string 
     : object(object), clsid(clsid), programId(std::move(progId)) {}
 
 HostedControl::~HostedControl() {
+  window.reset();
   sited.release();
   if (point != nullptr) {
     point->Unadvise(cookie);

@@ -1,6 +1,8 @@
 // HostedControl.h - one control the host created: its IDispatch, the type information of its
 // default interface and of its default event interface, the host's sink advised on that event
-// interface, and the container site it is hosted in (SitedControl.h) with a window of its own.
+// interface, and the container site it is hosted in (SitedControl.h) with a window of its own,
+// titled with the control's name and programmatic identifier, whose close requests the host
+// takes (HostWindow.h).
 //
 // The event interface is the class's implemented interface flagged default and source and not
 // restricted (IProvideClassInfo); a control without class information, or without such an
@@ -19,6 +21,7 @@
 #include "platform/com/connpoint.h"
 #include "tools/kvhost/HostEventSink.h"
 #include "tools/kvhost/HostOutput.h"
+#include "tools/kvhost/HostWindow.h"
 
 class HostedControl {
  public:
@@ -38,6 +41,8 @@ class HostedControl {
   const CLSID& classId() const { return clsid; }
   const std::string& progId() const { return programId; }
   SitedControl& container() { return sited; }
+  // The site's window.
+  const HostWindow& hostWindow() const { return *window; }
   // The declared parameter types of the method `member` (TypeListing.h).
   std::vector<VARTYPE> parameterTypes(const std::string& member) const;
 
@@ -53,6 +58,7 @@ class HostedControl {
   const CLSID clsid;
   const std::string programId;
   SitedControl sited;
+  std::unique_ptr<HostWindow> window;
   ITypeInfo* interfaceInfo = nullptr;
   ITypeInfo* eventInfo = nullptr;
   IID eventIid = IID_NULL;

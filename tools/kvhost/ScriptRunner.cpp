@@ -28,6 +28,7 @@ const std::map<std::string, ScriptRunner::Command>& ScriptRunner::commands() {
       {"wheel", &ScriptRunner::wheel},       {"key", &ScriptRunner::key},
       {"char", &ScriptRunner::character},    {"drop", &ScriptRunner::drop},
       {"print", &ScriptRunner::print},       {"echo", &ScriptRunner::echo},
+      {"show", &ScriptRunner::show},         {"hide", &ScriptRunner::hide},
   };
   return table;
 }
@@ -45,6 +46,7 @@ int ScriptRunner::run(std::istream& input) {
     else
       done = words->empty() || runCommand(*words, failure);
     pumpPending();
+    releaseClosed();
     if (done) continue;
     std::string record;
     formatString(record, "error: line %d: %s: hr = 0x%.8X: %s", number, line.c_str(), static_cast<unsigned>(failure.hr),
@@ -76,7 +78,8 @@ HostedControl* ScriptRunner::control(const Words& words, Failure& failure) {
   }
   const auto found = controls.find(words[1].text);
   if (found == controls.end()) {
-    failure = {E_INVALIDARG, "no control named " + words[1].text};
+    failure = {E_INVALIDARG, closed.count(words[1].text) != 0 ? words[1].text + " was closed from its window"
+                                                                : "no control named " + words[1].text};
     return nullptr;
   }
   return found->second.get();
@@ -119,6 +122,7 @@ bool ScriptRunner::create(const Words& words, Failure& failure) {
   }
   const std::string classId = kvcom::toUtf8(kvcom::guidText(created->classId()));
   controls[name] = std::move(created);
+  closed.erase(name);
   output.line(name + " = " + words[2].text + " " + classId);
   return true;
 }

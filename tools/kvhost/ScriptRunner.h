@@ -21,6 +21,7 @@
 //                                   input to the control's window (WindowInput.h)
 //   print TEXT...                   the words, with $VAR replaced, on one line
 //   echo on|off                     print each line, as "> line", before running it
+//   show NAME, hide NAME            show or hide the control's window
 //   release NAME                    deactivate, close, unsite and release the control
 // Values are typed literals or $VAR (ScriptValues.h). A wait sees the events that arrived after
 // the event the previous wait on that control consumed (HostEventSink.h); a wait that times out
@@ -31,7 +32,10 @@
 // (after each command, and throughout a wait or sleep). A failed command prints
 //   error: line N: <line>: hr = 0x<HRESULT>: <text>
 // and the script goes on, or stops when `stopOnError` is set. Controls still held at the end are
-// released.
+// released. Each control's window is titled "NAME PROGID" and shows on a real display when one
+// is used (platform/user/screen.h); a close request on it (its close button) releases the control
+// after the running command, printing "NAME closed from its window", and later commands naming
+// it fail.
 //
 // Thread safety: one thread, inside a single-threaded apartment.
 #pragma once
@@ -40,6 +44,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +105,13 @@ class ScriptRunner {
   bool print(const Words& words, Failure& failure);
   bool echo(const Words& words, Failure& failure);
 
+  // ScriptRunner_Windows.cpp
+  bool show(const Words& words, Failure& failure);
+  bool hide(const Words& words, Failure& failure);
+  bool showWith(const Words& words, bool visible, Failure& failure);
+  // Releases the controls whose windows were asked to close.
+  void releaseClosed();
+
   // ScriptRunner_Input.cpp
   bool snapshot(const Words& words, Failure& failure);
   bool click(const Words& words, Failure& failure);
@@ -116,4 +128,5 @@ class ScriptRunner {
   bool echoing = false;
   ScriptVariables variables;
   std::map<std::string, std::unique_ptr<HostedControl>> controls;
+  std::set<std::string> closed;  // released after a close request, until created again
 };
