@@ -5,13 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/test_hooks.h"
 #include "platform/user/window.h"
+#include "tests/tools/kvhost/DecodedBmp.h"
 
 namespace {
 
@@ -61,23 +60,6 @@ std::vector<uint32_t> decodedPng(const std::string& path, int& width, int& heigh
   return pixels;
 }
 
-std::vector<uint32_t> decodedBmp(const std::string& path, int& width, int& height) {
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
-  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || bytes[28] != 24) return {};
-  width = word(18);
-  height = word(22);
-  const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-  if (bytes.size() != word(10) + rowBytes * height) return {};
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = bytes.data() + word(10) + rowBytes * (height - 1 - y);
-    for (int x = 0; x < width; ++x) pixels[y * width + x] = row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16;
-  }
-  return pixels;
-}
-
 TEST(WindowSnapshot, ImagesHoldTheWindowsPixels) {
   PaintedWindow painted;
   int width = 0;
@@ -98,7 +80,7 @@ TEST(WindowSnapshot, ImagesHoldTheWindowsPixels) {
   const struct {
     const char* file;
     std::vector<uint32_t> (*decode)(const std::string&, int&, int&);
-  } formats[] = {{"window.png", decodedPng}, {"window.BMP", decodedBmp}};
+  } formats[] = {{"window.png", decodedPng}, {"window.BMP", kvtest::decodedBmp}};
   for (const auto& format : formats) {
     SCOPED_TRACE(format.file);
     const std::string path = (folder / format.file).string();
