@@ -31,20 +31,67 @@ int32_t oldestCandidate(const js_buffer* b, int32_t limit, Candidates candidates
   return found;
 }
 
+void unlist(js_publication_order& o, int32_t slot) {
+  const int16_t older = o.older[slot], newer = o.newer[slot];
+  (older >= 0 ? o.newer[older] : o.oldest) = newer;
+  (newer >= 0 ? o.older[newer] : o.newest) = older;
+  o.listed[slot] = false;
+}
+
+// Moves `slot` to the newest end of the list with its new sequence.
+void listAsNewest(js_publication_order& o, int32_t slot, int32_t sequence) {
+  if (o.listed[slot]) unlist(o, slot);
+  o.older[slot] = o.newest;
+  o.newer[slot] = -1;
+  (o.newest >= 0 ? o.newer[o.newest] : o.oldest) = static_cast<int16_t>(slot);
+  o.newest = static_cast<int16_t>(slot);
+  o.sequence[slot] = sequence;
+  o.listed[slot] = true;
+}
+
+// As oldestCandidate over the published slots, from the oldest end of the publication order:
+// the walk passes only the held slots and drops those no longer holding their publication.
+int32_t oldestListed(js_buffer* b, int32_t limit, Candidates candidates) {
+  js_publication_order& o = b->order;
+  for (int32_t i = o.oldest; i >= 0;) {
+    const int32_t newer = o.newer[i];
+    const js_slot& s = b->slots[i];
+    const int32_t sequence = s.sequence.load(std::memory_order_relaxed);
+    if (sequence != o.sequence[i]) {
+      unlist(o, i);
+    } else {
+      if (sequence >= limit) return -1;
+      if (candidates == Candidates::kOldestEvenIfHeld || s.lock.load(std::memory_order_relaxed) == 0) return i;
+    }
+    i = newer;
+  }
+  return -1;
+}
+
+// The candidate of oldestCandidate. Unpublished slots come before every published one, so the
+// writer scans all slots while one may be a candidate, and walks its publication order otherwise.
+int32_t oldest(js_buffer* b, int32_t limit, Candidates candidates) {
+  const uint32_t mark = b->unpublishedMark.load(std::memory_order_acquire);
+  if (mark == b->order.scannedMark) return oldestListed(b, limit, candidates);
+  const int32_t found = oldestCandidate(b, limit, candidates);
+  if (found < 0 || b->slots[found].sequence.load(std::memory_order_relaxed) >= 0) b->order.scannedMark = mark;
+  return found;
+}
+
 bool takeForWriting(js_buffer* b, int32_t slot) { return js_cas(&b->slots[slot].lock, 0u, kJsWriterBit) == 0; }
 
 // The limit after publishing `slot` when it is 0 or more.
 int32_t publishIfHeld(js_buffer* b, int32_t slot) { return slot >= 0 ? js_publish(b, slot) : effectiveLimit(b, 1); }
 
 int32_t takeOnce(js_buffer* b, int32_t limit, Candidates candidates) {
-  const int32_t slot = oldestCandidate(b, limit, candidates);
+  const int32_t slot = oldest(b, limit, candidates);
   return slot >= 0 && takeForWriting(b, slot) ? slot : -1;
 }
 
 // Takes the oldest unheld slot, retrying lost races; -1 when a scan finds none and `spin` is off.
 int32_t takeOldestUnheld(js_buffer* b, int32_t limit, bool spin) {
   for (;;) {
-    const int32_t slot = oldestCandidate(b, limit, Candidates::kUnheld);
+    const int32_t slot = oldest(b, limit, Candidates::kUnheld);
     if (slot < 0) {
       if (!spin) return -1;
       __builtin_ia32_pause();
@@ -67,7 +114,9 @@ int32_t js_trygetoldest(js_buffer* b, int32_t limit) { return takeOldestUnheld(b
 int32_t js_publish(js_buffer* b, int32_t slot) {
   const int32_t sequence = b->highestSequence.load(std::memory_order_relaxed) + 1;
   b->slots[slot].sequence.store(sequence, std::memory_order_relaxed);
+  listAsNewest(b->order, slot, sequence);
   js_unlock(b, slot, kJsWriterBit);
+  b->slotOfSequence[sequence % kJsSequenceRing].store(slot, std::memory_order_release);
   b->newestSlot.store(slot, std::memory_order_release);
   b->highestSequence.store(sequence, std::memory_order_release);
   return sequence + 1;

@@ -46,6 +46,10 @@ struct Candidate {
   }
 };
 
+bool matches(const js_slot& s, const Selection& selection) {
+  return (s.tag.load(std::memory_order_relaxed) & selection.mask) == selection.value;
+}
+
 // One scan: the chunk the selection takes, or its fall-back, or none.
 Candidate scan(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
   const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
@@ -57,12 +61,26 @@ Candidate scan(const js_buffer* b, int32_t start, const Selection& selection, bo
     const int32_t sequence = s.sequence.load(std::memory_order_relaxed);
     if (sequence <= start) continue;
     const bool inRange = sequence <= highest;
-    const bool matches = (s.tag.load(std::memory_order_relaxed) & selection.mask) == selection.value;
-    if (matches && (selection.order == Order::kNewest || inRange))
+    if (matches(s, selection) && (selection.order == Order::kNewest || inRange))
       chosen.offer(i, sequence, lock, selection.order == Order::kNewest);
     if (fallbackAllowed && inRange) fallback.offer(i, sequence, lock, false);
   }
   return chosen.slot >= 0 ? chosen : fallback;
+}
+
+// The chunk a read takes. The one the selection wants first, the publication right after the
+// start (or the newest), comes from the sequence table; the slots are scanned only when it is
+// gone or does not match.
+Candidate pick(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
+  const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
+  if (start >= highest) return {};
+  const int32_t wanted = selection.order == Order::kNewest ? highest : start + 1;
+  const int32_t slot = b->slotOfSequence[wanted % kJsSequenceRing].load(std::memory_order_acquire);
+  const js_slot& s = b->slots[slot];
+  const uint32_t lock = s.lock.load(std::memory_order_relaxed);
+  if ((lock & kJsWriterBit) == 0 && s.sequence.load(std::memory_order_relaxed) == wanted && matches(s, selection))
+    return {slot, wanted, lock};
+  return scan(b, start, selection, fallbackAllowed);
 }
 
 int32_t readSlot(js_buffer* b, int32_t position, int32_t reader, const Selection& selection) {
@@ -70,7 +88,7 @@ int32_t readSlot(js_buffer* b, int32_t position, int32_t reader, const Selection
   const int32_t keep = isSlotIndex(position) ? position : -1;
   const uint32_t bit = 1u << reader;
   for (int pass = 0; pass < kReadPasses; ++pass) {
-    const Candidate c = scan(b, startSequence(b, position), selection, selection.anyTagFallback && keep < 0);
+    const Candidate c = pick(b, startSequence(b, position), selection, selection.anyTagFallback && keep < 0);
     if (c.slot < 0) return keep;
     js_slot& s = b->slots[c.slot];
     if (js_cas(&s.lock, c.lock, c.lock | bit) != c.lock) continue;
