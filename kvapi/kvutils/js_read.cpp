@@ -68,28 +68,40 @@ Candidate scan(const js_buffer* b, int32_t start, const Selection& selection, bo
   return chosen.slot >= 0 ? chosen : fallback;
 }
 
-// The chunk a read takes. The one the selection wants first, the publication right after the
-// start (or the newest), comes from the sequence table; the slots are scanned only when it is
-// gone or does not match.
-Candidate pick(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
-  const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
-  if (start >= highest) return {};
-  const int32_t wanted = selection.order == Order::kNewest ? highest : start + 1;
-  const int32_t slot = b->slotOfSequence[wanted % kJsSequenceRing].load(std::memory_order_acquire);
+// The slot that holds publication `sequence` unheld by the writer, through the sequence table,
+// when its tag matches; none otherwise.
+Candidate published(const js_buffer* b, int32_t sequence, const Selection& selection) {
+  const int32_t slot = b->slotOfSequence[sequence % kJsSequenceRing].load(std::memory_order_acquire);
   const js_slot& s = b->slots[slot];
   const uint32_t lock = s.lock.load(std::memory_order_relaxed);
-  if ((lock & kJsWriterBit) == 0 && s.sequence.load(std::memory_order_relaxed) == wanted && matches(s, selection))
-    return {slot, wanted, lock};
+  if ((lock & kJsWriterBit) != 0 || s.sequence.load(std::memory_order_relaxed) != sequence || !matches(s, selection))
+    return {};
+  return {slot, sequence, lock};
+}
+
+// The chunk a read takes. The one the selection wants first, the publication right after the
+// start (a reader that keeps up reads nothing else) or the newest, comes from the sequence table;
+// the slots are scanned only when it is gone or does not match.
+Candidate pick(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
+  if (selection.order == Order::kOldest) {
+    const Candidate next = published(b, start + 1, selection);
+    if (next.slot >= 0) return next;
+  }
+  const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
+  if (start >= highest) return {};
+  if (selection.order == Order::kNewest) {
+    const Candidate newest = published(b, highest, selection);
+    if (newest.slot >= 0) return newest;
+  }
   return scan(b, start, selection, fallbackAllowed);
 }
 
 int32_t readSlot(js_buffer* b, int32_t position, int32_t reader, const Selection& selection) {
-  if (b->newestSlot.load(std::memory_order_acquire) == -1) return -1;
   const int32_t keep = isSlotIndex(position) ? position : -1;
   const uint32_t bit = 1u << reader;
   for (int pass = 0; pass < kReadPasses; ++pass) {
     const Candidate c = pick(b, startSequence(b, position), selection, selection.anyTagFallback && keep < 0);
-    if (c.slot < 0) return keep;
+    if (c.slot < 0) return b->newestSlot.load(std::memory_order_acquire) == -1 ? -1 : keep;
     js_slot& s = b->slots[c.slot];
     if (js_cas(&s.lock, c.lock, c.lock | bit) != c.lock) continue;
     // Between the scan and the lock the writer may have published another chunk in this slot.
