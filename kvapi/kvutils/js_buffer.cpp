@@ -113,6 +113,7 @@ int32_t js_create(js_buffer* b, js_block header, int32_t queue, js_allocfn alloc
   b->ownChunks = queue;
   b->allocator = new js_allocator{allocate, allocateContext};
   b->releaser = new js_releaser{release, releaseContext};
+  for (std::atomic<uint64_t>& entry : b->publications) entry.store(js_publication(-1, 0), std::memory_order_relaxed);
   for (int32_t i = static_cast<int32_t>(count); i < JS_MAXBUF; ++i) {
     b->slots[i].sequence.store(kJsReserved, std::memory_order_relaxed);
     b->slots[i].lock.store(kJsWriterBit, std::memory_order_relaxed);

@@ -77,8 +77,15 @@ struct js_slot {
   js_block block;                 // word 1 is accessed atomically (js_newbuf scans it)
 };
 
-// Publications the sequence table remembers: the slot of sequence s is at s % kJsSequenceRing.
+// Publications the sequence table remembers: sequence s and its slot are at s % kJsSequenceRing.
 inline constexpr int32_t kJsSequenceRing = 256;
+
+// One entry of the sequence table: a publication's sequence (high word) and slot (low word).
+inline constexpr uint64_t js_publication(int32_t sequence, int32_t slot) {
+  return uint64_t{static_cast<uint32_t>(sequence)} << 32 | static_cast<uint32_t>(slot);
+}
+inline constexpr int32_t js_publication_sequence(uint64_t entry) { return static_cast<int32_t>(entry >> 32); }
+inline constexpr int32_t js_publication_slot(uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu); }
 
 // The writer's own list of the slots it published, in the order of their sequences (oldest
 // first), so that it finds the oldest chunk without a scan. Only the writer thread touches it; a
@@ -105,10 +112,11 @@ struct js_buffer {
   js_allocator* allocator;
   js_releaser* releaser;
   js_slot slots[JS_MAXBUF];
-  // Slot published with sequence s, at s % kJsSequenceRing; written by js_publish before the
-  // highest sequence. An entry is a hint: the slot holds that publication only while its
-  // sequence is s.
-  std::atomic<int32_t> slotOfSequence[kJsSequenceRing];
+  // The publication of sequence s at s % kJsSequenceRing, stored by js_publish once the slot is
+  // released to the readers; sequence -1 before any. An entry whose sequence is below the one a
+  // reader wants says that it is not published yet, one above that it went round. The slot
+  // holds that publication only while its own sequence is s.
+  std::atomic<uint64_t> publications[kJsSequenceRing];
   // Raised whenever an unheld unpublished slot may have appeared (js_newbuf, or the writer giving
   // a slot back unpublished); the writer scans every slot again when it has moved.
   std::atomic<uint32_t> unpublishedMark;

@@ -49,55 +49,46 @@ void listAsNewest(js_publication_order& o, int32_t slot, int32_t sequence) {
   o.listed[slot] = true;
 }
 
-// As oldestCandidate over the published slots, from the oldest end of the publication order:
-// the walk passes only the held slots and drops those no longer holding their publication.
-int32_t oldestListed(js_buffer* b, int32_t limit, Candidates candidates) {
+bool takeForWriting(js_buffer* b, int32_t slot) { return js_cas(&b->slots[slot].lock, 0u, kJsWriterBit) == 0; }
+
+// takeOnce over the published slots, from the oldest end of the publication order. Normal mode
+// tries the lock of each listed slot in turn (a held one refuses it), wait mode only the oldest's.
+// Slots no longer holding their publication leave the list.
+int32_t takeListed(js_buffer* b, int32_t limit, Candidates candidates) {
   js_publication_order& o = b->order;
-  for (int32_t i = o.oldest; i >= 0;) {
+  for (int32_t i = o.oldest; i >= 0 && o.sequence[i] < limit;) {
     const int32_t newer = o.newer[i];
-    const js_slot& s = b->slots[i];
-    const int32_t sequence = s.sequence.load(std::memory_order_relaxed);
-    if (sequence != o.sequence[i]) {
+    // A slot renewed or given back since (lock 0) is unpublished: older than any publication.
+    if (candidates == Candidates::kUnheld && takeForWriting(b, i)) return i;
+    if (b->slots[i].sequence.load(std::memory_order_relaxed) != o.sequence[i])
       unlist(o, i);
-    } else {
-      if (sequence >= limit) return -1;
-      if (candidates == Candidates::kOldestEvenIfHeld || s.lock.load(std::memory_order_relaxed) == 0) return i;
-    }
+    else if (candidates == Candidates::kOldestEvenIfHeld)
+      return takeForWriting(b, i) ? i : -1;
     i = newer;
   }
   return -1;
 }
 
-// The candidate of oldestCandidate. Unpublished slots come before every published one, so the
-// writer scans all slots while one may be a candidate, and walks its publication order otherwise.
-int32_t oldest(js_buffer* b, int32_t limit, Candidates candidates) {
+// One attempt to take the candidate of oldestCandidate for writing; -1 when there is none or its
+// lock is lost. Unpublished slots come before every published one, so the writer scans all slots
+// while one may be a candidate, and walks its publication order otherwise.
+int32_t takeOnce(js_buffer* b, int32_t limit, Candidates candidates) {
   const uint32_t mark = b->unpublishedMark.load(std::memory_order_acquire);
-  if (mark == b->order.scannedMark) return oldestListed(b, limit, candidates);
+  if (mark == b->order.scannedMark) return takeListed(b, limit, candidates);
   const int32_t found = oldestCandidate(b, limit, candidates);
   if (found < 0 || b->slots[found].sequence.load(std::memory_order_relaxed) >= 0) b->order.scannedMark = mark;
-  return found;
+  return found >= 0 && takeForWriting(b, found) ? found : -1;
 }
-
-bool takeForWriting(js_buffer* b, int32_t slot) { return js_cas(&b->slots[slot].lock, 0u, kJsWriterBit) == 0; }
 
 // The limit after publishing `slot` when it is 0 or more.
 int32_t publishIfHeld(js_buffer* b, int32_t slot) { return slot >= 0 ? js_publish(b, slot) : effectiveLimit(b, 1); }
 
-int32_t takeOnce(js_buffer* b, int32_t limit, Candidates candidates) {
-  const int32_t slot = oldest(b, limit, candidates);
-  return slot >= 0 && takeForWriting(b, slot) ? slot : -1;
-}
-
-// Takes the oldest unheld slot, retrying lost races; -1 when a scan finds none and `spin` is off.
+// Takes the oldest unheld slot; -1 when an attempt finds none and `spin` is off.
 int32_t takeOldestUnheld(js_buffer* b, int32_t limit, bool spin) {
   for (;;) {
-    const int32_t slot = oldest(b, limit, Candidates::kUnheld);
-    if (slot < 0) {
-      if (!spin) return -1;
-      __builtin_ia32_pause();
-      continue;
-    }
-    if (takeForWriting(b, slot)) return slot;
+    const int32_t slot = takeOnce(b, limit, Candidates::kUnheld);
+    if (slot >= 0 || !spin) return slot;
+    __builtin_ia32_pause();
   }
 }
 
@@ -116,7 +107,7 @@ int32_t js_publish(js_buffer* b, int32_t slot) {
   b->slots[slot].sequence.store(sequence, std::memory_order_relaxed);
   listAsNewest(b->order, slot, sequence);
   js_unlock(b, slot, kJsWriterBit);
-  b->slotOfSequence[sequence % kJsSequenceRing].store(slot, std::memory_order_release);
+  b->publications[sequence % kJsSequenceRing].store(js_publication(sequence, slot), std::memory_order_release);
   b->newestSlot.store(slot, std::memory_order_release);
   b->highestSequence.store(sequence, std::memory_order_release);
   return sequence + 1;

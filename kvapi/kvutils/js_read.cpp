@@ -68,15 +68,28 @@ Candidate scan(const js_buffer* b, int32_t start, const Selection& selection, bo
   return chosen.slot >= 0 ? chosen : fallback;
 }
 
-// The slot that holds publication `sequence` unheld by the writer, through the sequence table,
-// when its tag matches; none otherwise.
-Candidate published(const js_buffer* b, int32_t sequence, const Selection& selection) {
-  const int32_t slot = b->slotOfSequence[sequence % kJsSequenceRing].load(std::memory_order_acquire);
+// What the sequence table tells about one publication.
+enum class Lookup { kFound, kNotYet, kGone };
+
+struct Found {
+  Lookup lookup;
+  Candidate candidate;
+};
+
+// Publication `sequence` through the sequence table: its slot when the slot still holds it
+// unheld by the writer and its tag matches; not yet published; or gone (overwritten, taken, or
+// its tag does not match).
+Found published(const js_buffer* b, int32_t sequence, const Selection& selection) {
+  const uint64_t entry = b->publications[sequence % kJsSequenceRing].load(std::memory_order_acquire);
+  const int32_t listed = js_publication_sequence(entry);
+  if (listed < sequence) return {Lookup::kNotYet, {}};
+  const int32_t slot = js_publication_slot(entry);
   const js_slot& s = b->slots[slot];
   const uint32_t lock = s.lock.load(std::memory_order_relaxed);
-  if ((lock & kJsWriterBit) != 0 || s.sequence.load(std::memory_order_relaxed) != sequence || !matches(s, selection))
-    return {};
-  return {slot, sequence, lock};
+  if (listed > sequence || (lock & kJsWriterBit) != 0 || s.sequence.load(std::memory_order_relaxed) != sequence ||
+      !matches(s, selection))
+    return {Lookup::kGone, {}};
+  return {Lookup::kFound, {slot, sequence, lock}};
 }
 
 // The chunk a read takes. The one the selection wants first, the publication right after the
@@ -84,14 +97,15 @@ Candidate published(const js_buffer* b, int32_t sequence, const Selection& selec
 // the slots are scanned only when it is gone or does not match.
 Candidate pick(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
   if (selection.order == Order::kOldest) {
-    const Candidate next = published(b, start + 1, selection);
-    if (next.slot >= 0) return next;
+    const Found next = published(b, start + 1, selection);
+    if (next.lookup == Lookup::kFound) return next.candidate;
+    if (next.lookup == Lookup::kNotYet) return {};  // nothing after the start
   }
   const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
   if (start >= highest) return {};
   if (selection.order == Order::kNewest) {
-    const Candidate newest = published(b, highest, selection);
-    if (newest.slot >= 0) return newest;
+    const Found newest = published(b, highest, selection);
+    if (newest.lookup == Lookup::kFound) return newest.candidate;
   }
   return scan(b, start, selection, fallbackAllowed);
 }
