@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -35,6 +36,16 @@ std::atomic<PictureSource> pictureSource{nullptr};
 std::atomic<Display*> display{nullptr};
 std::atomic<bool> decided{false};
 std::atomic<size_t> presents{0};
+
+// Wake the threads waiting for presents (the display thread may outlive statics).
+std::mutex& presentsMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
+std::condition_variable& presentsShown() {
+  static std::condition_variable* const shown = new std::condition_variable;
+  return *shown;
+}
 
 bool displayWanted() {
   const char* const choice = std::getenv("KV_SCREEN");
@@ -202,8 +213,19 @@ void resizeFromScreen(HWND top, int width, int height) {
   if (resized) PostMessageW(top, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
-void countPresent() { presents.fetch_add(1); }
+void countPresent() {
+  {
+    std::lock_guard hold(presentsMutex());
+    presents.fetch_add(1);
+  }
+  presentsShown().notify_all();
+}
 
 }  // namespace kvuser
 
 size_t kvtest::screenPresents() { return kvuser::presents.load(); }
+
+void kvtest::awaitScreenPresents(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock hold(kvuser::presentsMutex());
+  kvuser::presentsShown().wait_for(hold, timeout, [count] { return kvuser::presents.load() >= count; });
+}

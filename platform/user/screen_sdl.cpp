@@ -2,15 +2,19 @@
 // the display's mouse and keyboard events to them as window messages.
 //
 // Every SDL call is made on this one thread. Other threads reach it through the bookkeeping of
-// screen.cpp and a wake-up event pushed into SDL's queue; a window's picture is uploaded into its
+// screen.cpp and a condition variable the thread sleeps on between rounds of SDL's events (an
+// event pushed into SDL's queue would wake it through a round trip to the display server on
+// every frame); a window's picture is uploaded into its
 // streaming texture once per picture taken from the window's slot, so pictures painted faster
 // than the display shows them are dropped, never queued.
 #include <SDL.h>
 
-#include <atomic>
+#include <utility>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -27,6 +31,8 @@ namespace kvuser {
 namespace {
 
 constexpr auto kOpenTimeout = std::chrono::seconds(10);
+// How long the display's own events (input, exposure) may wait while no window has work.
+constexpr auto kEventPoll = std::chrono::milliseconds(4);
 
 // The virtual-key code of an SDL key, 0 for keys without one.
 WPARAM virtualKeyOf(SDL_Keycode key) {
@@ -103,16 +109,21 @@ class SdlDisplay final : public Display {
 
   // Ends the thread; again does nothing.
   void stop() {
-    stopping_.store(true);
-    wake();
+    {
+      std::lock_guard hold(wakeMutex_);
+      stopping_ = true;
+    }
+    wakeUp_.notify_one();
     if (thread_.joinable()) thread_.join();
   }
 
   void wake() override {
-    if (wakeEvent_.load() == 0 || woken_.exchange(true)) return;
-    SDL_Event event{};
-    event.type = wakeEvent_.load();
-    SDL_PushEvent(&event);
+    {
+      std::lock_guard hold(wakeMutex_);
+      if (woken_) return;
+      woken_ = true;
+    }
+    wakeUp_.notify_one();
   }
 
   SIZE size() const override { return size_; }
@@ -149,7 +160,6 @@ class SdlDisplay final : public Display {
       return;
     }
     size_ = SIZE{mode.w, mode.h};
-    wakeEvent_.store(SDL_RegisterEvents(1));
     opened.set_value(true);
     serve();
     for (auto& [hwnd, shown] : shown_) close(shown);
@@ -157,14 +167,15 @@ class SdlDisplay final : public Display {
   }
 
   void serve() {
-    SDL_Event event{};
-    while (!stopping_.load() && SDL_WaitEvent(&event) != 0) {
-      if (event.type == wakeEvent_.load()) {
-        woken_.store(false);
-        catchUp();
-      } else {
-        handle(event);
-      }
+    std::unique_lock hold(wakeMutex_);
+    while (!stopping_) {
+      const bool woken = std::exchange(woken_, false);
+      hold.unlock();
+      SDL_Event event{};
+      while (SDL_PollEvent(&event) != 0) handle(event);
+      if (woken) catchUp();
+      hold.lock();
+      wakeUp_.wait_for(hold, kEventPoll, [this] { return woken_ || stopping_; });
     }
   }
 
@@ -345,9 +356,10 @@ class SdlDisplay final : public Display {
   }
 
   std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> woken_{false};
-  std::atomic<Uint32> wakeEvent_{0};
+  std::mutex wakeMutex_;
+  std::condition_variable wakeUp_;
+  bool stopping_ = false;  // guarded by wakeMutex_
+  bool woken_ = false;     // guarded by wakeMutex_
   SIZE size_{};
   // The display thread's own.
   std::unordered_map<HWND, Shown> shown_;

@@ -3,6 +3,7 @@
 // Product code never includes this header.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -20,5 +21,7 @@ size_t windowCount();
 void setScreenSize(int width, int height);
 // The pictures the real display has shown (screen.h); 0 without a display.
 size_t screenPresents();
+// Sleeps until the real display has shown at least `count` pictures, or `timeout` passed.
+void awaitScreenPresents(size_t count, std::chrono::milliseconds timeout);
 
 }  // namespace kvtest

@@ -3,13 +3,11 @@
 // does). BM_PresentWindow returns at once: the display thread shows the newest picture and drops
 // those it had no time for. BM_PresentWindowPaced first lets the display take the frame before,
 // so that one frame is painted while the previous one is shown and none is dropped. Reports the
-// presents per second (the iteration rate), the frames shown per second, and the process's CPU
-// time (both threads) per present and per shown frame. Needs a display
+// presents per second (the iteration rate), the frames shown per second, the painting thread's
+// CPU time per present (the wait of the paced case sleeps) and the rest of the process's (the
+// display thread's) per shown frame. Needs a display
 // (bench/run_screen_present.sh runs it under Xvfb against bench/platform/sdl_streaming).
 #include <benchmark/benchmark.h>
-
-#include <ctime>
-#include <thread>
 
 #include "bench/platform/PresentPicture.h"
 #include "platform/gdi/blit.h"
@@ -44,24 +42,23 @@ void present(benchmark::State& state, bool paced) {
                   kvbench::kPresentHeight, pictures[frame % 2].data(), &info, DIB_RGB_COLORS, SRCCOPY);
     ReleaseDC(hwnd, dc);
   };
-  // Waits (at most about `rounds` yields) until `count` pictures were shown since `from`.
-  auto awaitShown = [](size_t from, size_t count, int rounds) {
-    for (int round = 0; round < rounds && kvtest::screenPresents() - from < count; ++round) std::this_thread::yield();
-  };
   paint(0);
-  awaitShown(0, 1, 50000000);  // the window is up
+  kvtest::awaitScreenPresents(1, std::chrono::seconds(10));  // the window is up
   const size_t shownBefore = kvtest::screenPresents();
-  const std::clock_t cpuBefore = std::clock();
+  const double processBefore = kvbench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double paintingBefore = kvbench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   size_t frame = 0;
   for (auto _ : state) {
     paint(++frame);
-    if (paced) awaitShown(shownBefore, frame - 1, 1000000);
+    if (paced) kvtest::awaitScreenPresents(shownBefore + frame - 1, std::chrono::seconds(1));
   }
   const double shown = static_cast<double>(kvtest::screenPresents() - shownBefore);
-  const double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+  const double painting = kvbench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - paintingBefore;
+  const double process = kvbench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
   state.counters["shown"] = benchmark::Counter(shown, benchmark::Counter::kIsRate);
-  state.counters["cpu_us_per_shown"] = shown > 0 ? cpuSeconds * 1e6 / shown : 0.0;
-  state.counters["cpu_us_per_present"] = cpuSeconds * 1e6 / static_cast<double>(state.iterations());
+  state.counters["cpu_us_per_present"] = painting * 1e6 / static_cast<double>(state.iterations());
+  state.counters["display_cpu_us_per_shown"] = shown > 0 ? (process - painting) * 1e6 / shown : 0.0;
+  state.counters["cpu_us_per_shown"] = shown > 0 ? process * 1e6 / shown : 0.0;
   DestroyWindow(hwnd);
   UnregisterClassW(u"PresentBench", kInstance);
 }

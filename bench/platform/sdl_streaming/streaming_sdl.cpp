@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 
 #include "bench/platform/PresentPicture.h"
 
@@ -32,7 +31,7 @@ void BM_SdlStreaming(benchmark::State& state) {
   }
   const auto pictures = kvbench::presentPictures();
   size_t frame = 0;
-  const std::clock_t cpuBefore = std::clock();
+  const double cpuBefore = kvbench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     SDL_PumpEvents();
     SDL_UpdateTexture(texture, nullptr, pictures[++frame % 2].data(), kvbench::kPresentWidth * 4);
@@ -40,7 +39,7 @@ void BM_SdlStreaming(benchmark::State& state) {
     SDL_RenderPresent(renderer);
   }
   const double frames = static_cast<double>(state.iterations());
-  const double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+  const double cpuSeconds = kvbench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
   state.counters["shown"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["cpu_us_per_shown"] = frames > 0 ? cpuSeconds * 1e6 / frames : 0.0;
   state.counters["cpu_us_per_present"] = state.counters["cpu_us_per_shown"];
