@@ -4,15 +4,16 @@
 // Every SDL call is made on this one thread. Other threads reach it through the bookkeeping of
 // screen.cpp and a condition variable the thread sleeps on between rounds of SDL's events (an
 // event pushed into SDL's queue would wake it through a round trip to the display server on
-// every frame); a window's picture is uploaded into its
-// streaming texture once per picture taken from the window's slot, so pictures painted faster
-// than the display shows them are dropped, never queued.
+// every frame); a window's picture is copied into its real window's frame buffer once per
+// picture taken from the window's slot, so pictures painted faster than the display shows them
+// are dropped, never queued.
 #include <SDL.h>
 
 #include <utility>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -131,10 +132,7 @@ class SdlDisplay final : public Display {
  private:
   struct Shown {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    const Picture* picture = nullptr;  // the last one taken from the slot, valid until the next
     std::shared_ptr<PictureSlot> slot;
     TopLevel placed;
     // The size last asked of the real window until it reports it: size reports before it answer
@@ -144,11 +142,9 @@ class SdlDisplay final : public Display {
 
   void run(std::promise<bool>& opened) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // Pictures are drawn 1:1 by the CPU into the window's frame buffer. A graphics driver's
-    // renderer (SDL_RENDER_DRIVER chooses one) tears down in exit handlers of its own, which may
-    // run while this thread still draws.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Pictures are copied by the CPU into the window's frame buffer, which goes to the display
+    // as it is (shared memory on X11). A graphics driver's renderer behind the frame buffer would
+    // tear down in exit handlers of its own, which may run while this thread still draws.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -219,11 +215,6 @@ class SdlDisplay final : public Display {
     shown.window = SDL_CreateWindow(wanted.title.c_str(), r.left, r.top, std::max<int>(r.right - r.left, 1),
                                     std::max<int>(r.bottom - r.top, 1), flags);
     if (shown.window == nullptr) return false;
-    shown.renderer = SDL_CreateRenderer(shown.window, -1, 0);
-    if (shown.renderer == nullptr) {
-      close(shown);
-      return false;
-    }
     shown.placed = wanted;
     shown.slot = openSlot(hwnd);
     byId_[SDL_GetWindowID(shown.window)] = hwnd;
@@ -248,32 +239,40 @@ class SdlDisplay final : public Display {
     placed = wanted;
   }
 
-  // Uploads the window's newest picture, if one came, and shows it.
-  void present(Shown& shown) {
+  // Shows the window's newest picture, if one came.
+  static void present(Shown& shown) {
     const Picture* const picture = shown.slot->latest();
     if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
-    if (shown.texture == nullptr || shown.textureWidth != picture->width || shown.textureHeight != picture->height) {
-      if (shown.texture != nullptr) SDL_DestroyTexture(shown.texture);
-      shown.texture = SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                        picture->width, picture->height);
-      shown.textureWidth = picture->width;
-      shown.textureHeight = picture->height;
-      if (shown.texture == nullptr) return;
-    }
-    SDL_UpdateTexture(shown.texture, nullptr, picture->pixels.data(), picture->width * 4);
+    shown.picture = picture;
     redraw(shown);
   }
 
+  // Copies the last picture into the window's frame buffer (stretched when the two sizes differ,
+  // as while a resize is on its way) and shows it.
   static void redraw(Shown& shown) {
-    if (shown.texture == nullptr) return;
-    SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
-    SDL_RenderPresent(shown.renderer);
+    const Picture* const picture = shown.picture;
+    SDL_Surface* const screen = picture != nullptr ? SDL_GetWindowSurface(shown.window) : nullptr;
+    if (screen == nullptr) return;
+    if (screen->format->format == SDL_PIXELFORMAT_RGB888 && screen->w == picture->width && screen->h == picture->height) {
+      SDL_LockSurface(screen);
+      for (int y = 0; y < picture->height; ++y)
+        std::memcpy(static_cast<Uint8*>(screen->pixels) + static_cast<ptrdiff_t>(y) * screen->pitch,
+                    picture->pixels.data() + static_cast<size_t>(y) * picture->width,
+                    static_cast<size_t>(picture->width) * 4);
+      SDL_UnlockSurface(screen);
+    } else {
+      SDL_Surface* const from = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint32_t*>(picture->pixels.data()), picture->width, picture->height, 32, picture->width * 4,
+          SDL_PIXELFORMAT_RGB888);
+      if (from == nullptr) return;
+      SDL_BlitScaled(from, nullptr, screen, nullptr);
+      SDL_FreeSurface(from);
+    }
+    SDL_UpdateWindowSurface(shown.window);
     countPresent();
   }
 
   static void close(Shown& shown) {
-    if (shown.texture != nullptr) SDL_DestroyTexture(shown.texture);
-    if (shown.renderer != nullptr) SDL_DestroyRenderer(shown.renderer);
     if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
     shown = Shown{};
   }
