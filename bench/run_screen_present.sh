@@ -2,8 +2,14 @@
 # Frames a 720 x 576 window shows per second on a virtual X screen through the platform's display
 # thread (BM_PresentWindow: painting flat out; BM_PresentWindowPaced: one frame in flight) against
 # SDL's own texture streaming of the same pictures from a plain loop (BM_SdlStreaming), in one Xvfb
-# run. Prints the benchmarks' lines (rates and CPU time per present and per shown frame) and the
-# ratio platform/SDL of the frames shown per second for each platform case.
+# run. Both sides show 720 x 576 XRGB pixels in a 720 x 576 window through SDL's X11 frame buffer
+# (shared memory, no vsync, no graphics driver): SDL's side uploads into a streaming texture of its
+# software renderer and presents (two copies and the put), the platform's display thread copies the
+# window's composed picture into the frame buffer and puts it (one copy and the put; the painting
+# thread's StretchDIBits and composition come on top). Prints the benchmarks' lines (rates; CPU time
+# per present of the painting thread and per shown frame of the display thread and the whole
+# process) and the ratio platform/SDL of the frames shown per second for each platform case. The
+# machine's load moves the figures: compare runs made back to back.
 #
 #   bench/run_screen_present.sh [BUILD_DIR]   (default build/release)
 #
