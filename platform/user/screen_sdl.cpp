@@ -9,7 +9,6 @@
 // are dropped, never queued.
 #include <SDL.h>
 
-#include <utility>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/kernel/widetext.h"
 #include "platform/user/cursorcount.h"
@@ -242,8 +242,8 @@ class SdlDisplay final : public Display {
   // Shows the window's newest picture, if one came.
   static void present(Shown& shown) {
     const Picture* const picture = shown.slot->latest();
-    if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
-    shown.picture = picture;
+    if (picture == nullptr) return;
+    shown.picture = picture;  // the one before is the slot's again
     redraw(shown);
   }
 
@@ -251,7 +251,8 @@ class SdlDisplay final : public Display {
   // as while a resize is on its way) and shows it.
   static void redraw(Shown& shown) {
     const Picture* const picture = shown.picture;
-    SDL_Surface* const screen = picture != nullptr ? SDL_GetWindowSurface(shown.window) : nullptr;
+    if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
+    SDL_Surface* const screen = SDL_GetWindowSurface(shown.window);
     if (screen == nullptr) return;
     if (screen->format->format == SDL_PIXELFORMAT_RGB888 && screen->w == picture->width && screen->h == picture->height) {
       SDL_LockSurface(screen);
