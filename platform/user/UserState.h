@@ -49,6 +49,10 @@ struct Window {
   bool erasePending = false;  // ... and asked for the background to be erased first
 };
 
+// A window that becomes visible is marked whole for painting, background first, as the real
+// system does: UpdateWindow then sends it WM_ERASEBKGND and WM_PAINT.
+inline void markShown(Window& window) { window.invalid = window.erasePending = true; }
+
 struct UserState {
   std::mutex mutex;
   kvkernel::KeyTable<Window> windows{0x10000, 2, 0xFFFF0000u, size_t{1} << 20};

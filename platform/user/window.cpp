@@ -122,6 +122,7 @@ HWND createWindow(DWORD exStyle, const Creation& names, DWORD style, int x, int 
     }
     state.windows.find(hwnd)->self = hwnd;
     state.windows.find(hwnd)->title = names.windowName;
+    if ((style & WS_VISIBLE) != 0) kvuser::markShown(*state.windows.find(hwnd));
     ++windowClass->windows;
     unicode = windowClass->unicode;
   }

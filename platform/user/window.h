@@ -172,7 +172,9 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 
-// Shows or hides (WS_VISIBLE); returns whether the window was visible before.
+// Shows or hides (WS_VISIBLE); returns whether the window was visible before. A window that
+// becomes visible here, by SetWindowPos's SWP_SHOWWINDOW or by being created with WS_VISIBLE is
+// marked whole for painting (InvalidateRect with an erase), as on the real system.
 BOOL ShowWindow(HWND hwnd, int command);
 // TRUE when the window and all its ancestors are visible.
 BOOL IsWindowVisible(HWND hwnd);

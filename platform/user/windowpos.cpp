@@ -42,6 +42,7 @@ BOOL place(HWND hwnd, int x, int y, int width, int height, UINT flags) {
     r.right = r.left + newWidth;
     r.bottom = r.top + newHeight;
     resized = newWidth != oldWidth || newHeight != oldHeight;
+    if ((flags & SWP_SHOWWINDOW) != 0 && !w.messageOnly && (w.style & WS_VISIBLE) == 0) kvuser::markShown(w);
     if ((flags & SWP_SHOWWINDOW) != 0 && !w.messageOnly) w.style |= WS_VISIBLE;
     if ((flags & SWP_HIDEWINDOW) != 0) w.style &= ~WS_VISIBLE;
   });
@@ -57,6 +58,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool wasVisible = false;
   kvuser::withWindow(hwnd, [&](Window& w) {
     wasVisible = (w.style & WS_VISIBLE) != 0;
+    if (command != SW_HIDE && !w.messageOnly && !wasVisible) kvuser::markShown(w);
     if (command == SW_HIDE)
       w.style &= ~WS_VISIBLE;
     else if (!w.messageOnly)

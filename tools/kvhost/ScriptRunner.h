@@ -61,6 +61,8 @@ class ScriptRunner {
   ScriptRunner(const ScriptRunner&) = delete;
   ScriptRunner& operator=(const ScriptRunner&) = delete;
 
+  // A variable for the script from the command line's "NAME=VALUE" (ScriptVariables::define).
+  bool define(const std::string& assignment, std::string& error) { return variables.define(assignment, error); }
   // Runs every line of `input`. Returns 0, or 1 when a command failed and `stopOnError` is set.
   int run(std::istream& input);
 

@@ -1,6 +1,7 @@
 // ScriptValues.cpp - variables, their expansion and value comparisons.
 #include "tools/kvhost/ScriptValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/ValueText.h"
@@ -49,6 +50,25 @@ void ScriptVariables::set(const std::string& name, const VARIANT& value) {
 const VARIANT* ScriptVariables::find(const std::string& name) const {
   const auto found = variables.find(name);
   return found == variables.end() ? nullptr : &found->second;
+}
+
+bool ScriptVariables::define(const std::string& assignment, std::string& error) {
+  const size_t equals = assignment.find('=');
+  const std::string name = assignment.substr(0, equals);
+  if (equals == std::string::npos || name.empty() ||
+      std::find_if_not(name.begin(), name.end(), isNameCharacter) != name.end()) {
+    error = "not NAME=VALUE: " + assignment;
+    return false;
+  }
+  const std::string text = assignment.substr(equals + 1);
+  VARIANT read;
+  VariantInit(&read);
+  std::string notLiteral;
+  if (!scriptLiteral(ScriptWord{text, false}, read, notLiteral) && !scriptLiteral(ScriptWord{text, true}, read, error))
+    return false;
+  set(name, read);
+  VariantClear(&read);
+  return true;
 }
 
 bool ScriptVariables::value(const ScriptWord& word, VARIANT& value, std::string& error) const {

@@ -31,6 +31,10 @@ class ScriptVariables {
   // Null for a variable never set.
   const VARIANT* find(const std::string& name) const;
 
+  // Sets a variable from a command-line "NAME=VALUE": VALUE is the typed literal it reads as
+  // (integer, double, true/false), else a string. Rejects a NAME that is empty or holds other
+  // characters than letters, digits and '_'.
+  bool define(const std::string& assignment, std::string& error);
   // The value of `word` into the empty `value`.
   bool value(const ScriptWord& word, VARIANT& value, std::string& error) const;
   // `text` with each "$NAME" replaced.

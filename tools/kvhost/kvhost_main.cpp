@@ -5,13 +5,16 @@
 //                                  with it (LibraryRegistration.h)
 //   kvhost unregister LIB          run its DllUnregisterServer
 //   kvhost list                    the registered controls: programmatic identifier, class, library
-//   kvhost run [-e] [SCRIPT|-]     a script from the file or standard input (ScriptRunner.h);
-//                                  -e (--stop-on-error) stops at the first failed command
+//   kvhost run [-e] [-D NAME=VALUE]... [SCRIPT|-]
+//                                  a script from the file or standard input (ScriptRunner.h);
+//                                  -e (--stop-on-error) stops at the first failed command; -D
+//                                  sets $NAME (a literal, else a string) before the first line
 //   kvhost --help                  the commands and the script language
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "kvapi/kvutils/TextFormat.h"
 #include "platform/com/apartment.h"
@@ -24,8 +27,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kvhost register LIB | register-all | unregister LIB | list | run [-e|--stop-on-error] [SCRIPT|-] | "
-    "--help\n";
+    "usage: kvhost register LIB | register-all | unregister LIB | list | run [-e|--stop-on-error] "
+    "[-D NAME=VALUE]... [SCRIPT|-] | --help\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -35,7 +38,8 @@ constexpr const char* kHelp =
     "  unregister LIB     unregisters LIB (its DllUnregisterServer)\n"
     "  list               the registered controls: programmatic identifier, class, library\n"
     "  run [-e] [SCRIPT]  runs a script from the file or standard input, one command per line;\n"
-    "                     -e (--stop-on-error) stops at the first failed command with status 1\n"
+    "                     -e (--stop-on-error) stops at the first failed command with status 1;\n"
+    "                     -D NAME=VALUE (repeatable) sets $NAME: a literal, else a string\n"
     "\n"
     "The registrations go to the registry folder KV_REGISTRY_DIR names, else to the user's.\n"
     "\n"
@@ -106,15 +110,25 @@ int list(HostOutput& output) {
 int script(HostOutput& output, int argc, char** argv) {
   bool stopOnError = false;
   const char* file = nullptr;
+  std::vector<std::string> definitions;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "-e") == 0 || std::strcmp(argv[i], "--stop-on-error") == 0)
       stopOnError = true;
+    else if (std::strcmp(argv[i], "-D") == 0 && i + 1 < argc)
+      definitions.push_back(argv[++i]);
     else if (file == nullptr)
       file = argv[i];
     else
       return usage();
   }
   ScriptRunner runner(output, stopOnError);
+  for (const std::string& definition : definitions) {
+    std::string error;
+    if (!runner.define(definition, error)) {
+      std::cerr << "kvhost: -D " << error << "\n";
+      return 2;
+    }
+  }
   if (file == nullptr || std::strcmp(file, "-") == 0) return runner.run(std::cin);
   std::ifstream input(file);
   if (!input) {

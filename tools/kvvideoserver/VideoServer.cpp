@@ -48,7 +48,7 @@ VideoServer::VideoServer(const ServerOptions& options, const std::string& host) 
     const Standard& standard = options.ntsc ? kNtsc : kPal;
     const double rate = options.rate > 0 ? options.rate : standard.fieldsPerSecond;
     const std::unique_ptr<StreamInfo, decltype(&std::free)> info(
-        StreamInfo::fromVideoInfo(kWidth, standard.frameHeight / 2, standard.format,
+        StreamInfo::fromVideoInfo(kWidth, standard.frameHeight, standard.format,
                                   static_cast<uint32_t>(rate * 100 + 0.5), 0),
         &std::free);
     videoServer = std::make_unique<MediaServer>(

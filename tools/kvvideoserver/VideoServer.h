@@ -2,8 +2,10 @@
 // audio file, the audio one, made from the command line's options.
 //
 // Video: the test picture (TestPatternSource.h) of the standard, 720 x 576 at 50 fields/s for
-// PAL or 720 x 480 at 59.94 for NTSC, each field a frame of 720 x 288 or 720 x 240; or the
-// video frames of a recording (RecordingSource.h). Audio: an MP3 file's frames. The rate
+// PAL or 720 x 480 at 59.94 for NTSC, each field a frame of 720 x 288 or 720 x 240, the
+// descriptor naming the full picture as a camera's does (a recording of the stream then reads
+// back at that size); or the video frames of a recording (RecordingSource.h). Audio: an MP3
+// file's frames. The rate
 // option replaces the standard's or the recording's pace. Both providers serve on the options'
 // host; the audio provider takes the port after the video one when a port is given (else an
 // ephemeral port) and the multicast port after the video group's.

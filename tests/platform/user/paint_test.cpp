@@ -39,6 +39,41 @@ TEST_F(PaintTest, UpdateWindowSendsEraseThenPaintOnlyWhenMarked) {
   EXPECT_FALSE(UpdateWindow(hwnd));
 }
 
+// A window gets its first paint when it becomes visible, however it does; showing it again
+// while it is visible marks nothing, and a hidden window is never marked.
+TEST_F(PaintTest, AWindowThatBecomesVisibleIsPaintedWhole) {
+  const struct {
+    const char* how;
+    DWORD style;
+    bool paintedFirst;  // what creation marked is painted before `show`
+    void (*show)(HWND);
+    size_t paints;
+  } cases[] = {
+      {"created visible", WS_VISIBLE, false, [](HWND) {}, 1},
+      {"created hidden", 0, false, [](HWND) {}, 0},
+      {"ShowWindow", 0, false, [](HWND hwnd) { ShowWindow(hwnd, SW_SHOW); }, 1},
+      {"SetWindowPos", 0, false,
+       [](HWND hwnd) { SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW); }, 1},
+      {"hidden again", WS_VISIBLE, true, [](HWND hwnd) { ShowWindow(hwnd, SW_HIDE); }, 0},
+      {"shown while visible", WS_VISIBLE, true, [](HWND hwnd) { ShowWindow(hwnd, SW_SHOW); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const HWND hwnd = makeWindow(0, c.style, 100, 50);
+    if (c.paintedFirst) ValidateRect(hwnd, nullptr);
+    c.show(hwnd);
+    clearReceived();
+    EXPECT_TRUE(UpdateWindow(hwnd));
+    const std::vector<Received> sent = received({WM_ERASEBKGND, WM_PAINT});
+    ASSERT_EQ(2 * c.paints, sent.size());
+    if (c.paints != 0) {
+      EXPECT_EQ(WM_ERASEBKGND, sent[0].message);
+      EXPECT_EQ(WM_PAINT, sent[1].message);
+    }
+    DestroyWindow(hwnd);
+  }
+}
+
 TEST_F(PaintTest, ScreenSizeFollowsTheTestSetting) {
   EXPECT_EQ(1024, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(768, GetSystemMetrics(SM_CYSCREEN));

@@ -91,4 +91,34 @@ TEST(ScriptValues, VariablesHoldCopiesAndExpandInText) {
   EXPECT_FALSE(variables.value(ScriptWord{"$missing", false}, none, error));
 }
 
+TEST(ScriptValues, CommandLineDefinitionsReadAsLiteralsElseAsText) {
+  ScriptVariables variables;
+  const struct {
+    const char* assignment;
+    VARTYPE type;
+    const char* text;
+  } cases[] = {{"port=4000", VT_I4, "4000"},      {"rate=49.5", VT_R8, "49.5"},
+               {"on=true", VT_BOOL, "-1"},         {"url=udp://127.0.0.1:5", VT_BSTR, "udp://127.0.0.1:5"},
+               {"out=a=b c", VT_BSTR, "a=b c"},    {"empty=", VT_BSTR, ""},
+               {"big=99999999999", VT_BSTR, "99999999999"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    std::string error;
+    ASSERT_TRUE(variables.define(c.assignment, error)) << error;
+    const std::string assignment = c.assignment;
+    const VARIANT* const found = variables.find(assignment.substr(0, assignment.find('=')));
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(c.type, found->vt);
+    std::string expanded;
+    ASSERT_TRUE(variables.expand("$" + assignment.substr(0, assignment.find('=')), expanded, error));
+    EXPECT_EQ(c.text, expanded);
+  }
+  for (const char* refused : {"port", "=5", "my port=5", "a-b=1"}) {
+    SCOPED_TRACE(refused);
+    std::string error;
+    EXPECT_FALSE(variables.define(refused, error));
+    EXPECT_NE(std::string::npos, error.find(refused));
+  }
+}
+
 }  // namespace

@@ -35,15 +35,24 @@ TEST_F(TestPatternSourceTest, ReceivedFieldsDecodeToTheStandardsSizeAndShowTheMo
     ASSERT_EQ("", error);
     std::unique_ptr<StreamInfo, decltype(&std::free)> info(receiver.getStream()->getStreamInfo(), &std::free);
     ASSERT_NE(nullptr, info);
+    // The full picture of the standard, as a site's camera describes it: a recording of the
+    // stream reads back (the coded size mapped to a full picture) as the same picture.
+    EXPECT_EQ(720u, info->video.vidx);
+    EXPECT_EQ(2u * c.fieldHeight, info->video.vidy);
+    EXPECT_EQ(0u, info->video.scale);
     EXPECT_EQ(720, info->video.bmi.biWidth);
-    EXPECT_EQ(c.fieldHeight, info->video.bmi.biHeight);
+    EXPECT_EQ(2 * c.fieldHeight, info->video.bmi.biHeight);
+    uint32_t fullWidth = 0, fullHeight = 0, format = 0, rate = 0, flags = 0;
+    EXPECT_EQ(0, StreamInfo::scaleFromSize(info->video.bmi.biWidth, info->video.bmi.biHeight, &fullWidth, &fullHeight,
+                                           &format, &rate, &flags));
+    EXPECT_EQ(info->video.videoFormat, format);
     const std::vector<ReceivedFrame> frames = receiver.take(2);
     ASSERT_EQ(2u, frames.size());
     const TestPattern pattern(720, c.fieldHeight);
     std::vector<int> textPixels;
     for (const ReceivedFrame& frame : frames) {
       SCOPED_TRACE(testing::Message() << "field " << frame.chunkNumber);
-      const DecodedField field(info->video.bmi.biWidth, info->video.bmi.biHeight, frame.payload);
+      const DecodedField field(info->video.bmi.biWidth, info->video.bmi.biHeight / 2, frame.payload);
       EXPECT_EQ(720, field.outputWidth());
       EXPECT_EQ(c.fieldHeight, field.outputHeight());
       const Bgr white = field.at(40, 10), blue = field.at(720 * 13 / 16, 10);
