@@ -115,7 +115,7 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
       previousRow = row;
     }
   }
-  if (index_ == 0) present(chain);
+  if (index_ == 0 && frontChanged(chain)) present(chain);
   return DD_OK;
 }
 

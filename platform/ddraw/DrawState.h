@@ -112,6 +112,7 @@ struct Chain {
   DDCOLORKEY overlayKey{};
   std::vector<std::unique_ptr<Surface>> buffers;
   std::vector<uint32_t> windowPicture;  // a primary's last present, its memory kept for the next
+  std::vector<uint8_t> shownPixels;      // an overlay's front pixels as last composed into a window
   ~Chain();
 };
 
@@ -119,6 +120,11 @@ struct Chain {
 // composed over it; for a shown overlay chain, presents the primary it is shown on.
 // REQUIRES: drawState().mutex held.
 void present(Chain& chain);
+
+// Whether the window would show anything new if the front buffer of `chain` were presented: false
+// only for an overlay whose front pixels equal those its last present showed.
+// REQUIRES: drawState().mutex held.
+bool frontChanged(const Chain& chain);
 
 // Deletes the memory context of a surface's GetDC, if one is out, without copying it back.
 // REQUIRES: drawState().mutex held.

@@ -20,7 +20,7 @@ DWORD rawPixel(const Chain& chain, const uint8_t* at) {
 }
 
 // Composes `overlay` into `picture`, the width x height pixels of the primary at screen `origin`.
-void compose(const Chain& primary, const Chain& overlay, std::vector<uint32_t>& picture, POINT origin, int width,
+void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& picture, POINT origin, int width,
              int height) {
   const RECT& dest = overlay.overlayDest;
   const RECT& src = overlay.overlaySource;
@@ -29,6 +29,7 @@ void compose(const Chain& primary, const Chain& overlay, std::vector<uint32_t>& 
   if (dw < 1 || dh < 1) return;
   const Surface& shown = *overlay.buffers.front();
   if (shown.locked) return;  // its pixels are being written; its Unlock or ReleaseDC presents again
+  overlay.shownPixels = shown.pixels;
   const DWORD bytes = primary.format.dwRGBBitCount / 8;
   for (int64_t y = 0; y < dh; ++y) {
     const int64_t screenY = dest.top + y, row = screenY - origin.y;
@@ -51,6 +52,10 @@ void compose(const Chain& primary, const Chain& overlay, std::vector<uint32_t>& 
 }
 
 }  // namespace
+
+bool frontChanged(const Chain& chain) {
+  return chain.primary || chain.shownPixels != chain.buffers.front()->pixels;
+}
 
 void present(Chain& chain) {
   if (!chain.primary) {
@@ -81,7 +86,7 @@ void present(Chain& chain) {
     readRow(chain.format, front.pixels.data() + sy * chain.pitch, origin.x + first, end - first, out + first);
     std::fill_n(out + end, width - end, 0u);
   }
-  for (const Chain* overlay : drawState().overlays)
+  for (Chain* overlay : drawState().overlays)
     if (overlay->overlayShown && overlay->overlayOnto == &chain && overlay->generation == drawState().generation)
       compose(chain, *overlay, picture, origin, width, height);
   const HDC dc = GetDC(window);

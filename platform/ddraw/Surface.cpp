@@ -94,7 +94,7 @@ HRESULT Surface::Unlock(void*) {
   std::lock_guard hold(drawState().mutex);
   if (!locked) return DDERR_NOTLOCKED;
   locked = false;
-  if (index_ == 0) present(*chain_);
+  if (index_ == 0 && frontChanged(*chain_)) present(*chain_);
   return DD_OK;
 }
 

@@ -225,7 +225,8 @@ struct IDirectDrawSurface2 : IUnknown {
   // DDERR_SURFACEBUSY while already locked, DDERR_INVALIDRECT outside the surface,
   // DDERR_SURFACELOST while lost.
   virtual HRESULT STDMETHODCALLTYPE Lock(RECT* rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) = 0;
-  // DDERR_NOTLOCKED when not locked. Unlocking the front buffer presents it.
+  // DDERR_NOTLOCKED when not locked. Unlocking the front buffer presents it (an overlay's only when
+  // its pixels differ from those last shown).
   virtual HRESULT STDMETHODCALLTYPE Unlock(void* pointer) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC desc) = 0;
   // The next surface of the flip chain whose caps include caps->dwCaps, with a reference added;

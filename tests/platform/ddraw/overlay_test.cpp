@@ -67,6 +67,33 @@ TEST_F(Overlays, ARgbOverlayShowsWhereTheKeyIsAndFollowsItsPixels) {
   EXPECT_EQ(0u, shown()[4]);
 }
 
+// Unlocking or blitting into a shown overlay presents only when its pixels differ from those the
+// window last showed, however they were last shown (its own present or one of the primary).
+TEST_F(Overlays, AnOverlayPresentsOnlyWhenItsPixelsChanged) {
+  ASSERT_EQ(DD_OK, create(offScreen(4, 2, DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY), &overlay));
+  poke(overlay, 0, 0, 0x111111);
+  RECT dest{100, 50, 104, 52};
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(nullptr, primary, &dest, DDOVER_SHOW | DDOVER_KEYDEST, nullptr));
+  size_t presents = kvtest::stretchDIBitsCalls();
+  poke(overlay, 0, 0, 0x111111);
+  EXPECT_EQ(presents, kvtest::stretchDIBitsCalls()) << "same pixels";
+  poke(overlay, 1, 0, 0x222222);
+  EXPECT_EQ(presents + 1, kvtest::stretchDIBitsCalls());
+  EXPECT_EQ(0x222222u, shown()[1]);
+  presents = kvtest::stretchDIBitsCalls();
+  ASSERT_EQ(DD_OK, overlay->Blt(nullptr, overlay, nullptr, DDBLT_WAIT, nullptr));
+  EXPECT_EQ(presents, kvtest::stretchDIBitsCalls()) << "a blit leaving the pixels as they are";
+  DDSURFACEDESC desc{};  // written while locked: the primary's present in between leaves it out
+  desc.dwSize = sizeof desc;
+  ASSERT_EQ(DD_OK, overlay->Lock(nullptr, &desc, DDLOCK_WAIT, 0));
+  static_cast<uint32_t*>(desc.lpSurface)[0] = 0x333333;
+  poke(primary, 0, 0, 0);
+  ASSERT_EQ(DD_OK, overlay->Unlock(nullptr));
+  EXPECT_EQ(0x333333u, shown()[0]);
+  poke(overlay, 0, 0, 0x111111);  // back to pixels shown before: still new to the window
+  EXPECT_EQ(0x111111u, shown()[0]);
+}
+
 TEST_F(Overlays, AYuy2OverlayIsConvertedAndAnUnkeyedOneCoversItsRectangle) {
   ASSERT_EQ(DD_OK, create(yuy2OffScreen(2, 1, DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY), &overlay));
   fillRows(overlay, {81, 90, 235, 240}, 4);  // Y 81 and 235 sharing a red chroma

@@ -210,11 +210,12 @@ TEST_F(JKorvaWidgetTest, PlayingPresentsDecodedFramesInEveryMode) {
 }
 
 // The window is painted once for each new field, not on the passes that find none (GDI paints
-// and DirectDraw presents both end in one StretchDIBits onto the window).
+// and DirectDraw presents, overlays included, all end in one StretchDIBits onto the window).
 TEST_F(JKorvaWidgetTest, EachNewFieldIsPaintedOnce) {
-  for (const int mode : {1, 2}) {
+  for (const int mode : {1, 2, 4, 5}) {
     SCOPED_TRACE(mode);
     present(mode);
+    if (mode >= 4) widget->reshowOverlay();
     FakePart part;
     startPlaying(part);
     for (uint32_t seed = 1; seed <= 3; ++seed) {
