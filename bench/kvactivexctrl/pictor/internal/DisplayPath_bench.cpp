@@ -2,8 +2,9 @@
 // stream (fields of 720 x 288 at 50 per second) against the decoder alone.
 //
 // The widget's rendering thread reads the fields from a stream buffer that the benchmark fills at
-// the live pace, decodes and presents them with GDI (mode 1) or DirectDraw (mode 2) into a
-// window of the control's default size or of the whole picture. The CPU column is the process's
+// the live pace, decodes and presents them with GDI (mode 1), DirectDraw (mode 2) or a DirectDraw
+// overlay (mode 4 RGB, mode 5 YUY2) into a window of the control's default size, of the whole
+// picture, or of 8 x 8 (what the path costs besides painting). The CPU column is the process's
 // CPU time per field (the feeding thread sleeps between fields); `paints` counts the window paints
 // per field. The decoder-alone cases decode the same recorded fields back to back and at the
 // live pace.
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/kvapi/kvcodec/decoder/TestSequence.h"
@@ -71,7 +73,7 @@ HWND makeWindow(int width, int height) {
                          nullptr);
 }
 
-// Arguments: presentation mode (1 GDI, 2 DirectDraw), window width and height.
+// Arguments: presentation mode (1 GDI, 2 DirectDraw, 4 and 5 overlays), window width and height.
 void BM_DisplayedField(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
@@ -92,9 +94,11 @@ void BM_DisplayedField(benchmark::State& state) {
     }
     widget.SetSourceRect(0, 0, kPictureWidth + 1, kFieldHeight + 1);
     widget.SetDestRect(0, 0, width, height);
-    MMXDecoder_zest decoder(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, reinterpret_cast<uint8_t*>(output.data()),
+    const uint32_t type = mode == 5 ? FRAMEBUF_YUY2 : FRAMEBUF_BGR;
+    MMXDecoder_zest decoder(kPictureWidth, kPictureHeight, 0, type, reinterpret_cast<uint8_t*>(output.data()),
                             widget.GetPicturePitch(), &sucker, 3, nullptr, "");
     widget.setDecoder(&decoder, false);
+    if (mode >= 4) widget.reshowOverlay();
     LivePart part;
     JFlag started(true, false);
     widget.playPart(window, &started, &part);
@@ -144,12 +148,14 @@ void BM_DecoderAlone(benchmark::State& state) {
 
 BENCHMARK(BM_DecoderAlone)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecoderAlone)->Arg(1)->MeasureProcessCPUTime()->UseRealTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
-// The control's default size (360 x 288) and the whole picture (720 x 576), in both modes.
+// The control's default size (360 x 288), the whole picture (720 x 576) and 8 x 8, in each mode.
+void displayCases(benchmark::internal::Benchmark* bench) {
+  for (const int mode : {1, 2, 4, 5})
+    for (const auto& [width, height] : {std::pair{360, 288}, std::pair{720, 576}, std::pair{8, 8}})
+      bench->Args({mode, width, height});
+}
 BENCHMARK(BM_DisplayedField)
-    ->Args({1, 360, 288})
-    ->Args({1, 720, 576})
-    ->Args({2, 360, 288})
-    ->Args({2, 720, 576})
+    ->Apply(displayCases)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(150)
