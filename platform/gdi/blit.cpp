@@ -46,6 +46,7 @@ struct ColumnMap {
   int64_t first = 0;
   int64_t end = 0;
   bool contiguous = false;  // source column = source[0] + (j - first): rows are copied whole
+  int64_t factor = 0;       // > 1: source column = sx.start + j / factor (an exact enlargement)
   std::vector<int32_t> source;
 };
 
@@ -62,6 +63,25 @@ void mapColumns(const Span& sx, const Span& dx, int64_t firstColumn, int64_t end
     map.end = j + 1;
   }
   map.contiguous = sx.length == dx.length && sx.reversed == dx.reversed;
+  const bool multiple = sx.reversed == dx.reversed && dx.length > sx.length && dx.length % sx.length == 0;
+  map.factor = multiple ? dx.length / sx.length : 0;
+}
+
+// Writes each of the source pixels from `in` `factor` times into `out`, `count` pixels in all,
+// the first pixel's copies starting at `phase` (its earlier ones are clipped).
+void widenRow(uint32_t* out, const uint32_t* in, size_t count, int64_t factor, int64_t phase) {
+  size_t j = 0;
+  if (phase != 0) {
+    const uint32_t value = *in++;
+    for (; phase < factor && j < count; ++phase) out[j++] = value;
+  }
+  const size_t group = static_cast<size_t>(factor);
+  if (group == 2) {
+    for (; j + 2 <= count; j += 2, ++in) out[j] = out[j + 1] = *in;
+  } else {
+    for (; j + group <= count; j += group, ++in) std::fill_n(out + j, group, *in);
+  }
+  if (j < count) std::fill_n(out + j, count - j, *in);
 }
 
 void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::Surface& target, const Span& dx,
@@ -95,6 +115,8 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
       std::memcpy(out, previousOut, count * sizeof *out);  // a repeated source row
     } else if (columns.contiguous) {
       std::memcpy(out, source.top + y * source.pitch + map[0], count * sizeof *out);
+    } else if (columns.factor > 1) {
+      widenRow(out, source.top + y * source.pitch + map[0], count, columns.factor, columns.first % columns.factor);
     } else {
       const uint32_t* in = source.top + y * source.pitch;
       for (size_t j = 0; j < count; ++j) out[j] = in[map[j]];
