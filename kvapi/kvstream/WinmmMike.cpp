@@ -149,8 +149,13 @@ void WinmmMike::requeue(int32_t index) {
   checkWaveIn(waveInAddBuffer(input, &h, sizeof h), "waveInAddBuffer");
 }
 
+uint64_t WinmmMike::audioTime(uint64_t start, uint64_t buffers) const {
+  return start + buffers * uint64_t(samplesPerBuffer) * 1000000 / captureFormat.nSamplesPerSec;
+}
+
 void WinmmMike::handleDone(int32_t index, uint32_t* counter, uint64_t start, uint8_t** output) {
   WAVEHDR& h = headers[index];
+  const uint64_t recordedBefore = buffersRecorded++;
   checkWaveIn(waveInUnprepareHeader(input, &h, sizeof h), "waveInUnprepareHeader");
   if (encoder != nullptr) {
     if (*output == nullptr) *output = getWriteBuffer();
@@ -163,7 +168,7 @@ void WinmmMike::handleDone(int32_t index, uint32_t* counter, uint64_t start, uin
       frame->setLength(static_cast<uint32_t>(n));
       frame->setNumber(f + 1);
       frame->timestamp = 0;
-      frame->setTimestamp(start + uint64_t{f} * encoder->samplesPerFrame() * 1000000 / encoder->sampleRate());
+      frame->setTimestamp(audioTime(start, f));
       ++*counter;
       publish(1, 0);
       *output = nullptr;
@@ -177,7 +182,7 @@ void WinmmMike::handleDone(int32_t index, uint32_t* counter, uint64_t start, uin
     frame->setLength(uint32_t(captureFormat.nBlockAlign) * samplesPerBuffer);
     frame->setNumber(++*counter);
     frame->timestamp = 0;
-    frame->setTimestamp(JTime::now().value);
+    frame->setTimestamp(audioTime(start, recordedBefore));
     // What JStream::publish stamps for its readers' frame ages.
     buffer->slots[slot].time.store(static_cast<uint32_t>(JTime::preciseNow().toMilliseconds()),
                                    std::memory_order_relaxed);

@@ -2,7 +2,9 @@
 //
 // A thread of its own waits for filled input buffers, publishes them and gives them back to the
 // device. In PCM mode the device records straight into the stream's chunks (three are always
-// held for it), so nothing is copied; each frame is stamped with the time it was published. In
+// held for it), so nothing is copied; each frame is stamped with the time its first sample was
+// recorded, start + buffers recorded before it x samples per buffer x 10^6 / rate, so that
+// buffers handed back together after a delay keep their place in time. In
 // MP3 mode each buffer holds exactly one encoder frame of 16-bit PCM, and every MP3 frame carries
 // the frame counter f in its three ancillary bytes: 0x50 | (f >> 16 & 0x0F), f >> 8, f, and the
 // time start + f x samples per frame x 10^6 / rate. Capture runs from construction to
@@ -63,6 +65,8 @@ class WinmmMike : public Mike, public JThread {
   uint8_t* chunkOf(int32_t slot) const;
   // Records into a fresh chunk, or a private buffer when none can be taken.
   void assignChunk(int32_t index, int32_t slot);
+  // Microseconds: `start` plus the duration of `buffers` whole buffers.
+  uint64_t audioTime(uint64_t start, uint64_t buffers) const;
   void handleDone(int32_t index, uint32_t* counter, uint64_t start, uint8_t** output);
   void requeue(int32_t index);
   // Resets and closes the device and gives back held chunks; logs failures.
@@ -73,6 +77,7 @@ class WinmmMike : public Mike, public JThread {
   int32_t samplesPerBuffer = 0;
   WAVEHDR headers[kHeaderCount] = {};
   int32_t doneIndex = 0;
+  uint64_t buffersRecorded = 0;  // by the capture thread, dropped ones included
   int32_t heldSlots[kHeaderCount] = {kSlotNone, kSlotNone, kSlotNone};
   std::vector<uint8_t> privateBuffers[kHeaderCount];  // MP3 buffers, and PCM's fallback
   JFlag bufferEvent{false, false};

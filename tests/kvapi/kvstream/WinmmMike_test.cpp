@@ -85,11 +85,12 @@ TEST(WinmmMike, CapturesAWavFileIntoPcmChunks) {
     const size_t first = (f.number - 1) * 160;
     ASSERT_LE(first + 160, source.size());
     EXPECT_EQ(0, std::memcmp(source.data() + first, f.payload.data(), 320));
+    // Stamped by the audio's own clock: each chunk 20 ms of samples after the one before, however
+    // late the capture thread got to it.
     if (i > 0) {
-      EXPECT_GT(f.timestamp, frames[i - 1].timestamp);
+      EXPECT_EQ(frames[i - 1].timestamp + 20000u, f.timestamp);
     }
   }
-  EXPECT_GE(frames[9].timestamp - frames[0].timestamp, 100000u);  // nine 20 ms frames apart, give or take
   std::remove(path.c_str());
 }
 

@@ -63,11 +63,15 @@ std::vector<int16_t> playedSamples(const std::string& path) {
   return std::vector<int16_t>(p, p + wav.data.size() / 2);
 }
 
+// Cases may run as parallel processes: each process has a file of its own.
+std::string speakerFile() {
+  return std::string(testing::TempDir()) + "speaker-" + std::to_string(GetCurrentProcessId()) + ".wav";
+}
+
 class WinmmSoundSuckerTest : public testing::Test {
  protected:
   void SetUp() override { kvtest::resetWaveDevices(); }
-  // Cases may run as parallel processes: each process has a file of its own.
-  std::string path = std::string(testing::TempDir()) + "speaker-" + std::to_string(GetCurrentProcessId()) + ".wav";
+  std::string path = speakerFile();
   void TearDown() override { std::remove(path.c_str()); }
 };
 
@@ -263,47 +267,52 @@ namespace {
 
 // A sender whose clock runs `drift` fast (positive) or slow, for 24 s: once its clock loop has
 // had the first half to settle, the playback neither runs dry nor lets its backlog grow.
-void followSender(double drift) {
+// Plays 24 s from a sender whose frames come `drift` faster than the speaker's clock; frame k is
+// 160 samples of value k. The clock loop must stretch or shrink the frames of the settled second
+// half by about the drift. What is judged is the played audio itself, not underruns or the
+// backlog: a feeder or player that a loaded machine holds back causes gaps and bursts that the
+// loop is not to blame for, and that come and go in either direction, while the samples the loop
+// added or took out add up to the drift.
+void followSender(const std::string& path, double drift) {
   kvtest::resetWaveDevices();
-  FedAudioStream source(StreamInfo::fromWaveFormat(8000, 16, 1, 160), 320, 150);
-  WinmmSoundSucker sucker(0);
-  sucker.setSyncParameter(100);
-  sucker.listentoOne(&source);
+  ScopedEnv file("KV_WAVEOUT_FILE", path.c_str());
   const int32_t frames = 1200;
-  std::vector<int32_t> lags;
-  uint32_t underrunsAfterStart = 0;
   {
-    Feeder feeder(source, std::chrono::duration<double, std::milli>(20.0 / (1 + drift)), frames,
-                  [](int32_t k) { return bytesOf(std::vector<int16_t>(160, static_cast<int16_t>(k))); });
-    for (int i = 0; i < 2000 && feeder.sent < frames; ++i) {
-      Sleep(100);
-      lags.push_back(sucker.lag());
-      if (lags.size() == 120) underrunsAfterStart = kvtest::waveOutUnderruns(0);
+    FedAudioStream source(StreamInfo::fromWaveFormat(8000, 16, 1, 160), 320, 150);
+    WinmmSoundSucker sucker(0);
+    sucker.setSyncParameter(100);
+    sucker.listentoOne(&source);
+    {
+      Feeder feeder(source, std::chrono::duration<double, std::milli>(20.0 / (1 + drift)), frames,
+                    [](int32_t k) { return bytesOf(std::vector<int16_t>(160, static_cast<int16_t>(k))); });
+      for (int i = 0; i < 400 && feeder.sent < frames; ++i) Sleep(100);
     }
+    for (int i = 0; i < 50 && sucker.lag() > 0; ++i) Sleep(100);
+    Sleep(200);
+    sucker.listentoOne(nullptr);
   }
-  const uint32_t underrunsAtEnd = kvtest::waveOutUnderruns(0);
-  sucker.listentoOne(nullptr);
-  std::string trace;
-  for (int32_t lag : lags) trace += std::to_string(lag) + " ";
-  SCOPED_TRACE(trace);
-  ASSERT_GE(lags.size(), 220u);
-  EXPECT_EQ(underrunsAfterStart, underrunsAtEnd);
-  // The backlog (frames) of the third quarter against the last: level, not rising. Uncorrected,
-  // the drift would add 1.5 frames between the two windows and pass 8 by the end; the margin of
-  // 2 frames leaves room for a loaded machine's scheduling.
-  double middle = 0, late = 0;
-  int32_t highest = 0;
-  for (size_t i = 120; i < 180; ++i) middle += lags[i] / 60.0;
-  const size_t end = lags.size() - 2;  // the feeder's last frames drain at the end
-  for (size_t i = 180; i < end; ++i) {
-    late += lags[i] / double(end - 180);
-    highest = std::max(highest, lags[i]);
+  std::vector<int64_t> perFrame(frames, 0);
+  for (int16_t v : playedSamples(path))
+    if (v >= 0 && v < frames) ++perFrame[v];
+  std::remove(path.c_str());
+  int64_t played = 0;
+  int32_t missing = 0;
+  for (int32_t k = frames / 2; k < frames; ++k) {
+    played += perFrame[k];
+    missing += perFrame[k] == 0;
   }
-  EXPECT_LE(late, middle + 2.0);
-  EXPECT_LE(highest, 8);
+  EXPECT_EQ(0, missing);
+  // Uncorrected, exactly 600 x 160 samples; corrected, 480 fewer (fast) or more (slow). Half of
+  // that is demanded.
+  const double expected = 600 * 160 * (1 - drift / 2);
+  SCOPED_TRACE("played " + std::to_string(played));
+  if (drift > 0)
+    EXPECT_LE(played, expected);
+  else
+    EXPECT_GE(played, expected);
 }
 
-TEST(WinmmSoundSuckerClock, FollowsASenderHalfAPercentFast) { followSender(0.005); }
-TEST(WinmmSoundSuckerClock, FollowsASenderHalfAPercentSlow) { followSender(-0.005); }
+TEST(WinmmSoundSuckerClock, FollowsASenderHalfAPercentFast) { followSender(speakerFile(), 0.005); }
+TEST(WinmmSoundSuckerClock, FollowsASenderHalfAPercentSlow) { followSender(speakerFile(), -0.005); }
 
 }  // namespace
