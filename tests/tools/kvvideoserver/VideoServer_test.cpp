@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kvapi/kvcodec/FrameFormat.h"
+#include "kvapi/kviofilters/FileOutput.h"
 #include "kvapi/kvstream/NetMike2.h"
 #include "kvapi/kvutils/JMP3.h"
 #include "kvapi/kvutils/JUDPSocket.h"
@@ -103,6 +105,76 @@ TEST_F(VideoServerTest, ServesTheFramesOfARecordingInALoop) {
     }
     const size_t index = (frames[i].chunkNumber - 1) % script.size();
     EXPECT_EQ(asftest::payloadOf(script[index], index), frames[i].payload);
+  }
+}
+
+// A recording of the server's own stream, made as the display control's recorder makes one:
+// the descriptor the live server answers, written by the writer its extension names.
+std::vector<std::vector<uint8_t>> recordOwnStream(const std::string& path, int frames) {
+  std::unique_ptr<StreamInfo, decltype(&std::free)> info(nullptr, &std::free);
+  {
+    VideoServer live(ServerOptions{});
+    std::string error;
+    StreamReceiver receiver(live.video().getPort(), ServerController::kProtocolUDP, error);
+    EXPECT_EQ("", error);
+    if (receiver.getStream() != nullptr) info.reset(receiver.getStream()->getStreamInfo());
+  }
+  std::vector<std::vector<uint8_t>> payloads;
+  if (info == nullptr) return payloads;
+  std::unique_ptr<FileOutput> writer(
+      FileOutput::create(new JFileSocket(path.c_str(), 2, false), path.c_str(), "recording"));
+  writer->openVideo(&info->video, nullptr, nullptr);
+  for (int i = 0; i < frames; ++i) {
+    std::vector<uint8_t> chunk(FrameHeader::kSize + 17000 + static_cast<size_t>(i % 13) * 97);
+    auto* head = reinterpret_cast<FrameHeader*>(chunk.data());
+    const uint32_t size = static_cast<uint32_t>(chunk.size() - FrameHeader::kSize);
+    head->setLength(size);
+    head->setNumber(i % 2 == 0 ? kFrameFirstField : kFrameSecondField);
+    head->timestamp = static_cast<uint64_t>(i) * 20000;
+    for (uint32_t b = 0; b < size; ++b) head->payload()[b] = static_cast<uint8_t>(i * 7 + b * 13);
+    const uint32_t words = size / 4;  // a coded frame's size word, which the AVI writer rewrites
+    std::memcpy(head->payload() + 8, &words, 4);
+    writer->writeChunk(1, head, static_cast<uint32_t>(i) * 20, 20, true);
+    payloads.emplace_back(head->payload(), head->payload() + size);
+  }
+  return payloads;
+}
+
+TEST_F(VideoServerTest, ServesARecordingOfItsOwnStreamInALoopAndAnswersItsClients) {
+  for (const char* name : {"live.asf", "live.avi"}) {
+    SCOPED_TRACE(name);
+    asftest::ScratchDir scratch;
+    const std::string path = scratch.file(name);
+    const std::vector<std::vector<uint8_t>> payloads = recordOwnStream(path, 300);
+    ASSERT_EQ(300u, payloads.size());
+    ServerOptions options;
+    options.file = path;
+    options.rate = 250;
+    VideoServer server(options);
+    std::string error;
+    StreamReceiver receiver(server.video().getPort(), ServerController::kProtocolUDP, error);
+    ASSERT_EQ("", error);
+    std::unique_ptr<StreamInfo, decltype(&std::free)> info(receiver.getStream()->getStreamInfo(), &std::free);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(720, info->video.bmi.biWidth);
+    EXPECT_EQ(576, info->video.bmi.biHeight);
+    // Past the end of the file and on into its second pass; a datagram lost on a loaded machine
+    // may cost a frame, so the numbers only have to rise.
+    const std::vector<ReceivedFrame> frames = receiver.take(340);
+    ASSERT_EQ(340u, frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "frame " << frames[i].chunkNumber);
+      if (i > 0) {
+        EXPECT_LT(frames[i - 1].chunkNumber, frames[i].chunkNumber);
+      }
+      EXPECT_EQ(payloads[(frames[i].chunkNumber - 1) % payloads.size()], frames[i].payload);
+    }
+    EXPECT_GT(frames.back().chunkNumber, payloads.size());
+    // A client that comes while the loop runs is answered too.
+    StreamReceiver late(server.video().getPort(), ServerController::kProtocolUDP, error);
+    ASSERT_EQ("", error);
+    EXPECT_EQ(4u, late.take(4).size());
+    EXPECT_EQ((std::vector<std::string>{"addUDPClient", "addUDPClient"}), server.video().requests());
   }
 }
 
