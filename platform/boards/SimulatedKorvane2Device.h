@@ -64,6 +64,8 @@ class SimulatedKorvane2Device : public SimulatedKorvaneBoard {
   };
 
   SimulatedKorvane2Device(Korvane2BoardSetup setup, std::shared_ptr<DeviceMemoryTable> memory);
+  // The pacing thread ends before the memory its rings lie in can go.
+  ~SimulatedKorvane2Device() override { stopPacing(); }
 
   State state() const;
   void setAlarmInputs(uint8_t inputs);

@@ -103,7 +103,9 @@ size_t DeviceMemoryTable::blocks() const {
 
 SimulatedKorvaneBoard::SimulatedKorvaneBoard(uint32_t framePeriodMs) : period(framePeriodMs) {}
 
-SimulatedKorvaneBoard::~SimulatedKorvaneBoard() {
+SimulatedKorvaneBoard::~SimulatedKorvaneBoard() { stopPacing(); }
+
+void SimulatedKorvaneBoard::stopPacing() {
   {
     std::lock_guard hold(lock);
     stopping = true;

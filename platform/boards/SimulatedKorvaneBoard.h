@@ -118,6 +118,10 @@ class SimulatedKorvaneBoard : public SimulatedDevice {
   // captured standard (40 ms for 625 lines, 33 ms for 525 lines).
   explicit SimulatedKorvaneBoard(uint32_t framePeriodMs);
 
+  // Stops the pacing thread; a tick under way ends first. A derived class whose members own the
+  // memory the rings lie in calls it first in its destructor. Idempotent.
+  void stopPacing();
+
   // addControl with the failure check of failControl in front of `handler`.
   void addRequest(DWORD code, DWORD minInput, DWORD minOutput, DeviceHandler handler);
 

@@ -38,6 +38,8 @@ class SimulatedKorvaneDevice : public SimulatedKorvaneBoard {
   };
 
   SimulatedKorvaneDevice(KorvaneBoardSetup setup, std::shared_ptr<DeviceMemoryTable> memory);
+  // The pacing thread ends before the memory its rings lie in can go.
+  ~SimulatedKorvaneDevice() override { stopPacing(); }
 
   State state() const;
   // The GET_BANDWIDTH_ answer (0 at first).

@@ -76,6 +76,8 @@ class SimulatedStellaneDevice : public SimulatedKorvaneBoard {
   };
 
   SimulatedStellaneDevice(StellaneBoardSetup setup, std::shared_ptr<SimulatedKorvaneBaseDevice> base);
+  // The pacing thread ends before the memory its rings lie in can go.
+  ~SimulatedStellaneDevice() override { stopPacing(); }
 
   State state() const;
   // Answers GETSTATS with `statistics` instead of the coded frames; null goes back to them.

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "platform/boards/device_memory_internal.h"
+#include "platform/boards/simulated_device_internal.h"
 #include "platform/kernel/winerror.h"
 #include "tests/platform/boards/SimulatedKorvaneBoardTest.h"
 
@@ -165,6 +169,49 @@ TEST_F(SimulatedKorvane2DeviceTest, CapturesAtItsPeriodAndReplaysThroughTheRing)
   ASSERT_EQ(ERROR_SUCCESS, channel.request(IOCTL_STOP_REPLAY, &stopReplay, static_cast<uint8_t*>(nullptr)));
   std::lock_guard hold(ring.lock);
   EXPECT_EQ(3, ring.takes[0].second);
+}
+
+// A replay access that, once the board's owner has let go of it, keeps the board in its tick until
+// the memory table the ring lies in is gone (at most 500 ms), and notes whether it went.
+class TableWatchingRing : public kvboards::BoardRingAccess {
+ public:
+  explicit TableWatchingRing(std::weak_ptr<kvboards::DeviceMemoryTable> table) : table(std::move(table)) {
+    kvboards::setBoardRingAccess(this);
+  }
+  ~TableWatchingRing() override { kvboards::setBoardRingAccess(nullptr); }
+
+  bool publishFrame(void*, const void*, uint32_t, uint32_t) override { return false; }
+  int32_t takeFrame(void*, int32_t, int32_t*, void*, uint32_t) override {
+    ticking = true;
+    if (released) {
+      holding = true;
+      waitFor([&] { return table.expired(); }, 500);
+      if (table.expired()) readAfterFree = true;
+    }
+    return -1;
+  }
+
+  std::weak_ptr<kvboards::DeviceMemoryTable> table;
+  std::atomic<bool> ticking{false}, released{false}, holding{false}, readAfterFree{false};
+};
+
+TEST(SimulatedKorvane2Device, ItsMemoryOutlivesThePacingThread) {
+  auto table = std::make_shared<kvboards::DeviceMemoryTable>();
+  TableWatchingRing ring(table);
+  kvboards::Korvane2BoardSetup setup;
+  setup.framePeriodMs = 1;
+  auto device = std::make_shared<kvboards::SimulatedKorvane2Device>(setup, table);
+  StartReplayRequest replay{};
+  replay.videoBuffer = table->allocate(4096);
+  replay.videoReader = 1;
+  table.reset();
+  kvboards::DeviceRequest request{IOCTL_START_REPLAY, reinterpret_cast<const uint8_t*>(&replay), sizeof replay};
+  ASSERT_EQ(ERROR_SUCCESS, device->dispatch(request));
+  ASSERT_TRUE(waitFor([&] { return ring.ticking.load(); }));
+  ring.released = true;
+  ASSERT_TRUE(waitFor([&] { return ring.holding.load(); }));
+  device.reset();  // the replay still installed
+  EXPECT_FALSE(ring.readAfterFree) << "the board read a ring whose memory was gone";
 }
 
 }  // namespace
