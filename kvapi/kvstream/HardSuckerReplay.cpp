@@ -40,6 +40,17 @@ void releaseBoth(StreamClient& reader, const Attachment& old) {
   releaseReader(reader, old);
 }
 
+// After a refused switch the board may still replay the old stream, which the reader is about to
+// leave (and its owner may then free): the board stops first. A board that had already stopped
+// refuses the stop, which changes nothing.
+void stopAfterRefusedSwitch(KorvaneChannel* channel, void (KorvaneChannel::*stop)()) {
+  try {
+    (channel->*stop)();
+  } catch (JError* error) {
+    logCatch(error, __FILE__, __LINE__);
+  }
+}
+
 js_block descriptorOf(JStream* stream) { return stream->getBuffer()->header; }
 
 StreamInfo* requireType(JStream* stream, uint32_t type, const char* error) {
@@ -132,6 +143,7 @@ void HardSucker::watch(JStream* stream, bool check) {
     }
   } catch (JError* error) {
     logCaughtError(*error, __FILE__, __LINE__);
+    if (stream != nullptr && old.stream != nullptr) stopAfterRefusedSwitch(channel, &KorvaneChannel::stopVideoReplay);
     releaseBoth(reader, old);
     temporalLevel = -1;
     throw;
@@ -180,6 +192,7 @@ void HardSucker::listento(JStream* stream, bool check) {
     }
   } catch (JError* error) {
     logCaughtError(*error, __FILE__, __LINE__);
+    if (stream != nullptr && old.stream != nullptr) stopAfterRefusedSwitch(channel, &KorvaneChannel::stopAudioReplay);
     releaseBoth(reader, old);
     sampleRate = -1;
     throw;
@@ -227,6 +240,8 @@ void HardSucker::watchAndListen(JStream* video, JStream* audio) {
     sampleRate = audio != nullptr ? static_cast<int32_t>(format.nSamplesPerSec) : -1;
   } catch (JError* error) {
     logCaughtError(*error, __FILE__, __LINE__);
+    if ((video != nullptr || audio != nullptr) && (oldVideo.stream != nullptr || oldAudio.stream != nullptr))
+      stopAfterRefusedSwitch(channel, &KorvaneChannel::stopAVReplay);
     releaseBoth(videoReader, oldVideo);
     releaseBoth(audioReader, oldAudio);
     temporalLevel = sampleRate = -1;

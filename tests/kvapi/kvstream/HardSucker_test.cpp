@@ -155,6 +155,7 @@ TEST_F(HardSuckerTest, WrongTypesAndRefusedReplaysLeaveTheSideIdle) {
     EXPECT_NE(std::string::npos, errorText(error).find("IOCTL_START_REPLAY"));
   }
   EXPECT_EQ(nullptr, videoOf(sucker)) << "neither the new nor the old stream stays attached";
+  EXPECT_EQ("stopVideoReplay", replayEvents().back()) << "the board must not replay the stream the sucker left";
   EXPECT_EQ(-1, sucker.currentTemporalLevel());
   EXPECT_EQ(0u, next->getBuffer()->readerBits.load());
   EXPECT_EQ(0u, video->getBuffer()->readerBits.load());
