@@ -93,7 +93,7 @@ status=0
 (cd "$out" && "$kvhost" run -e -D "url=udp://$host:$port" -D "rate=$rate" \
   -D "tolerance=$(awk "BEGIN { print $rate * 0.02 }")" -D "frames=$((rate * 5))" -D "middle=$((rate * 5 / 2))" \
   "$script") >"$work/transcript" 2>"$work/errors" || status=$?
-grep -v '^summary ' "$work/transcript" | grep -E '^(error|hint|expect|event playback\.Eof)' || true
+grep -v '^summary ' "$work/transcript" | grep -E '^(check: |error|hint|expect|event playback\.Eof)' || true
 eofs=$(grep -c '^event playback\.Eof ' "$work/transcript" || true)
 if [[ $status -ne 0 ]]; then
   cat "$work/errors" >&2
