@@ -34,7 +34,7 @@ std::vector<SimulatedChip> defaultBoardChips() {
 
 SimulatedKorvane2Device::SimulatedKorvane2Device(Korvane2BoardSetup boardSetup,
                                                  std::shared_ptr<DeviceMemoryTable> memory)
-    : SimulatedKorvaneBoard(boardSetup.framePeriodMs), setup(std::move(boardSetup)), memoryTable(std::move(memory)) {
+    : SimulatedKorvaneBoard(boardSetup.framePeriodMs, *memory), setup(std::move(boardSetup)), memoryTable(std::move(memory)) {
   current.chips = setup.chips;
   addRequest(IOCTL_GETVERSION, 0, sizeof(VersionReply), [this](DeviceRequest& r) {
     return answerOutput(r, versionReply(setup.driverVersion, setup.secondText, setup.modelName));

@@ -86,8 +86,22 @@ bool DeviceMemoryTable::free(uint32_t handle) {
     block = found->second;
     table.erase(found);
   }
+  {
+    std::lock_guard hold(boardsLock);
+    for (SimulatedKorvaneBoard* board : boards) board->releaseRingsIn(block.address, block.bytes);
+  }
   freeDeviceMemory(block.address, block.bytes);
   return true;
+}
+
+void DeviceMemoryTable::attach(SimulatedKorvaneBoard* board) {
+  std::lock_guard hold(boardsLock);
+  boards.push_back(board);
+}
+
+void DeviceMemoryTable::detach(SimulatedKorvaneBoard* board) {
+  std::lock_guard hold(boardsLock);
+  std::erase(boards, board);
 }
 
 void* DeviceMemoryTable::address(uint32_t handle) const {
@@ -101,7 +115,10 @@ size_t DeviceMemoryTable::blocks() const {
   return table.size();
 }
 
-SimulatedKorvaneBoard::SimulatedKorvaneBoard(uint32_t framePeriodMs) : period(framePeriodMs) {}
+SimulatedKorvaneBoard::SimulatedKorvaneBoard(uint32_t framePeriodMs, DeviceMemoryTable& memoryTable)
+    : period(framePeriodMs), memory(&memoryTable) {
+  memory->attach(this);
+}
 
 SimulatedKorvaneBoard::~SimulatedKorvaneBoard() { stopPacing(); }
 
@@ -112,6 +129,17 @@ void SimulatedKorvaneBoard::stopPacing() {
   }
   wake.notify_all();
   if (pacer.joinable()) pacer.join();
+  if (memory != nullptr) memory->detach(this);
+  memory = nullptr;
+}
+
+void SimulatedKorvaneBoard::releaseRingsIn(const void* block, size_t bytes) {
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  std::lock_guard hold(lock);
+  for (Side* side : {&videoCapture, &audioCapture, &videoReplay, &audioReplay}) {
+    const auto ring = reinterpret_cast<uintptr_t>(side->ring);
+    if (ring >= start && ring - start < bytes) side->ring = nullptr;
+  }
 }
 
 void SimulatedKorvaneBoard::addRequest(DWORD code, DWORD minInput, DWORD minOutput, DeviceHandler handler) {

@@ -56,7 +56,11 @@ std::string fieldText(const char* field, size_t size);
 korvane_records::VersionReply versionReply(const std::string& driverVersion, const std::string& secondText,
                                            const std::string& modelName);
 
+class SimulatedKorvaneBoard;
+
 // Device memory made for the process, by handle (from 1). Shared by the devices of a family.
+// Freeing a block first stops every capture or replay of an attached board whose buffer lies in
+// it, as a driver must before it gives the memory back.
 class DeviceMemoryTable {
  public:
   DeviceMemoryTable() = default;
@@ -73,6 +77,10 @@ class DeviceMemoryTable {
   void* address(uint32_t handle) const;
   size_t blocks() const;
 
+  // The boards whose rings may lie in this memory; a board detaches before it goes.
+  void attach(SimulatedKorvaneBoard* board);
+  void detach(SimulatedKorvaneBoard* board);
+
  private:
   struct Block {
     void* address;
@@ -80,6 +88,8 @@ class DeviceMemoryTable {
   };
   mutable std::mutex lock;
   std::map<uint32_t, Block> table;
+  std::mutex boardsLock;  // held while boards let go of a freed block
+  std::vector<SimulatedKorvaneBoard*> boards;
   uint32_t nextHandle = 1;
 };
 
@@ -113,13 +123,17 @@ class SimulatedKorvaneBoard : public SimulatedDevice {
   bool audioReplaying() const;
   CodedFrames codedFrames() const;
 
+  // Stops each side whose buffer record lies in the `bytes` at `block`; a tick under way ends first.
+  void releaseRingsIn(const void* block, size_t bytes);
+
  protected:
   // `framePeriodMs`: the time between two captured or replayed frames; 0 for the rate of the
-  // captured standard (40 ms for 625 lines, 33 ms for 525 lines).
-  explicit SimulatedKorvaneBoard(uint32_t framePeriodMs);
+  // captured standard (40 ms for 625 lines, 33 ms for 525 lines). The rings lie in `memory`.
+  SimulatedKorvaneBoard(uint32_t framePeriodMs, DeviceMemoryTable& memory);
 
-  // Stops the pacing thread; a tick under way ends first. A derived class whose members own the
-  // memory the rings lie in calls it first in its destructor. Idempotent.
+  // Stops the pacing thread (a tick under way ends first) and detaches from the memory. A derived
+  // class whose members own the memory the rings lie in calls it first in its destructor.
+  // Idempotent.
   void stopPacing();
 
   // addControl with the failure check of failControl in front of `handler`.
@@ -146,6 +160,7 @@ class SimulatedKorvaneBoard : public SimulatedDevice {
   void startPacing();
 
   uint32_t period;  // 0: the standard's
+  DeviceMemoryTable* memory;  // null once detached
   std::map<DWORD, DWORD> failures;
   bool syncState = true;
   Side videoCapture, audioCapture, videoReplay, audioReplay;

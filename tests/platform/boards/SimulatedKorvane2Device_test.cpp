@@ -171,6 +171,32 @@ TEST_F(SimulatedKorvane2DeviceTest, CapturesAtItsPeriodAndReplaysThroughTheRing)
   EXPECT_EQ(3, ring.takes[0].second);
 }
 
+TEST_F(SimulatedKorvane2DeviceTest, FreeingABlockStopsEveryChannelThatCapturesOrReplaysInIt) {
+  RecordingRing ring;
+  const DeviceHandle first("\\\\.\\KVPCI2_1"), second("\\\\.\\KVPCI2_2");
+  const MappedMemRequest memory{1024, 0};
+  MappedMemReply block{}, other{};
+  ASSERT_EQ(ERROR_SUCCESS, first.request(IOCTL_GET_MAPPED_MEM, &memory, &block));
+  ASSERT_EQ(ERROR_SUCCESS, first.request(IOCTL_GET_MAPPED_MEM, &memory, &other));
+  StartCaptureRequest capture{};
+  capture.videoBuffer = block.handle;
+  capture.frameDivisor = 1;
+  ASSERT_EQ(ERROR_SUCCESS, first.request(IOCTL_START_CAPTURE, &capture, static_cast<uint8_t*>(nullptr)));
+  StartReplayRequest replay{};
+  replay.videoBuffer = block.handle;
+  replay.audioBuffer = other.handle;
+  ASSERT_EQ(ERROR_SUCCESS, second.request(IOCTL_START_REPLAY, &replay, static_cast<uint8_t*>(nullptr)));
+  ASSERT_TRUE(waitFor([&] { return ring.publishedCount() >= 2; }));
+
+  ASSERT_EQ(ERROR_SUCCESS, first.request(IOCTL_UNMAP_FREE_MEM, &block.handle, static_cast<uint8_t*>(nullptr)));
+  EXPECT_FALSE(devices[0]->videoCapturing());
+  EXPECT_FALSE(devices[1]->videoReplaying()) << "the other channel's replay of the freed block stops too";
+  EXPECT_TRUE(devices[1]->audioReplaying()) << "a ring in another block goes on";
+  const size_t published = ring.publishedCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(published, ring.publishedCount());
+}
+
 // A replay access that, once the board's owner has let go of it, keeps the board in its tick until
 // the memory table the ring lies in is gone (at most 500 ms), and notes whether it went.
 class TableWatchingRing : public kvboards::BoardRingAccess {
