@@ -7,7 +7,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/ProtocolName.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVSourceBoards.h"
 
 namespace {

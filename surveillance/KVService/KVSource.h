@@ -21,7 +21,7 @@
 
 #include "platform/kernel/types.h"
 
-#include "surveillance/KVService/KVMonitorManager/FieldDescriptor.h"
+#include "surveillance/KVService/Common/FieldDescriptor.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 class JStream;

@@ -6,7 +6,7 @@
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/ModelType.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVSource.h"
 #include "surveillance/KVService/KVSourceBoards.h"
 

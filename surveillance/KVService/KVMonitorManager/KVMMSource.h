@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
+#include "surveillance/KVService/Common/JSerializableObject.h"
 #include "surveillance/KVService/KVMonitorManager/vecOfOsd.h"
 #include "surveillance/KVService/KVSource.h"
 

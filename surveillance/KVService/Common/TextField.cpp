@@ -1,5 +1,5 @@
 // TextField.cpp - bounded copies that keep UTF-8 characters whole, and ASCII-caseless comparison.
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/TextField.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // VariableList.cpp - the owned nodes and their chain.
-#include "surveillance/KVService/KVMonitorManager/VariableList.h"
+#include "surveillance/KVService/Common/VariableList.h"
 
 #include <utility>
 

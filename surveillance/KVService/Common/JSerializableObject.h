@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/JParams.h"
-#include "surveillance/KVService/KVMonitorManager/FieldDescriptor.h"
-#include "surveillance/KVService/KVMonitorManager/VariableList.h"
+#include "surveillance/KVService/Common/FieldDescriptor.h"
+#include "surveillance/KVService/Common/VariableList.h"
 
 class JSerializableObject {
  public:

@@ -9,7 +9,7 @@
 
 #include "kvapi/kvutils/JParams.h"
 #include "kvapi/kvutils/JVariant.h"
-#include "surveillance/KVService/KVMonitorManager/VariableList.h"
+#include "surveillance/KVService/Common/VariableList.h"
 
 // The parameters of a request made of `list`'s chain, as the service reads them.
 inline void receive(const VariableList& list, JParams& params) {

@@ -1,6 +1,6 @@
 // Serialisable objects: keys with and without an index, nested objects, the chain that several
 // saves build, required and optional fields on load, and values that do not read as numbers.
-#include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
+#include "surveillance/KVService/Common/JSerializableObject.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JRPCError.h"
-#include "tests/surveillance/KVService/KVMonitorManager/WireForm.h"
+#include "tests/support/WireForm.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Text members: cut at their room without splitting a UTF-8 character, plain and appended; and
 // compared without the case of ASCII letters.
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/TextField.h"
 
 #include <gtest/gtest.h>
 

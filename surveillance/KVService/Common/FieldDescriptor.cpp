@@ -1,5 +1,5 @@
 // FieldDescriptor.cpp - building a descriptor.
-#include "surveillance/KVService/KVMonitorManager/FieldDescriptor.h"
+#include "surveillance/KVService/Common/FieldDescriptor.h"
 
 #include <cstdio>
 
