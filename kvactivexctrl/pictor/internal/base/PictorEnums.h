@@ -27,8 +27,9 @@ enum tagKVFULLSCREENMODE { KV_FSM_RESERVED = 0, KV_FSM_WINDOW = 1, KV_FSM_SCREEN
 // sType of the members and events: the parts of a source entry.
 enum tagKVSOURCETYPE { KV_ST_AUDIO = 1, KV_ST_VIDEO = 2, KV_ST_AUDIOVIDEO = 3 };
 
-// A part's category (0: no part).
-enum tagKVSOURCECATEGORY { KV_SC_FILE = 1, KV_SC_NETWORK = 2, KV_SC_HARDWARE = 3 };
+// A part's category (0: no part). The type library names the first three; KV_SC_INPROCESS is the
+// category of a part that reads an in-process stream ("jstream://").
+enum tagKVSOURCECATEGORY { KV_SC_FILE = 1, KV_SC_NETWORK = 2, KV_SC_HARDWARE = 3, KV_SC_INPROCESS = 4 };
 
 enum tagKVSOURCEPROTOCOL {
   KV_SP_FILE = 1,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceNumber.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
 #include "kvapi/kvstream/JStream.h"
@@ -11,7 +12,7 @@
 
 CVRawSource::CVRawSource(const char* text) : CVSource((std::string("jstream://") + (text ? text : "")).c_str()) {
   const int32_t number = rawSourceNumber(text);
-  category = 4;
+  category = KV_SC_INPROCESS;
   protocol = 0;
   name = "RawVideo_" + std::string(text ? text : "");
   stream = findRawStream(static_cast<uint32_t>(number));

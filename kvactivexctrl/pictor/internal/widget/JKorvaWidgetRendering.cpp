@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFlag.h"
@@ -20,7 +21,7 @@ constexpr int32_t kRateStamps = 25;
 // Blt without waiting for the blitter.
 constexpr DWORD kBltAsync = 0x00000200;
 
-bool isOverlayMode(int mode) { return mode == 4 || mode == 5; }
+bool isOverlayMode(int mode) { return mode == KV_VM_OVERLAY_RGB || mode == KV_VM_OVERLAY_YUY2; }
 
 void setOwnPriority(int priority) { SetThreadPriority(GetCurrentThread(), priority); }
 
@@ -63,23 +64,25 @@ void JKorvaWidget::JRenderingThread::run() {
     const int32_t category = part != nullptr ? part->category() : 0;
     m_parity = w.m_decoder != nullptr ? w.m_decoder->getParity() : 0;
     if (part != nullptr) {
-      m_skip = category == 2 ? part->skip() : 0;
+      m_skip = category == KV_SC_NETWORK ? part->skip() : 0;
       m_period = startFramePeriod(category, part->nominalRate(), part->effectiveRate(), part->playRate(), m_parity, m_skip);
     }
-    if (m_period.lowPriority && (category == 1 || category == 2)) setOwnPriority(THREAD_PRIORITY_LOWEST);
+    if (m_period.lowPriority && (category == KV_SC_FILE || category == KV_SC_NETWORK))
+      setOwnPriority(THREAD_PRIORITY_LOWEST);
     if (w.m_playing) armTimer();
   } catch (JError* error) {
     logCatch(error, kSourceFile, __LINE__);
   }
   const int mode = w.m_mode;
-  if ((mode == 2 || mode == 3) && w.m_flip != 0 && w.m_backBuffer != nullptr) w.clearBackBuffers();
+  const bool surfaceMode = mode == KV_VM_DDRAW_RGB || mode == KV_VM_DDRAW_YUY2;
+  if (surfaceMode && w.m_flip != 0 && w.m_backBuffer != nullptr) w.clearBackBuffers();
   while (w.m_playing) {
     if (!w.tryLock()) {
       std::this_thread::yield();  // busy host: try again at once, without the timer
       continue;
     }
     try {
-      if (w.m_mode == 1) frameGdi();
+      if (w.m_mode == KV_VM_GDI) frameGdi();
       else if (isOverlayMode(w.m_mode)) frameOverlay();
       else frameSurface();
     } catch (JError* error) {
@@ -171,7 +174,7 @@ void JKorvaWidget::JRenderingThread::frameOverlay() {
       return;
     }
     if (w.m_fullScreen == 0 && !w.m_overlayHidden && w.UpdatePlacement() != 0) w.reshowOverlay();
-    if (w.m_mode == 4 && m_osdStream != nullptr && m_osdSurface != nullptr) {
+    if (w.m_mode == KV_VM_OVERLAY_RGB && m_osdStream != nullptr && m_osdSurface != nullptr) {
       m_frameResult = w.decodeInto(*m_osdSurface);
       drawOverlayOn(*m_osdSurface, w.m_pictureWidth, w.m_pictureHeight, 0, 0);
       w.m_picture->blt(*m_osdSurface, nullptr, nullptr, DDBLT_WAIT);
@@ -209,14 +212,14 @@ void JKorvaWidget::JRenderingThread::step() {
   WidgetVideoSource* part = w.m_videoPart;
   const int32_t category = part != nullptr ? part->category() : 0;
   const int32_t parity = w.m_decoder != nullptr ? w.m_decoder->getParity() : 0;
-  if (category == 1 || category == 3 || category == 4) {
+  if (category == KV_SC_FILE || category == KV_SC_HARDWARE || category == KV_SC_INPROCESS) {
     if (parity == m_parity) return commonWait();
     m_parity = parity;
     w.unlock();
     const int32_t effective = part->effectiveRate();
-    m_period = fileFramePeriod(part->nominalRate(), effective, part->playRate(), parity, category == 1, false);
+    m_period = fileFramePeriod(part->nominalRate(), effective, part->playRate(), parity, category == KV_SC_FILE, false);
     setOwnPriority(effective < 2500 ? THREAD_PRIORITY_LOWEST : THREAD_PRIORITY_NORMAL);
-  } else if (category == 2) {
+  } else if (category == KV_SC_NETWORK) {
     const int32_t skip = part->skip();
     if (skip == m_skip && parity == m_parity) return commonWait();
     if (m_skip >= 2 && skip <= 1) setOwnPriority(THREAD_PRIORITY_NORMAL);

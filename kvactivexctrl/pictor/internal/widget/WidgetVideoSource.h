@@ -17,7 +17,7 @@ class JStream;
 class WidgetVideoSource {
  public:
   virtual ~WidgetVideoSource() = default;
-  // 1 file, 2 network, 3 board, 4 in-process; 0 none.
+  // A tagKVSOURCECATEGORY value (PictorEnums.h); 0 none.
   virtual int32_t category() = 0;
   // Rates in hundredths per second: the nominal rate and the effective rate.
   virtual int32_t nominalRate() = 0;
