@@ -11,7 +11,7 @@
 #include "platform/win32.h"
 #include "surveillance/KVService/KVSource.h"
 #include "tests/kvapi/kvstream/BoardRing.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
+#include "tests/support/RecordingNotifier.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/kernel/pointerkeys.h"
 #include "surveillance/KVService/KVSource.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
+#include "tests/support/RecordingNotifier.h"
 
 namespace {
 

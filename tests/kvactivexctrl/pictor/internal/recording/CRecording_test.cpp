@@ -13,11 +13,10 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvstream/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"
+#include "tests/support/RecordedFrames.h"
 
 namespace {
 
@@ -86,19 +85,6 @@ class CRecordingTest : public testing::Test {
   static void waitForBytes(const CRecording& record, double bytes) {
     for (int i = 0; i < 200 && record.recordedBytes() < bytes; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  // The number of frames a reader finds in `file`, and its FileInfo's video frame count.
-  static int framesIn(const std::string& file) {
-    FileInput* input = FileInput::create(new JFileSocket(file.c_str(), 1, false), false);
-    if (input == nullptr) return -1;
-    int count = 0, stream = 0;
-    uint32_t size = 0;
-    while (count < 1000 && input->readHeader(&stream, &size, nullptr, nullptr) == 0) {
-      input->skip(size);
-      ++count;
-    }
-    delete input;
-    return count;
   }
 
   std::filesystem::path folder;

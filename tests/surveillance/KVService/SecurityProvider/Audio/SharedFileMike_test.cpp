@@ -13,7 +13,7 @@
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "platform/win32.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
+#include "tests/support/RecordingNotifier.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "kvapi/kvstream/StreamClient.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/kvapi/kvstream/BoardRing.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
 
 namespace {
 

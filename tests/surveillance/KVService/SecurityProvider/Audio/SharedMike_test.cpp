@@ -23,8 +23,8 @@
 #include "surveillance/KVService/SecurityProvider/Audio/SharedHardMike.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedNetMike.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
 
 namespace {
 

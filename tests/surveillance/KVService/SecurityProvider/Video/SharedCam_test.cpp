@@ -29,8 +29,8 @@
 #include "surveillance/KVService/SecurityProvider/Video/SharedSoftCam.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
 
 namespace {
 

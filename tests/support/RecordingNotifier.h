@@ -1,5 +1,5 @@
 // RecordingNotifier.h - a LinkNotifier that records what a shared source tells it, for the
-// shared-microphone tests, with bounded waits.
+// tests of the shared sources and the services above them, with bounded waits.
 #pragma once
 
 #include <chrono>
