@@ -89,11 +89,6 @@ class RecordingTest : public PictorControlTest {
 
   std::unique_ptr<FakeVideoServer> server;
   std::vector<uint8_t> fieldBytes;
-  LONG lastError() {
-    LONG value = -7;
-    dual->GetLastError(&value);
-    return value;
-  }
   std::u16string write(const char* name, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path file = folder / name;
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
