@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/pointerkeys.h"
-#include "surveillance/KVService/KVSource.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "tests/support/RecordingNotifier.h"
 
 namespace {

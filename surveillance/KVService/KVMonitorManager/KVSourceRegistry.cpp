@@ -7,8 +7,8 @@
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/ModelType.h"
 #include "surveillance/KVService/Common/TextField.h"
-#include "surveillance/KVService/KVSource.h"
-#include "surveillance/KVService/KVSourceBoards.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
+#include "surveillance/KVService/KVMonitorManager/KVSourceBoards.h"
 
 namespace {
 

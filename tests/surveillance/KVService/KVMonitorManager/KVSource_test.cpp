@@ -1,6 +1,6 @@
 // Video sources of the monitor manager: copies, display names, URLs, board detection and the
 // registry form of registered sources.
-#include "surveillance/KVService/KVSource.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "surveillance/KVService/KVSourceBoards.h"
+#include "surveillance/KVService/KVMonitorManager/KVSourceBoards.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 

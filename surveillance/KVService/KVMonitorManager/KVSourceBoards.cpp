@@ -1,5 +1,5 @@
 // KVSourceBoards.cpp - board kind detection from the driver and service keys.
-#include "surveillance/KVService/KVSourceBoards.h"
+#include "surveillance/KVService/KVMonitorManager/KVSourceBoards.h"
 
 #include <cstring>
 #include <vector>

@@ -1,5 +1,5 @@
 // KVSource.cpp - source values, copies, display names and URLs.
-#include "surveillance/KVService/KVSource.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/ProtocolName.h"
 #include "surveillance/KVService/Common/TextField.h"
-#include "surveillance/KVService/KVSourceBoards.h"
+#include "surveillance/KVService/KVMonitorManager/KVSourceBoards.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/registry/test_hooks.h"
 #include "platform/win32.h"
-#include "surveillance/KVService/KVSource.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "tests/kvapi/kvstream/BoardRing.h"
 #include "tests/support/RecordingNotifier.h"
 

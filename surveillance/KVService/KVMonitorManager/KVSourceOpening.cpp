@@ -4,9 +4,9 @@
 
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
-#include "platform/kernel/pointerkeys.h"
 #include "kvapi/kvutils/JParams.h"
-#include "surveillance/KVService/KVSource.h"
+#include "platform/kernel/pointerkeys.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedNetCam.h"
 
