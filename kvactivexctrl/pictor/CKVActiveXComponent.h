@@ -29,7 +29,7 @@
 #include "kvactivexctrl/pictor/CProxy__IKVActiveXComponentEvents.h"
 #include "kvactivexctrl/pictor/IKVActiveXComponent.h"
 #include "kvactivexctrl/pictor/JInvisibleWindow.h"
-#include "kvactivexctrl/pictor/internal/CKVError.h"
+#include "kvactivexctrl/pictor/internal/base/CKVError.h"
 #include "kvapi/kvutils/JVector.h"
 #include "platform/com/atlclassinfo.h"
 #include "platform/com/atlcom.h"

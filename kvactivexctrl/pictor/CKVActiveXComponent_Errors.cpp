@@ -2,10 +2,10 @@
 // connect threads post, and the hidden window's hook.
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/CKVActiveXComponent.h"
-#include "kvactivexctrl/pictor/internal/CASource.h"
-#include "kvactivexctrl/pictor/internal/CAVSource.h"
-#include "kvactivexctrl/pictor/internal/CVSource.h"
-#include "kvactivexctrl/pictor/internal/PictorEnums.h"
+#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
+#include "kvactivexctrl/pictor/internal/sources/CASource.h"
+#include "kvactivexctrl/pictor/internal/sources/CAVSource.h"
+#include "kvactivexctrl/pictor/internal/sources/CVSource.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

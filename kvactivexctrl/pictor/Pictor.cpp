@@ -1,7 +1,7 @@
 // Pictor.cpp - the display control library's own attach and detach steps.
 #include "kvactivexctrl/pictor/Pictor.h"
 
-#include "kvactivexctrl/pictor/internal/KVBoardListInstance.h"
+#include "kvactivexctrl/pictor/internal/boards/KVBoardListInstance.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"

@@ -10,7 +10,7 @@
 #include "kvapi/kvutils/JRPCError.h"
 #include "kvapi/kvutils/JRPCRemoteError.h"
 #include "kvapi/kvutils/JVariant.h"
-#include "surveillance/KVService/KVMonitorManager/VariableList.h"
+#include "surveillance/KVService/Common/VariableList.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "kvapi/kvutils/JParams.h"
 #include "kvapi/kvutils/JUTF8Codec.h"
 #include "kvapi/kvutils/JVariant.h"
-#include "surveillance/KVService/KVMonitorManager/VariableList.h"
+#include "surveillance/KVService/Common/VariableList.h"
 
 namespace {
 

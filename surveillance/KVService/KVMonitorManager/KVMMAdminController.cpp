@@ -14,10 +14,10 @@
 #include "kvapi/kvutils/JRPCRemoteError.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/TypeName.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "surveillance/KVService/KVMonitorManager/SchedulerMessage.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
 
 namespace {
 

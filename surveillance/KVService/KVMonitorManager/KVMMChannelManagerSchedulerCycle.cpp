@@ -4,10 +4,10 @@
 
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMEventsWatcher.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
 
 KVMMCycle::cycleSource::cycleSource(const KVMMSource& mainSource, const KVMMSource& backupSource,
                                     const KVMMSource& dynOsdSource)

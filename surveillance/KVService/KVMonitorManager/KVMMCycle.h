@@ -45,7 +45,7 @@
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JParams.h"
 #include "kvapi/kvutils/JTime.h"
-#include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
+#include "surveillance/KVService/Common/JSerializableObject.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMOsd.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMSource.h"
 

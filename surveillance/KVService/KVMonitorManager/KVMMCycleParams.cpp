@@ -1,6 +1,6 @@
 // KVMMCycleParams.cpp - the parameter form of a cycle inside RPC requests.
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
 
 bool KVMMCycle::save(VariableList& out, int32_t) {
   clearFields();

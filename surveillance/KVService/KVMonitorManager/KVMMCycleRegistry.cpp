@@ -6,9 +6,9 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
 
 namespace {
 

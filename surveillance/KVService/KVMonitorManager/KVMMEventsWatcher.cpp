@@ -7,9 +7,9 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
 
 namespace {
 

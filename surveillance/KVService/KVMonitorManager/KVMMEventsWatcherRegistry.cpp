@@ -6,8 +6,8 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMEventsWatcher.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 namespace {

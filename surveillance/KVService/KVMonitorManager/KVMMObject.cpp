@@ -11,7 +11,7 @@
 #include "surveillance/KVService/KVMonitorManager/KVMMEventsWatcher.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
-#include "surveillance/KVService/KVSource.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/TextField.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
+#include "surveillance/KVService/Common/JSerializableObject.h"
 
 class KVMMOsd : public JSerializableObject {
  public:

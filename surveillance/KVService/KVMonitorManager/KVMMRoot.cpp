@@ -1,8 +1,8 @@
 // KVMMRoot.cpp - the process-wide registry root of the monitor manager.
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 
-#include "surveillance/KVService/KVMonitorManager/FieldDescriptor.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/FieldDescriptor.h"
+#include "surveillance/KVService/Common/TextField.h"
 
 namespace {
 

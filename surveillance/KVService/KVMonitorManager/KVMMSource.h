@@ -17,9 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
+#include "surveillance/KVService/Common/JSerializableObject.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "surveillance/KVService/KVMonitorManager/vecOfOsd.h"
-#include "surveillance/KVService/KVSource.h"
 
 class KVMMSource : public KVSource, public JSerializableObject {
  public:

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
+#include "surveillance/KVService/Common/JSerializableObject.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMOsd.h"
 
 class vecOfOsd : public JSerializableObject {

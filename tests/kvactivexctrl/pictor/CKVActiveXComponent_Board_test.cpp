@@ -27,11 +27,6 @@ constexpr DISPID kLButtonDown = 7;
 
 class BoardTest : public PictorControlTest {
  protected:
-  LONG lastError() {
-    LONG value = -7;
-    dual->GetLastError(&value);
-    return value;
-  }
   LONG textOut(const char16_t* text, LONG x, LONG y) {
     BSTR value = SysAllocString(text);
     LONG id = -1;

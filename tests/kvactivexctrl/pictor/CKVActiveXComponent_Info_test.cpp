@@ -27,11 +27,6 @@ class InfoTest : public PictorControlTest {
     SysFreeString(text);
     return answer;
   }
-  LONG lastError() {
-    LONG value = -7;
-    dual->GetLastError(&value);
-    return value;
-  }
 };
 
 TEST_F(InfoTest, GetInfoAnswersItsCommands) {

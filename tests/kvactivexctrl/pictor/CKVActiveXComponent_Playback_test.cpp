@@ -74,11 +74,6 @@ class PlaybackTest : public PictorControlTest {
     EXPECT_EQ(0, error);
     return id;
   }
-  LONG lastError() {
-    LONG value = -7;
-    dual->GetLastError(&value);
-    return value;
-  }
   LONG totalFrames() {
     LONG frames = -7;
     dual->GetTotalFrames(&frames);

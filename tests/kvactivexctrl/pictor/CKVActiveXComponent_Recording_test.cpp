@@ -16,8 +16,6 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "kvapi/kvutils/WinsockStartup.h"
 #include "platform/com/bstr.h"
@@ -27,34 +25,15 @@
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/Bmp24.h"
+#include "tests/support/RecordedFrames.h"
 
 namespace {
 
-// A bottom-up 24-bit BMP of one colour (red, green, blue).
+// A 24-bit BMP of one colour (red, green, blue).
 std::vector<uint8_t> solidBmp(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
-  const int row = (width * 3 + 3) & ~3;
-  const uint32_t size = 54 + static_cast<uint32_t>(row * height);
-  std::vector<uint8_t> out(size, 0);
-  const auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  out[26] = 1;
-  out[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &out[54 + static_cast<size_t>(y * row + x * 3)];
-      p[0] = blue;
-      p[1] = green;
-      p[2] = red;
-    }
-  return out;
+  const uint32_t rgb = uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+  return bmp24(width, height, [rgb](int, int) { return rgb; });
 }
 
 class RecordingTest : public PictorControlTest {
@@ -107,26 +86,9 @@ class RecordingTest : public PictorControlTest {
     SysFreeString(name);
     return error;
   }
-  static int framesIn(const std::string& file) {
-    FileInput* input = FileInput::create(new JFileSocket(file.c_str(), 1, false), false);
-    if (input == nullptr) return -1;
-    int count = 0, stream = 0;
-    uint32_t size = 0;
-    while (count < 10000 && input->readHeader(&stream, &size, nullptr, nullptr) == 0) {
-      input->skip(size);
-      ++count;
-    }
-    delete input;
-    return count;
-  }
 
   std::unique_ptr<FakeVideoServer> server;
   std::vector<uint8_t> fieldBytes;
-  LONG lastError() {
-    LONG value = -7;
-    dual->GetLastError(&value);
-    return value;
-  }
   std::u16string write(const char* name, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path file = folder / name;
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

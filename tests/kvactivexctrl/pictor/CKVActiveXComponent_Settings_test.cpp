@@ -55,11 +55,6 @@ class SettingsTest : public PictorControlTest {
     ASSERT_EQ(S_OK, point->Advise(&changes, &cookie));
   }
 
-  LONG lastError() {
-    LONG value = -7;
-    dual->GetLastError(&value);
-    return value;
-  }
   LONG property(HRESULT (STDMETHODCALLTYPE IKVActiveXComponent::*getter)(LONG*)) {
     LONG value = -7;
     EXPECT_EQ(S_OK, (dual->*getter)(&value));

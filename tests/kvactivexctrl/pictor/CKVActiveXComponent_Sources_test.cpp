@@ -27,11 +27,6 @@ class SourcesTest : public PictorControlTest {
     SysFreeString(text);
     return id;
   }
-  LONG lastError() {
-    LONG error = -7;
-    dual->GetLastError(&error);
-    return error;
-  }
   SHORT type(LONG id) {
     SHORT value = -7;
     dual->GetSourceType(id, &value);

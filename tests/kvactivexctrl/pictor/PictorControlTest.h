@@ -109,6 +109,13 @@ class PictorControlTest : public ControlLibraryTest {
     return id;
   }
 
+  // The control's GetLastError.
+  LONG lastError() {
+    LONG value = -7;
+    dual->GetLastError(&value);
+    return value;
+  }
+
   LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessageW(window(), message, wParam, lParam);
   }

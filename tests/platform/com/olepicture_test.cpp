@@ -13,34 +13,13 @@
 #include "platform/com/comerror.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pixel.h"
+#include "tests/support/Bmp24.h"
 
 namespace {
 
-// A bottom-up 24-bit BMP of `width` x `height`: pixel (x, y) is red x * 10, green y * 10, blue 7.
-std::vector<uint8_t> bmp24(int width, int height) {
-  const int row = (width * 3 + 3) & ~3;
-  const uint32_t size = 54 + static_cast<uint32_t>(row * height);
-  std::vector<uint8_t> out(size, 0);
-  const auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  out[26] = 1;
-  out[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &out[54 + static_cast<size_t>((height - 1 - y) * row + x * 3)];
-      p[0] = 7;
-      p[1] = static_cast<uint8_t>(y * 10);
-      p[2] = static_cast<uint8_t>(x * 10);
-    }
-  return out;
+// A 24-bit BMP of `width` x `height`: pixel (x, y) is red x * 10, green y * 10, blue 7.
+std::vector<uint8_t> gradientBmp(int width, int height) {
+  return bmp24(width, height, [](int x, int y) { return uint32_t(x * 10) << 16 | uint32_t(y * 10) << 8 | 7; });
 }
 
 class OlePictureTest : public testing::Test {
@@ -70,7 +49,7 @@ class OlePictureTest : public testing::Test {
 };
 
 TEST_F(OlePictureTest, LoadsABitmapFromAPath) {
-  std::u16string path = write("p.bmp", bmp24(5, 3));
+  std::u16string path = write("p.bmp", gradientBmp(5, 3));
   IPicture* picture = nullptr;
   ASSERT_EQ(S_OK, OleLoadPicturePath(path.data(), nullptr, 0, 0, IID_IPicture, reinterpret_cast<void**>(&picture)));
   SHORT type = 0;
@@ -90,7 +69,7 @@ TEST_F(OlePictureTest, LoadsABitmapFromAPath) {
 }
 
 TEST_F(OlePictureTest, SavesAndLoadsThroughAStream) {
-  std::u16string path = write("p.bmp", bmp24(4, 4));
+  std::u16string path = write("p.bmp", gradientBmp(4, 4));
   IPersistStream* persist = nullptr;
   ASSERT_EQ(S_OK, OleLoadPicturePath(path.data(), nullptr, 0, 0, IID_IPersistStream, reinterpret_cast<void**>(&persist)));
   ULARGE_INTEGER size{};
@@ -117,7 +96,7 @@ TEST_F(OlePictureTest, ReportsWhatCannotBeLoaded) {
             OleLoadPicturePath(missing.data(), nullptr, 0, 0, IID_IPictureDisp, &picture));
   EXPECT_EQ(nullptr, picture);
   EXPECT_EQ(E_FAIL, OleLoadPicturePath(junk.data(), nullptr, 0, 0, IID_IPictureDisp, &picture));
-  std::vector<uint8_t> cut = bmp24(8, 8);
+  std::vector<uint8_t> cut = gradientBmp(8, 8);
   cut.resize(cut.size() - 10);
   std::u16string shortFile = write("short.bmp", cut);
   EXPECT_EQ(E_FAIL, OleLoadPicturePath(shortFile.data(), nullptr, 0, 0, IID_IPictureDisp, &picture));

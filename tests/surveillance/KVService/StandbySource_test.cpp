@@ -17,7 +17,7 @@
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "surveillance/KVService/SilenceBlocks.h"
 #include "tests/platform/registry/registry_fixture.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
+#include "tests/support/RecordingNotifier.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "kvapi/kvutils/JTraceableObject.h"
-#include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
+#include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 
 class JStream;
 class LinkNotifier;

@@ -8,7 +8,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JSVCMulticastSocket.h"
 #include "kvapi/kvutils/JSVCSocket.h"
-#include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
+#include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 
 namespace kvsec_provider {

@@ -6,7 +6,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"
-#include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
+#include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Common/MediaDatagramFormat.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 

@@ -8,7 +8,7 @@
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JParams.h"
 #include "kvapi/kvutils/JSocket.h"
-#include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
+#include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Common/IpmClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 #include "surveillance/KVService/SecurityProvider/Common/SvcClient.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/StreamInfo.h"
-#include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
+#include "surveillance/KVService/Common/JSerializableObject.h"
 
 class CameraDesc : public JSerializableObject {
  public:

@@ -1,7 +1,7 @@
 // CameraDescIdentity.cpp - when two camera descriptions name the same source.
 #include <cstring>
 
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 bool CameraDesc::sameFrames(const CameraDesc& other) const {

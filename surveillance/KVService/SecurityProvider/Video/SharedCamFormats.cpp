@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kvapi/kvutils/JError.h"
-#include "surveillance/KVService/KVMonitorManager/TextField.h"
+#include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "kvactivexctrl/pictor/internal/JDisplay.h"
+#include "kvactivexctrl/pictor/internal/presentation/JDisplay.h"
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/VlcTables.h"
 #include "platform/user/screen.h"
-#include "tests/kvactivexctrl/pictor/internal/JDisplayTestWindow.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/platform/screen/XScreen.h"
+#include "tests/support/JDisplayTestWindow.h"
 
 namespace {
 

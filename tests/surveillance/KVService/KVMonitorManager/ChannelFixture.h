@@ -18,7 +18,7 @@
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
-#include "surveillance/KVService/KVSource.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "tests/kvapi/kvstream/BoardTestSupport.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 

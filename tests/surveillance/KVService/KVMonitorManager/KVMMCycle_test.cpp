@@ -14,8 +14,8 @@
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WireForm.h"
 #include "tests/surveillance/KVService/KVMonitorManager/SoftSource.h"
-#include "tests/surveillance/KVService/KVMonitorManager/WireForm.h"
 
 namespace {
 

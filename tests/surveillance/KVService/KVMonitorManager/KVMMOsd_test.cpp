@@ -11,7 +11,7 @@
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/LogCapture.h"
-#include "tests/surveillance/KVService/KVMonitorManager/WireForm.h"
+#include "tests/support/WireForm.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/surveillance/KVService/KVMonitorManager/WireForm.h"
+#include "tests/support/WireForm.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "platform/win32.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
+#include "tests/support/HeldSource.h"
+#include "tests/support/RecordingNotifier.h"
 
 namespace {
 
@@ -51,15 +52,7 @@ class SharedFileMikeTest : public testing::Test {
   std::filesystem::path dir;
 };
 
-// Holds a source and gives its references back.
-struct Held {
-  explicit Held(SharedMike* source) : source(static_cast<SharedFileMike*>(source)) {}
-  ~Held() {
-    for (int i = 0; i < 16 && !SharedMike::release(source); ++i) {
-    }
-  }
-  SharedFileMike* source;
-};
+using Held = HeldSource<SharedMike, SharedFileMike>;
 
 TEST(SharedFileMikeList, SplitsOnCommas) {
   const struct {

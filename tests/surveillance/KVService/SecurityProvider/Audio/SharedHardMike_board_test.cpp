@@ -17,8 +17,9 @@
 #include "kvapi/kvstream/StreamClient.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/kvapi/kvstream/BoardRing.h"
+#include "tests/support/HeldSource.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ MikeDesc boardInput(int32_t connector, int32_t gain, int32_t channel = 1) {
   return desc;
 }
 
-// Gives back every reference a test took on `source`.
-struct Held {
-  explicit Held(SharedMike* source) : source(source) {}
-  ~Held() {
-    for (int i = 0; i < 16 && !SharedMike::release(source); ++i) {
-    }
-  }
-  SharedMike* source;
-};
+using Held = HeldSource<SharedMike>;
 
 // A simulated board with the three amplifier gains on its audio chip; the binary's registry
 // holds its detection value while the fixture lives.

@@ -23,8 +23,9 @@
 #include "surveillance/KVService/SecurityProvider/Audio/SharedHardMike.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedNetMike.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/HeldSource.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
 
 namespace {
 
@@ -49,15 +50,7 @@ MikeDesc soundCard(int32_t connector, int32_t samplesPerSec) {
   return desc;
 }
 
-// Holds a source for a test and gives back every reference it took.
-struct Held {
-  explicit Held(SharedMike* source) : source(source) {}
-  ~Held() {
-    for (int i = 0; i < 16 && !SharedMike::release(source); ++i) {
-    }
-  }
-  SharedMike* source;
-};
+using Held = HeldSource<SharedMike>;
 
 TEST(SharedMikeRegistry, EqualDescriptionsShareOneCountedSource) {
   const std::vector<std::vector<uint8_t>> frames = {{1, 2, 3}};

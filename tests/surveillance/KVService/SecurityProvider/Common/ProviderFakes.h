@@ -14,7 +14,7 @@
 #include "kvapi/kvstream/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JParams.h"
-#include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
+#include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSucker.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSuckerNotify.h"
 #include "surveillance/KVService/SecurityProvider/Common/IPacketizer.h"

@@ -12,8 +12,8 @@
 
 #include "kvapi/kvutils/JError.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
-#include "tests/surveillance/KVService/KVMonitorManager/WireForm.h"
 #include "tests/support/ThrownText.h"
+#include "tests/support/WireForm.h"
 
 namespace {
 

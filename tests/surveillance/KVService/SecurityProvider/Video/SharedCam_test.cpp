@@ -29,8 +29,9 @@
 #include "surveillance/KVService/SecurityProvider/Video/SharedSoftCam.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/HeldSource.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
 
 namespace {
 
@@ -83,15 +84,7 @@ class SharedCamTest : public testing::Test {
   std::filesystem::path dir;
 };
 
-// Gives every reference of a camera back.
-struct Held {
-  explicit Held(SharedCam* camera) : camera(camera) {}
-  ~Held() {
-    for (int i = 0; i < 16 && !SharedCam::release(camera); ++i) {
-    }
-  }
-  SharedCam* camera;
-};
+using Held = HeldSource<SharedCam>;
 
 // Reads a stream's frames in order, each wait bounded.
 class Reader : public StreamClient {
@@ -163,9 +156,9 @@ TEST_F(SharedCamTest, TheTraceMaskComesFromTheRegistry) {
   ASSERT_TRUE(key.create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane\\Zarivuzeravi Vorevodu", KEY_ALL_ACCESS));
   key.setDWORD("SharedCamDebugFlags", 0x20000);
   Held held(SharedCam::create(soft({}, 0, 0), false));
-  ASSERT_NE(nullptr, held.camera->getTraceMask());
-  EXPECT_EQ(0x20000u, *held.camera->getTraceMask());
-  EXPECT_EQ("Video Source[SOFT]", held.camera->getName());
+  ASSERT_NE(nullptr, held.source->getTraceMask());
+  EXPECT_EQ(0x20000u, *held.source->getTraceMask());
+  EXPECT_EQ("Video Source[SOFT]", held.source->getName());
 }
 
 TEST_F(SharedCamTest, AttachmentIdsFollowOneCounterAcrossCameras) {
@@ -174,18 +167,18 @@ TEST_F(SharedCamTest, AttachmentIdsFollowOneCounterAcrossCameras) {
   Held b(SharedCam::create(file((dir / "none.asf").string()), false));
   const uint32_t before = SharedCam::nextId();
   int32_t ids[3] = {0, 0, 0};
-  a.camera->attach(ids[0], nullptr, 0, false, false, false);
-  b.camera->attach(ids[1], nullptr, 0, false, false, false);
-  a.camera->attach(ids[2], nullptr, 0, false, false, false);
+  a.source->attach(ids[0], nullptr, 0, false, false, false);
+  b.source->attach(ids[1], nullptr, 0, false, false, false);
+  a.source->attach(ids[2], nullptr, 0, false, false, false);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<int32_t>(before) + 1 + i, ids[i]);
 
   int32_t stranger = 999999;
-  EXPECT_EQ(2, a.camera->detach(stranger)) << "an id that is not attached";
+  EXPECT_EQ(2, a.source->detach(stranger)) << "an id that is not attached";
   EXPECT_EQ(999999, stranger);
-  EXPECT_EQ(1, a.camera->detach(ids[0]));
+  EXPECT_EQ(1, a.source->detach(ids[0]));
   EXPECT_EQ(-1, ids[0]);
-  EXPECT_EQ(0, a.camera->detach(ids[2]));
-  EXPECT_EQ(0, b.camera->detach(ids[1]));
+  EXPECT_EQ(0, a.source->detach(ids[2]));
+  EXPECT_EQ(0, b.source->detach(ids[1]));
 }
 
 // Exposes the notifications to every consumer.
@@ -239,7 +232,7 @@ TEST_F(SharedCamTest, ASoftCameraWithoutPeriodPublishesItsFramesOnce) {
   std::vector<std::vector<uint8_t>> frames;
   for (uint8_t i = 0; i < 3; ++i) frames.emplace_back(100 + i * 10, static_cast<uint8_t>(0xA0 + i));
   Held held(SharedCam::create(soft(frames, 0, 2), false));
-  auto* camera = static_cast<SharedSoftCam*>(held.camera);
+  auto* camera = static_cast<SharedSoftCam*>(held.source);
   RecordingNotifier notifier;
   int32_t id = 0;
   camera->attach(id, &notifier, 5, false, false, false);
@@ -275,7 +268,7 @@ TEST_F(SharedCamTest, ASoftCameraWithAPeriodNumbersItsFramesInTurn) {
   for (uint32_t level : {0u, 1u}) {
     SCOPED_TRACE(level);
     Held held(SharedCam::create(soft(frames, 5, level), false));
-    auto* camera = static_cast<SharedSoftCam*>(held.camera);
+    auto* camera = static_cast<SharedSoftCam*>(held.source);
     int32_t id = 0;
     camera->attach(id, nullptr, 0, false, true, false);
     EXPECT_TRUE(camera->publishing());
@@ -312,7 +305,7 @@ TEST_F(SharedCamTest, AFileCameraPlaysItsRecordingToItsConsumers) {
   const std::string path = (dir / "clip.asf").string();
   asftest::record(path, script);
   Held held(SharedCam::create(file(path), false));
-  auto* camera = static_cast<SharedFileCam*>(held.camera);
+  auto* camera = static_cast<SharedFileCam*>(held.source);
   RecordingNotifier notifier;
   int32_t id = 0;
   camera->attach(id, &notifier, 9, false, false, false);
@@ -351,10 +344,10 @@ TEST_F(SharedCamTest, AFileCameraWithoutItsFileTellsItsConsumerTheLinkIsDown) {
   Held held(SharedCam::create(file((dir / "missing.asf").string()), false));
   RecordingNotifier notifier;
   int32_t id = 0;
-  held.camera->attach(id, &notifier, 1, false, false, false);
+  held.source->attach(id, &notifier, 1, false, false, false);
   EXPECT_EQ(std::vector<std::string>{"down:"}, notifier.summary());
-  EXPECT_FALSE(held.camera->isOpen());
-  EXPECT_EQ(0, held.camera->detach(id));
+  EXPECT_FALSE(held.source->isOpen());
+  EXPECT_EQ(0, held.source->detach(id));
 }
 
 TEST_F(SharedCamTest, ANetworkCameraOpensTheServersStreamAndForwardsItsParameters) {
@@ -366,7 +359,7 @@ TEST_F(SharedCamTest, ANetworkCameraOpensTheServersStreamAndForwardsItsParameter
     FakeVideoServer server(served, options);
     std::free(served);
     Held held(SharedCam::create(network("127.0.0.1", server.getPort()), false));
-    auto* camera = static_cast<SharedNetCam*>(held.camera);
+    auto* camera = static_cast<SharedNetCam*>(held.source);
     EXPECT_TRUE(camera->isRemote());
     char* text = reinterpret_cast<char*>(1);
     camera->getParams(&text);

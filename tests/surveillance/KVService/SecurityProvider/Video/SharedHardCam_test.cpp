@@ -26,8 +26,8 @@
 #include "platform/win32.h"
 #include "tests/kvapi/kvstream/BoardRing.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"
-#include "tests/surveillance/KVService/SecurityProvider/Audio/RecordingNotifier.h"
 
 namespace {
 
