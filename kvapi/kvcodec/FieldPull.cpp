@@ -2,7 +2,7 @@
 #include <string>
 
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
-#include "kvapi/kvstream/FrameProvider.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/TypeName.h"

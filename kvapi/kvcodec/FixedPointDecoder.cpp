@@ -11,7 +11,7 @@
 #include "kvapi/kvcodec/ScaleSkipList.h"
 #include "kvapi/kvcodec/VlcDecode.h"
 #include "kvapi/kvcodec/kernels/LineAverage.h"
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvutils/JError.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvstream/FrameProvider.h"
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"

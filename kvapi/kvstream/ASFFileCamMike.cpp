@@ -3,7 +3,7 @@
 
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"

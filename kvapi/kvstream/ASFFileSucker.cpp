@@ -6,7 +6,7 @@
 
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileOutput.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvutils/CaughtErrorLog.h"
 #include "kvapi/kvutils/JError.h"

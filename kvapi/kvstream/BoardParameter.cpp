@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // CamGateway.cpp - the video gateway with its own producer.
 #include "kvapi/kvstream/CamGateway.h"
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 
 CamGateway::CamGateway(int priority) : Camera(nullptr, "unnamed"), JStreamGateway(priority) {}
 

@@ -15,7 +15,7 @@
 #include "kvapi/kvstream/Camera.h"
 #include "kvapi/kvstream/JStreamGateway.h"
 #include "kvapi/kvstream/SoftSucker.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 
 class CamGateway : public virtual VideoCtl,
                    public virtual Camera,

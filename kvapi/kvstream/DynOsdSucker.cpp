@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
 #include "kvapi/kvstream/Kv2OsdPixmap.h"
 #include "kvapi/kvstream/SoftSucker.h"

@@ -1,7 +1,7 @@
 // HardMike.cpp - the board channel's audio capture into a stream.
 #include "kvapi/kvstream/HardMike.h"
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"

@@ -21,8 +21,8 @@
 
 #include <cstdint>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JVector.h"
 #include "kvapi/kvutils/StreamInfo.h"

@@ -24,8 +24,8 @@
 #include <map>
 #include <string>
 
-#include "kvapi/kvstream/KVRateControl.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvutils/JFlag.h"
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JThread.h"

@@ -1,7 +1,7 @@
 // MikeGateway.cpp - the audio gateway with its own producer.
 #include "kvapi/kvstream/MikeGateway.h"
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 
 MikeGateway::MikeGateway(int priority) : Mike(nullptr, "unnamed"), JStreamGateway(priority) {}
 

@@ -15,7 +15,7 @@
 #include "kvapi/kvstream/JStreamGateway.h"
 #include "kvapi/kvstream/Mike.h"
 #include "kvapi/kvstream/SoftSoundSucker.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 
 class MikeGateway : public virtual VideoCtl,
                     public virtual Mike,

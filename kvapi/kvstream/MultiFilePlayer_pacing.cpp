@@ -2,7 +2,7 @@
 // trick step, and positioning the input for a seek.
 #include <cstring>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/MultiFilePlayer.h"
 #include "kvapi/kvstream/MultiFilePlayer_internal.h"

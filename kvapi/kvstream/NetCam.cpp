@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/NetLog.h"
 #include "kvapi/kvstream/PredictiveNetBuffer.h"
 #include "kvapi/kvutils/JError.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/NetDatagram.h"
 #include "kvapi/kvstream/NetLog.h"
 #include "kvapi/kvutils/JError.h"

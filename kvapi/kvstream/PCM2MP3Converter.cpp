@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/audioFrameGeometry.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JMP3Encoder.h"

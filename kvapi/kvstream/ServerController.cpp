@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "kvapi/kvstream/InitialFrames.h"
+#include "kvapi/kvstream/base/InitialFrames.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/LinkNotifier.h"
 #include "kvapi/kvstream/NetCam.h"

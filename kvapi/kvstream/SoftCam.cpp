@@ -1,7 +1,7 @@
 // SoftCam.cpp - the video producer filled by its owner.
 #include "kvapi/kvstream/SoftCam.h"
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 
 namespace {

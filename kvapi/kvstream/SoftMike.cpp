@@ -1,7 +1,7 @@
 // SoftMike.cpp - the audio producer filled by its owner.
 #include "kvapi/kvstream/SoftMike.h"
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvstream/FrameProvider.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
 #include "kvapi/kvstream/Sucker.h"
 
 struct StreamInfo;

@@ -13,7 +13,7 @@
 #include "kvapi/kvstream/AudioSuckerTrigger.h"
 #include "kvapi/kvstream/JClock.h"
 #include "kvapi/kvstream/StreamClient.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 
 class SoundSucker : public StreamClient, public JClock, public AudioSuckerTrigger, public virtual VideoCtl {
  public:

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/StreamClient.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 
 class Sucker : public StreamClient, public virtual VideoCtl {
  public:

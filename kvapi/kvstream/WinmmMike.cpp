@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/WaveResult.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"

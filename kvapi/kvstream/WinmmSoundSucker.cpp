@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/WaveResult.h"
 #include "kvapi/kvstream/stretchFrames.h"

@@ -8,7 +8,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
 #include "kvapi/kviofilters/ASFIO/ASFStreamFormats.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/AlignedMemory.h"
 #include "kvapi/kvutils/JDirectIOSocket.h"
 #include "kvapi/kvutils/JError.h"

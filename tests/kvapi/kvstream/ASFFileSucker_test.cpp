@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"

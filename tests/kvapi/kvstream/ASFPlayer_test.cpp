@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"

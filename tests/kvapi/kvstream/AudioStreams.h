@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/StreamClient.h"
 #include "kvapi/kvutils/JError.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JTime.h"
 #include "kvapi/kvutils/js_publish.h"
 #include "kvapi/kvutils/js_read.h"

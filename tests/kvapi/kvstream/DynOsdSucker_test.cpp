@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
 #include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/Kv2OsdPixmap.h"

@@ -17,7 +17,7 @@
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kviofilters/GapFillers.h"
 #include "kvapi/kvstream/ASFFileSucker.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/MultiFilePlayer_test_hooks.h"
 #include "kvapi/kvstream/StreamClient.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kvapi/kvstream/InitialFrames.h"
+#include "kvapi/kvstream/base/InitialFrames.h"
 #include "kvapi/kvstream/NetDatagram.h"
 #include "kvapi/kvutils/JRPCClient.h"
 #include "kvapi/kvutils/JUDPSocket.h"

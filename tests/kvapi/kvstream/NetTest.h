@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JInetAddr.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/StreamClient.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvutils/JMP3Decoder.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "platform/kernel/thread.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JMP3.h"

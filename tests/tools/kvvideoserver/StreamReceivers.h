@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/ServerController.h"
 #include "kvapi/kvutils/JError.h"
 #include "platform/registry/test_hooks.h"

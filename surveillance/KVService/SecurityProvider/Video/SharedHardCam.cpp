@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/HardCam.h"
-#include "kvapi/kvstream/InitialFrames.h"
+#include "kvapi/kvstream/base/InitialFrames.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"

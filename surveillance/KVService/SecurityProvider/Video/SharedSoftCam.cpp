@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/LinkNotifier.h"
 #include "kvapi/kvstream/SoftCam.h"
 #include "kvapi/kvutils/JError.h"

@@ -14,7 +14,7 @@
 #include "common/KVErrorCodes.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"

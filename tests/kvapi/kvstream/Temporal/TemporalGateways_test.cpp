@@ -11,7 +11,7 @@
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/TemporalDecoder.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/SoftCam.h"
 #include "kvapi/kvstream/SoftSucker.h"
 #include "kvapi/kvstream/Temporal/TempDecode.h"

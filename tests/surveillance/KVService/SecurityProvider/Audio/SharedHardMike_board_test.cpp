@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
 #include "kvapi/kvstream/KorvaneChannel_test_hooks.h"

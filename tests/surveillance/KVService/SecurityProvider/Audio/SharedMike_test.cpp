@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/StreamClient.h"
 #include "kvapi/kvutils/JInetAddr.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/SoftMike.h"
 #include "kvapi/kvstream/StreamClient.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/ASFPlayer.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/StreamClient.h"
 #include "kvapi/kvutils/JError.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/HardCam.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/KorvaneChannel.h"

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 
 class FrameProvider : public virtual VideoCtl {
  public:

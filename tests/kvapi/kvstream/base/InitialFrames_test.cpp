@@ -1,6 +1,6 @@
 // Tests of the two neutral frames: sizes, field tags, and that a reader of the wavelet format finds
 // exactly 42 empty blocks in each.
-#include "kvapi/kvstream/InitialFrames.h"
+#include "kvapi/kvstream/base/InitialFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // VideoCtl.cpp - splitting text-control commands.
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // InitialFrames.cpp - the two neutral frames, laid out at compile time.
-#include "kvapi/kvstream/InitialFrames.h"
+#include "kvapi/kvstream/base/InitialFrames.h"
 
 #include <array>
 

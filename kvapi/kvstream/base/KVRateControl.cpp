@@ -1,5 +1,5 @@
 // KVRateControl.cpp - the size and step tables, the control step and the band table.
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 
 #include <algorithm>
 #include <cmath>

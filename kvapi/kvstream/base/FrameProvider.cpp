@@ -1,5 +1,5 @@
 // FrameProvider.cpp - the empty provider.
-#include "kvapi/kvstream/FrameProvider.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
 
 int32_t FrameProvider::control(const char*, char*, int32_t) { return kVideoCtlUnknown; }
 

@@ -1,6 +1,6 @@
 // Tests of the rate controller: the band table at given qualities and the control step's rules,
 // with a synthetic coded-video sequence held to its target.
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 
 #include <gtest/gtest.h>
 
