@@ -15,7 +15,7 @@
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/VlcTables.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/CodePageText.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"

@@ -9,7 +9,7 @@
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/KVBoardList.h"
 #include "kvactivexctrl/pictor/internal/OsdWindow.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "platform/com/olecolor.h"
 
 namespace {

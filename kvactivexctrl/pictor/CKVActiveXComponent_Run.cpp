@@ -13,7 +13,7 @@
 #include "kvactivexctrl/pictor/internal/KVBoardList.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
 #include "kvapi/kvcodec/Decoder.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFlag.h"
 #include "kvapi/kvutils/JLog.h"

@@ -19,7 +19,7 @@
 #include "kvactivexctrl/pictor/internal/PictureModes.h"
 #include "kvactivexctrl/pictor/internal/SourceAddressOpener.h"
 #include "kvapi/kvcodec/Decoder.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JUTF8Codec.h"

@@ -4,7 +4,7 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/HardSourceAddress.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
-#include "kvapi/kvstream/WinmmMike.h"
+#include "kvapi/kvstream/audio/WinmmMike.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/StreamInfo.h"
 

@@ -6,7 +6,7 @@
 
 #include "kvactivexctrl/pictor/internal/RawSourceNumber.h"
 #include "kvactivexctrl/pictor/internal/RawSourceStreams.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 
 CARawSource::CARawSource(const char* text) : CASource((std::string("jstream://") + (text ? text : "")).c_str()) {
   const int32_t number = rawSourceNumber(text);

@@ -9,8 +9,8 @@
 #include "kvactivexctrl/pictor/internal/CVSourceStandards.h"
 #include "kvactivexctrl/pictor/internal/HardSourceAddress.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
-#include "kvapi/kvstream/HardCam.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/HardCam.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -6,7 +6,7 @@
 
 #include "kvactivexctrl/pictor/internal/RawSourceNumber.h"
 #include "kvactivexctrl/pictor/internal/RawSourceStreams.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
 
 CVRawSource::CVRawSource(const char* text) : CVSource((std::string("jstream://") + (text ? text : "")).c_str()) {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "kvactivexctrl/pictor/internal/YCbCrSamples.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 
 namespace {
 

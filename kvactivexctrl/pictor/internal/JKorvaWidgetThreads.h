@@ -15,7 +15,7 @@
 #include "kvactivexctrl/pictor/internal/FramePeriod.h"
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/JRateMeter.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JThread.h"
 
 class JKorvaWidget::JRenderingThread : public JThread {

@@ -5,7 +5,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/KVBoard.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"

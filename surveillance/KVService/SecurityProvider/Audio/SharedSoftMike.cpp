@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/SoftMike.h"
+#include "kvapi/kvstream/audio/SoftMike.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"

@@ -15,7 +15,7 @@
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"
 

@@ -9,12 +9,12 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/CAVSource.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/MultiFilePlayer.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/core/MultiFilePlayer.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/systime.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
-#include "tests/kvapi/kvstream/PlayerRequestGate.h"
+#include "tests/kvapi/kvstream/core/PlayerRequestGate.h"
 #include "tests/support/ThrownText.h"
 
 namespace {

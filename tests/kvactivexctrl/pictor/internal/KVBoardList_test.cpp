@@ -10,7 +10,7 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/KVBoard.h"
 #include "kvactivexctrl/pictor/internal/KVBoardColours.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "tests/kvactivexctrl/pictor/internal/FakeBoardChannel.h"

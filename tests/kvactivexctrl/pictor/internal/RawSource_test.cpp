@@ -7,7 +7,7 @@
 #include "kvactivexctrl/pictor/internal/CARawSource.h"
 #include "kvactivexctrl/pictor/internal/CVRawSource.h"
 #include "kvactivexctrl/pictor/internal/RawSourceStreams.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
 #include "platform/kernel/pointerkeys.h"
 

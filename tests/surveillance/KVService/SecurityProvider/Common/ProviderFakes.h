@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/SoftMike.h"
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/audio/SoftMike.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
