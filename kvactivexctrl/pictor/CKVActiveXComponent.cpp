@@ -14,7 +14,7 @@
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
-#include "kvapi/kvcodec/VlcTables.h"
+#include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/CodePageText.h"
 #include "kvapi/kvutils/JError.h"

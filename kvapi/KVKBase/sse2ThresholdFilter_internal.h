@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 struct ThresholdLine {
   uint8_t* row;  // the corrected luma line; the lines above and below are one pitch away

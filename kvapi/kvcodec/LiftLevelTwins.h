@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 struct LiftBands {
   int16_t *ll, *lh, *hl, *hh;

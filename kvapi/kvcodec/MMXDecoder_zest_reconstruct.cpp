@@ -11,7 +11,7 @@
 #include "kvapi/kvcodec/SynthesizeLevelSse2.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
-#include "kvapi/kvcodec/kernels/OutputConversion.h"
+#include "kvapi/kvcodec/kernels/pixels/OutputConversion.h"
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"
 #include "kvapi/kvutils/JError.h"
 

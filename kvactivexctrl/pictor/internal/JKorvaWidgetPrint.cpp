@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
-#include "kvapi/KVKBase/kernels/YCbCrToRgb.h"
+#include "kvapi/KVKBase/kernels/colour/YCbCrToRgb.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/text.h"

@@ -19,7 +19,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvcodec/VlcTables.h"
+#include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JFlag.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_test_hooks.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_twins.h"
 #include "tests/kvapi/kvcodec/kernels/SynthesisMembers.h"
