@@ -1,5 +1,5 @@
-// sse2ThresholdFilter_scalar.cpp - the comb measure and the reference line step.
-#include "kvapi/KVKBase/sse2ThresholdFilter_internal.h"
+// ThresholdFilter_scalar.cpp - the comb measure and the reference line step.
+#include "kvapi/KVKBase/ThresholdFilter_twins.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// sse2ThresholdFilter.cpp - the comb filter's line walk and the choice of its line step.
-#include "kvapi/KVKBase/sse2ThresholdFilter.h"
+// ThresholdFilter.cpp - the comb filter's line walk and the choice of its line step.
+#include "kvapi/KVKBase/ThresholdFilter.h"
 
 #include "kvapi/KVKBase/LeakArray.h"
-#include "kvapi/KVKBase/sse2ThresholdFilter_internal.h"
+#include "kvapi/KVKBase/ThresholdFilter_twins.h"
 
 void thresholdFilterWith(ThresholdLineFn step, uint8_t* y, int32_t yPitch, uint8_t* cb, uint8_t* cr,
                          int32_t chromaPitch, int32_t width, int32_t height, int32_t t1, int32_t t2) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kvapi/kvcodec/SynthesizeLevel.h"
-#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
-#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// sse2ThresholdFilter_sse2.cpp - the line step on 16 luma pixels and 8 chroma pairs at a time.
+// ThresholdFilter_sse2.cpp - the line step on 16 luma pixels and 8 chroma pairs at a time.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/sse2ThresholdFilter_internal.h"
+#include "kvapi/KVKBase/ThresholdFilter_twins.h"
 
 namespace {
 

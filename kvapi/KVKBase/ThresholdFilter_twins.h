@@ -1,4 +1,4 @@
-// sse2ThresholdFilter_internal.h - the line step of the comb filter and its twins.
+// ThresholdFilter_twins.h - the line step of the comb filter and its twins.
 //
 // The driver computes the measures of line 1 once, then hands each corrected line to a line step.
 // A line step corrects pixels [x0, width) of one line and replaces above[x] (the measures of the

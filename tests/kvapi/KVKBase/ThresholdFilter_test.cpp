@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "kvapi/KVKBase/sse2ThresholdFilter_internal.h"
+#include "kvapi/KVKBase/ThresholdFilter_twins.h"
 
 namespace {
 

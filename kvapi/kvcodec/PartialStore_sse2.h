@@ -1,4 +1,4 @@
-// Sse2PartialStore.h - stores the leading bytes of SSE2 registers and nothing past them.
+// PartialStore_sse2.h - stores the leading bytes of SSE2 registers and nothing past them.
 //
 // storeLeading(p, lo, hi, count) writes bytes 0 .. count - 1 of the 32 bytes lo:hi at p, through
 // a stack copy; it ends an output row whose last block is partial, so that no byte past the row

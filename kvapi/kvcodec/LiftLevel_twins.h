@@ -1,14 +1,14 @@
-// LiftLevelTwins.h - the twins of the 16-bit lane lifting of one level, behind the SSE2 forms.
+// LiftLevel_twins.h - the twins of the 16-bit lane lifting of one level, behind the SSE2 forms.
 //
 // liftLevelSse2 lifts the level of `bands` (output width x height, rows of `lanes` 16-bit values,
 // lanes = width rounded up to a multiple of 16, the columns from width on without meaning) with the
-// arithmetic of SynthesizeLevelSse2.h, finishing rows 0 .. height - 1 in order: straight into
+// arithmetic of SynthesizeLevel_sse2.h, finishing rows 0 .. height - 1 in order: straight into
 // target.plane when it is set (rows of target.pitch samples, each written for `lanes` columns and
 // read back while later rows are lifted), else through scratch rows handed to target.sink, one or
 // two consecutive rows a call, valid only during the call. Every band row gets its two mirrored
 // spare samples written after its end. The twins (16 lanes with AVX2, 8 with SSE2) give the same
 // values; liftLevelSse2 runs the best one KernelIsa allows.
-// REQUIRES: as SynthesizeLevelSse2.h; band rows readable for lanes / 2 samples; a target plane
+// REQUIRES: as SynthesizeLevel_sse2.h; band rows readable for lanes / 2 samples; a target plane
 // overlaps no band.
 //
 // Thread safety: reentrant; a call keeps its scratch on its own stack (on the heap for wide rows).

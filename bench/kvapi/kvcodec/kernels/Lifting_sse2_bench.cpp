@@ -1,4 +1,4 @@
-// LiftingSse2_bench.cpp - the 16-bit lane lifting of one level, as the decoder runs it at scale 0.
+// Lifting_sse2_bench.cpp - the 16-bit lane lifting of one level, as the decoder runs it at scale 0.
 //
 // Lifting/Level/<w>x<h>: synthesizeLevelSse2 of one level into a 16-bit plane at the sizes the
 // decoder lifts at scale 0 (luma levels 5-3, chroma levels 5-3, the chroma level 2 inside the
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
-#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// sse2Fill_sse2.cpp - four streaming stores per 64 bytes, then a store fence.
+// Fill_sse2.cpp - four streaming stores per 64 bytes, then a store fence.
 #include <emmintrin.h>
 
-#include "kvapi/kvcodec/sse2Fill.h"
+#include "kvapi/kvcodec/Fill_sse2.h"
 
 void sse2Fill(int8_t value, void* destination, uint32_t count) {
   const __m128i pattern = _mm_set1_epi8(value);

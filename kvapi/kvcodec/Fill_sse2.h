@@ -1,4 +1,4 @@
-// sse2Fill.h - fills a buffer with one byte value using non-temporal 16-byte stores.
+// Fill_sse2.h - fills a buffer with one byte value using non-temporal 16-byte stores.
 //
 // REQUIRES: `destination` 16-byte aligned; `count` 0 or a multiple of 64.
 // Thread safety: reentrant.

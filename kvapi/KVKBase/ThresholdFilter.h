@@ -1,4 +1,4 @@
-// sse2ThresholdFilter.h - removing interlace combing in place from planar YCbCr 4:2:2 bytes.
+// ThresholdFilter.h - removing interlace combing in place from planar YCbCr 4:2:2 bytes.
 //
 // For a line b between a (above) and c (below) the comb measure is, per pixel, in 16-bit
 // saturating arithmetic: m = floor((a - b)(c - b) / 4) - floor((a - c)^2 x 4 x T2^2 / 65536).

@@ -1,4 +1,4 @@
-// SynthesizeLevelSse2.h - the inverse lifting of SynthesizeLevel.h in saturating 16-bit lanes.
+// SynthesizeLevel_sse2.h - the inverse lifting of SynthesizeLevel.h in saturating 16-bit lanes.
 //
 // Same arguments, steps, order and boundary rule as the portable kernels, computed in 16-bit
 // lanes with saturating sums and high-half products; the results therefore differ from the

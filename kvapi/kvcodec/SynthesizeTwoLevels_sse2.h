@@ -1,4 +1,4 @@
-// SynthesizeTwoLevelsSse2.h - the two-level synthesis of SynthesizeTwoLevels.h in saturating
+// SynthesizeTwoLevels_sse2.h - the two-level synthesis of SynthesizeTwoLevels.h in saturating
 // 16-bit lanes.
 //
 // Same arguments, geometry, row order and boundary rule as the portable members. Level 2 is the

@@ -1,6 +1,6 @@
 // 16-bit lane lifting: its worked constant level, agreement with the portable kernels, and every
 // twin against a lane-by-lane model of its arithmetic.
-#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "kvapi/kvcodec/LiftLevelTwins.h"
+#include "kvapi/kvcodec/LiftLevel_twins.h"
 #include "kvapi/kvcodec/SynthesizeLevel.h"
 #include "tests/kvapi/kvcodec/SaturatingLanesModel.h"
 
