@@ -298,31 +298,13 @@ uint32_t Korvane2::getAlarmInputs() {
 }
 
 void Korvane2::createOsd(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (osd != nullptr) {
-    deleteOsd();
-    delete osd;
-    osd = nullptr;
-  }
+  dropOsd();
   const OsdRectangle place = clipOsdRectangle(x, y, width, height, secondFormat);
-  auto* pixmap = new Kv2OsdPixmap(place.width, place.height);
-  pixmap->clear();
-  auto* header = reinterpret_cast<OsdHeader*>(pixmap->getBoardBuffer());
-  header->x = static_cast<uint32_t>(place.x);
-  header->y = static_cast<uint32_t>(place.y);
-  osd = pixmap;
-  setOsd();
+  showOsd(new Kv2OsdPixmap(place.width, place.height), place.x, place.y);
 }
 
-void Korvane2::deleteOsd() {
-  if (osd == nullptr) return;
-  osd->clear();
-  setOsd();
-}
+void Korvane2::deleteOsd() { clearOsd(); }
 
 void Korvane2::setOsd() {
-  if (osd == nullptr || videoState != kReplaying) return;
-  uint8_t* buffer = osd->getBoardBuffer();
-  const auto* header = reinterpret_cast<const OsdHeader*>(buffer);
-  device.call(SETOSD, "DeviceIoControl(SETOSD)", buffer,
-              static_cast<DWORD>(osdInputSize(header->width, header->height)), nullptr, 0);
+  if (videoState == kReplaying) sendOsd(device, SETOSD);
 }

@@ -2,6 +2,7 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 
 #include "kvapi/kvstream/boards/BoardParameter.h"
+#include "kvapi/kvstream/boards/KorvaneDeviceFile.h"
 #include "kvapi/kvstream/boards/OsdPixmap.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
@@ -29,6 +30,32 @@ KorvaneChannel::~KorvaneChannel() {
   delete rateControl;
   for (auto& entry : parameterSets) delete entry.second;
   delete osd;
+}
+
+void KorvaneChannel::dropOsd() {
+  if (osd == nullptr) return;
+  deleteOsd();
+  delete osd;
+  osd = nullptr;
+}
+
+void KorvaneChannel::showOsd(OsdPixmap* pixmap, int32_t x, int32_t y) {
+  pixmap->clear();
+  pixmap->setBoardPosition(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  osd = pixmap;
+  setOsd();
+}
+
+void KorvaneChannel::clearOsd() {
+  if (osd == nullptr) return;
+  osd->clear();
+  setOsd();
+}
+
+void KorvaneChannel::sendOsd(KorvaneDeviceFile& device, uint32_t setOsdCode) {
+  if (osd == nullptr) return;
+  device.call(setOsdCode, "DeviceIoControl(SETOSD)", osd->getBoardBuffer(),
+              static_cast<DWORD>(osd->getBoardBufferSize()), nullptr, 0);
 }
 
 uint32_t KorvaneChannel::getVideoFormat() {

@@ -34,6 +34,7 @@
 #include "platform/winmm/mmsystem.h"
 
 class BoardParameterSet;
+class KorvaneDeviceFile;
 class OsdPixmap;
 
 // Board kinds of the registry; getBoardKind answers 1, 3 or 4 (kinds 2 and 3 share a driver).
@@ -167,6 +168,15 @@ class KorvaneChannel : public virtual VideoCtl, public JThread, public JTraceabl
 
   // The quantisers of quality 0..256 on the curve through the three anchor tables.
   static void qualityQuantisers(int32_t quality, int32_t* quantisers, int32_t* inverses);
+
+  // The OSD handling of the boards that have one. dropOsd: deleteOsd, then the pixmap is deleted.
+  // showOsd: `pixmap` (owned from here) is cleared, placed at (x, y) on the board and sent with
+  // setOsd. clearOsd: the pixmap is cleared and sent with setOsd; nothing without one. sendOsd:
+  // the board buffer goes to `device` with the driver's SETOSD code; nothing without a pixmap.
+  void dropOsd();
+  void showOsd(OsdPixmap* pixmap, int32_t x, int32_t y);
+  void clearOsd();
+  void sendOsd(KorvaneDeviceFile& device, uint32_t setOsdCode);
 
   std::map<std::string, BoardParameterSet*> parameterSets;  // owned
   OsdPixmap* osd = nullptr;                                 // owned

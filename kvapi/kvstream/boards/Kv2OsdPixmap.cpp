@@ -2,19 +2,14 @@
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
 #include "kvapi/kvstream/boards/OsdPixmapBmp.h"
 #include "kvapi/kvstream/boards/OsdPixmapRaster.h"
-#include "kvapi/kvutils/LeakTracer.h"
 
 namespace {
 
 constexpr uint32_t kColourTable[OsdPixmap::kColourCount] = {
     0x80466080, 0x807D6080, 0x80B46080, 0x80EB6080, 0x6D3060B8, 0x5A5160EF, 0xEF28606D, 0x80106080, 0x00008000};
-
-void putU32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
 int32_t lerp(int32_t from, int32_t to, int32_t coverage) { return from + (to - from) * coverage / 256; }
 
@@ -27,16 +22,9 @@ uint8_t clampToByte(double value) {
 
 }  // namespace
 
-Kv2OsdPixmap::Kv2OsdPixmap(uint32_t width, uint32_t height) : OsdPixmap(width, height, 4) {
-  buffer = static_cast<uint8_t*>(leakCalloc(size_t{width} * height * 4 + 20, 1));
-  if (buffer == nullptr) throw std::bad_alloc();
-  putU32(buffer + 8, width);
-  putU32(buffer + 12, height);
-  pixels = buffer + 16;
+Kv2OsdPixmap::Kv2OsdPixmap(uint32_t width, uint32_t height) : OsdPixmap(width, height, 4, 4) {
   std::copy(std::begin(kColourTable), std::end(kColourTable), colours);
 }
-
-Kv2OsdPixmap::~Kv2OsdPixmap() { leakFree(buffer); }
 
 int Kv2OsdPixmap::setPixel(int32_t x, int32_t y, uint32_t value) {
   if (!contains(x, y)) return -1;

@@ -18,7 +18,6 @@ class Kv2OsdPixmap : public OsdPixmap {
 
   // Throws std::bad_alloc when the board buffer cannot be had.
   Kv2OsdPixmap(uint32_t width, uint32_t height);
-  ~Kv2OsdPixmap() override;
 
   int setPixel(int32_t x, int32_t y, uint32_t value) override;
   void clear() override;
@@ -29,7 +28,6 @@ class Kv2OsdPixmap : public OsdPixmap {
   int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground,
                        uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY,
                        int32_t transparency) override;
-  uint8_t* getBoardBuffer() override { return buffer; }
   // Transparent pixels (blend bit 7 set) take the given colour; the others are converted from
   // YCbCr.
   int saveBmp(const char* fileName, uint8_t red, uint8_t green, uint8_t blue) override;
@@ -47,6 +45,4 @@ class Kv2OsdPixmap : public OsdPixmap {
 
  private:
   uint32_t* row(uint32_t y) const { return reinterpret_cast<uint32_t*>(pixels) + size_t{y} * width; }
-
-  uint8_t* buffer;
 };

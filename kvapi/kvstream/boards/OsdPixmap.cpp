@@ -3,19 +3,43 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-OsdPixmap::OsdPixmap(uint32_t width, uint32_t height, int32_t bytesPerPixel)
+#include "kvapi/kvutils/LeakTracer.h"
+
+namespace {
+
+constexpr size_t kBoardHeaderBytes = 16;  // x, y, width, height
+
+void putU32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+
+}  // namespace
+
+OsdPixmap::OsdPixmap(uint32_t width, uint32_t height, int32_t bytesPerPixel, uint32_t trailingBytes)
     : width(width),
       height(height),
       bytesPerPixel(bytesPerPixel),
-      linePitch(static_cast<uint32_t>(bytesPerPixel) * width) {}
+      linePitch(static_cast<uint32_t>(bytesPerPixel) * width),
+      boardBufferSize(kBoardHeaderBytes + size_t{linePitch} * height + trailingBytes),
+      boardBuffer(static_cast<uint8_t*>(leakCalloc(boardBufferSize, 1))) {
+  if (boardBuffer == nullptr) throw std::bad_alloc();
+  putU32(boardBuffer + 8, width);
+  putU32(boardBuffer + 12, height);
+  pixels = boardBuffer + kBoardHeaderBytes;
+}
 
 OsdPixmap::~OsdPixmap() {
+  leakFree(boardBuffer);
   if (face != nullptr) FT_Done_Face(face);
   if (library != nullptr) FT_Done_FreeType(library);
+}
+
+void OsdPixmap::setBoardPosition(uint32_t x, uint32_t y) {
+  putU32(boardBuffer, x);
+  putU32(boardBuffer + 4, y);
 }
 
 int OsdPixmap::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t value) {

@@ -2,8 +2,8 @@
 //
 // A pixmap is a rectangle of pixels that a board overlays on its video output; its transparent
 // pixels (the clear value) let the video through. The base class draws lines, polylines and text
-// (rasterised with FreeType from a TrueType file of the Windows fonts folder); its kinds fix the
-// pixel format and own the board buffer: Kv2OsdPixmap (32-bit YCbCr pixels with a blend level)
+// (rasterised with FreeType from a TrueType file of the Windows fonts folder) and owns the board
+// buffer; its kinds fix the pixel format: Kv2OsdPixmap (32-bit YCbCr pixels with a blend level)
 // and StOsdPixmap (8-bit colour indices).
 //
 // Colours are pixel values, except in the operations whose names end in Indexed (and
@@ -21,6 +21,7 @@
 // Thread safety: none; one thread draws on a pixmap at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,8 +40,10 @@ class OsdPixmap {
   static constexpr int kColourCount = 9;
   static constexpr int kClearIndex = 8;
 
-  OsdPixmap(uint32_t width, uint32_t height, int32_t bytesPerPixel);
-  // Releases the FreeType face and library.
+  // Allocates the board buffer, zeroed, with `trailingBytes` unused bytes after the pixel rows,
+  // and writes the width and height into it. Throws std::bad_alloc when it cannot be had.
+  OsdPixmap(uint32_t width, uint32_t height, int32_t bytesPerPixel, uint32_t trailingBytes);
+  // Releases the board buffer, the FreeType face and library.
   virtual ~OsdPixmap();
   OsdPixmap(const OsdPixmap&) = delete;
   OsdPixmap& operator=(const OsdPixmap&) = delete;
@@ -61,8 +64,12 @@ class OsdPixmap {
   virtual int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground,
                                uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX,
                                int32_t alignY, int32_t transparency) = 0;
-  // The buffer sent to the board: x, y, width, height (u32 each), then the pixel rows.
-  virtual uint8_t* getBoardBuffer() = 0;
+  // The buffer sent to the board: x, y, width, height (u32 each), then the pixel rows and the
+  // trailing bytes.
+  uint8_t* getBoardBuffer() { return boardBuffer; }
+  size_t getBoardBufferSize() const { return boardBufferSize; }
+  // Writes the place of the pixmap's corner on the board's picture into the board buffer.
+  void setBoardPosition(uint32_t x, uint32_t y);
   // Writes the pixmap as a 24-bit BMP; transparent pixels take the colour (red, green, blue).
   // Returns -1 when the file cannot be created or written, else 0.
   virtual int saveBmp(const char* fileName, uint8_t red, uint8_t green, uint8_t blue) = 0;
@@ -148,7 +155,9 @@ class OsdPixmap {
   uint32_t height;
   int32_t bytesPerPixel;
   uint32_t linePitch;
-  uint8_t* pixels = nullptr;  // the first pixel, set by the kind
+  size_t boardBufferSize;
+  uint8_t* boardBuffer;  // owned
+  uint8_t* pixels;       // the first pixel, in the board buffer
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::string fontFileName;

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "kvapi/kvstream/boards/OsdPixmapBmp.h"
 #include "kvapi/kvstream/boards/OsdPixmapRaster.h"
-#include "kvapi/kvutils/LeakTracer.h"
 
 namespace {
 
@@ -17,22 +15,11 @@ constexpr OsdRgb kPalette[OsdPixmap::kClearIndex] = {{62, 62, 62},   {126, 126, 
 
 constexpr int kSolidCoverage = 200;
 
-void putU32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
-
 }  // namespace
 
-StOsdPixmap::StOsdPixmap(uint32_t width, uint32_t height) : OsdPixmap(width, height, 1) {
-  buffer = static_cast<uint8_t*>(leakMalloc(size_t{width} * height + 17));
-  if (buffer == nullptr) throw std::bad_alloc();
-  putU32(buffer, 0);
-  putU32(buffer + 4, 0);
-  putU32(buffer + 8, width);
-  putU32(buffer + 12, height);
-  pixels = buffer + 16;
+StOsdPixmap::StOsdPixmap(uint32_t width, uint32_t height) : OsdPixmap(width, height, 1, 1) {
   for (uint32_t i = 0; i < kColourCount; ++i) colours[i] = i;
 }
-
-StOsdPixmap::~StOsdPixmap() { leakFree(buffer); }
 
 int StOsdPixmap::setPixel(int32_t x, int32_t y, uint32_t value) {
   if (!contains(x, y)) return -1;

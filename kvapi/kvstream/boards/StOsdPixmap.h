@@ -1,8 +1,8 @@
 // StOsdPixmap.h - the on-screen-display pixmap of the four-channel boards.
 //
 // A pixel is one byte, the colour index itself (0 to 7 the encoder's palette, 8 transparent).
-// The board buffer (17 + width x height bytes) holds x, y, width and height, then the pixel rows;
-// the pixels are not cleared at creation.
+// The board buffer (17 + width x height bytes, allocated zeroed) holds x, y, width and height,
+// then the pixel rows.
 //
 // Thread safety: none; one thread draws on a pixmap at a time.
 #pragma once
@@ -19,7 +19,6 @@ class StOsdPixmap : public OsdPixmap {
 
   // Throws std::bad_alloc when the board buffer cannot be had.
   StOsdPixmap(uint32_t width, uint32_t height);
-  ~StOsdPixmap() override;
 
   int setPixel(int32_t x, int32_t y, uint32_t value) override;
   void clear() override;
@@ -30,7 +29,6 @@ class StOsdPixmap : public OsdPixmap {
   int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground,
                        uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY,
                        int32_t transparency) override;
-  uint8_t* getBoardBuffer() override { return buffer; }
   // Each index (above 8 counts as 8) through the palette's RGB values; 8 takes the given colour.
   int saveBmp(const char* fileName, uint8_t red, uint8_t green, uint8_t blue) override;
   // White and red as drawGlyph; any other foreground sets every pixel of the glyph box, to the
@@ -41,7 +39,4 @@ class StOsdPixmap : public OsdPixmap {
   // coverage > 200 else 4. Any other value: pixels of coverage ≥ 200 only.
   void drawGlyph(const uint8_t* coverage, int32_t pitch, int32_t x, int32_t y, int32_t w, int32_t rows,
                  uint32_t value) override;
-
- private:
-  uint8_t* buffer;
 };

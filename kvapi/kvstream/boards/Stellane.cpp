@@ -271,33 +271,15 @@ int64_t Stellane::getStatistics(int32_t* lastFrameSize, int32_t* frameSizes, int
 }
 
 void Stellane::createOsd(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (osd != nullptr) {
-    deleteOsd();
-    delete osd;
-    osd = nullptr;
-  }
+  dropOsd();
   uint32_t first = 0, second = 0;
   getVideoFormat(&first, &second);
   const OsdRectangle place = clipOsdRectangle(x, y, width, height, second);
-  auto* pixmap = new StOsdPixmap(place.width, place.height);
-  pixmap->clear();
-  auto* header = reinterpret_cast<OsdHeader*>(pixmap->getBoardBuffer());
-  header->x = static_cast<uint32_t>(place.x);
-  header->y = static_cast<uint32_t>(place.y);
-  osd = pixmap;
-  setOsd();
+  showOsd(new StOsdPixmap(place.width, place.height), place.x, place.y);
 }
 
-void Stellane::deleteOsd() {
-  if (osd == nullptr) return;
-  osd->clear();
-  setOsd();
-}
+void Stellane::deleteOsd() { clearOsd(); }
 
 void Stellane::setOsd() {
-  if (osd == nullptr || videoState != kReplaying) return;
-  uint8_t* buffer = osd->getBoardBuffer();
-  const auto* header = reinterpret_cast<const OsdHeader*>(buffer);
-  device.call(SETOSD, "DeviceIoControl(SETOSD)", buffer,
-              static_cast<DWORD>(osdInputSize(header->width, header->height)), nullptr, 0);
+  if (videoState == kReplaying) sendOsd(device, SETOSD);
 }
