@@ -2,21 +2,21 @@
 # UDP reassembly of the video receiver against iperf3 on loopback, 1400-byte datagrams, both
 # streaming (the sender never waits for the receiver) into a 4 MB receive buffer. In each of
 # KV_PAIRS pairs (default 7) iperf3 sends as fast as it can for KV_IPERF_SECONDS (default 2) and
-# its receiver's datagrams per second are read; then NetCamStreaming (bench/kvapi/kvstream) sends
+# its receiver's datagrams per second are read; then NetCamStreaming (bench/kvapi/kvstream/network) sends
 # its stream paced at that same rate to a NetCam. Prints each pair, then the medians, the spread
 # of the ratio ours/iperf3 and the frames lost. Goal: ratio >= 0.95 with no frame lost.
 #
 #   bench/run_udp_reassembly.sh [BUILD_DIR]     (default build/release)
 #
-# Needs the release build of kvstream_bench and iperf3 (scripts/install-deps.sh). Not part of
+# Needs the release build of kvstream_network_bench and iperf3 (scripts/install-deps.sh). Not part of
 # scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 pairs=${KV_PAIRS:-7}
 seconds=${KV_IPERF_SECONDS:-2}
-bench=$build/bench/kvapi/kvstream/kvstream_bench
-[[ -x $bench ]] || { echo "build first: cmake --build --preset release --target kvstream_bench" >&2; exit 2; }
+bench=$build/bench/kvapi/kvstream/network/kvstream_network_bench
+[[ -x $bench ]] || { echo "build first: cmake --build --preset release --target kvstream_network_bench" >&2; exit 2; }
 command -v iperf3 >/dev/null || { echo "iperf3 is missing: scripts/install-deps.sh" >&2; exit 2; }
 work=$(mktemp -d)
 server_pid=

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kvapi/kvstream/PredictiveNetBuffer.h"
+#include "kvapi/kvstream/network/PredictiveNetBuffer.h"
 #include "kvapi/kvutils/JLog.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/kvcodec/Decoder.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFlag.h"
 #include "kvapi/kvutils/JLog.h"

@@ -19,7 +19,7 @@
 #include "kvactivexctrl/pictor/internal/sources/SourceAddressOpener.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/kvcodec/Decoder.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JUTF8Codec.h"

@@ -11,7 +11,7 @@
 
 #include "kvapi/KVKBase/Bitmap.h"
 #include "kvapi/KVKBase/ConverterPlanes.h"
-#include "kvapi/KVKBase/kernels/RgbToXyz.h"
+#include "kvapi/KVKBase/kernels/colour/RgbToXyz.h"
 #include "kvapi/KVKBase/useSimdKernels.h"
 
 namespace {

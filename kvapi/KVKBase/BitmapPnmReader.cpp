@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kvapi/KVKBase/Bitmap.h"
-#include "kvapi/KVKBase/PnmHeader.h"
+#include "kvapi/KVKBase/fileformats/PnmHeader.h"
 
 namespace {
 

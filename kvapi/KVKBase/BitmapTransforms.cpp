@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "kvapi/KVKBase/Bitmap.h"
-#include "kvapi/KVKBase/sse2ThresholdFilter.h"
+#include "kvapi/KVKBase/ThresholdFilter.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-#include "kvapi/KVKBase/BmpFormat.h"
+#include "kvapi/KVKBase/fileformats/BmpFormat.h"
 
 class Bitmap;
 class Plane;

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "kvapi/KVKBase/BmpFormat.h"
+#include "kvapi/KVKBase/fileformats/BmpFormat.h"
 
 class Plane;
 

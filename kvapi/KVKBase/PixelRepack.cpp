@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "kvapi/KVKBase/ConverterPlanes.h"
-#include "kvapi/KVKBase/kernels/YCbCrToPlanar.h"
+#include "kvapi/KVKBase/kernels/colour/YCbCrToPlanar.h"
 #include "kvapi/KVKBase/useSimdKernels.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/KVKBase/Plane.h"
-#include "kvapi/KVKBase/PnmHeader.h"
+#include "kvapi/KVKBase/fileformats/PnmHeader.h"
 
 Plane* Plane::loadPGM(uint32_t format, const char* fileName) {
   FILE* file = std::fopen(fileName, "rb");

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 

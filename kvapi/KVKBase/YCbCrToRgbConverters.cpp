@@ -5,8 +5,8 @@
 
 #include "kvapi/KVKBase/ConverterPlanes.h"
 #include "kvapi/KVKBase/Rgb16PortableLoops.h"
-#include "kvapi/KVKBase/kernels/Rgb16YCbCr.h"
-#include "kvapi/KVKBase/kernels/YCbCrToRgb.h"
+#include "kvapi/KVKBase/kernels/colour/Rgb16YCbCr.h"
+#include "kvapi/KVKBase/kernels/colour/YCbCrToRgb.h"
 #include "kvapi/KVKBase/useSimdKernels.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "kvapi/kvcodec/QuantiserPair.h"
-#include "kvapi/kvstream/VideoCtl.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvutils/JTraceableObject.h"
 
 class Decoder : public virtual VideoCtl, public JTraceableObject {

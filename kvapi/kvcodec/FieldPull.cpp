@@ -1,8 +1,10 @@
 // FieldPull.cpp - frames pulled from the provider, field selection and interleaving.
 #include <string>
 
+#include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
-#include "kvapi/kvstream/FrameProvider.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/TypeName.h"
@@ -10,13 +12,12 @@
 namespace {
 
 constexpr const char* kSourceFile = "kvapi/kvcodec/Decoder";
-constexpr int32_t kChunkHeaderBytes = 32;
 
 // Bytes per unit of line pitch of a frame-buffer type.
 int32_t pitchUnit(uint32_t frameBufferType) {
   switch (frameBufferType) {
-    case 1: case 2: case 4: case 5: return 4;
-    case 3: return 2;
+    case FRAMEBUF_RGB: case FRAMEBUF_BGR: case FRAMEBUF_RGB24: case FRAMEBUF_BGR24: return 4;
+    case FRAMEBUF_YUY2: return 2;
     default: return 1;
   }
 }
@@ -47,7 +48,7 @@ int32_t SingleFrameDecoder::pullAndDecode(const std::atomic<bool>* argument, boo
       currentFrame = nullptr;
       return -1;
     }
-    currentFrame = reinterpret_cast<uint32_t*>(chunk + kChunkHeaderBytes);
+    currentFrame = reinterpret_cast<uint32_t*>(reinterpret_cast<FrameHeader*>(chunk)->payload());
     const uint32_t type = currentFrame[1];
     if ((m_parity == 1 && type == kFrameSecondField) || (m_parity == 2 && type == kFrameFirstField)) {
       m_provider->releaseFrame();

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/kvcodec/FrameBlockBatch.h"
 #include "kvapi/kvcodec/FrameBlockSearch.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"
-#include "kvapi/kvcodec/VlcDecode.h"
-#include "kvapi/kvcodec/kernels/LineAverage.h"
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvcodec/entropy/VlcDecode.h"
+#include "kvapi/kvcodec/kernels/pixels/LineAverage.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvutils/JError.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvcodec/SubbandDescriptor.h"
-#include "kvapi/kvcodec/VlcDecode.h"
+#include "kvapi/kvcodec/entropy/VlcDecode.h"
 
 // The code table of block kind 0x81..0x84.
 inline VlcTableId blockCodeTable(uint32_t kind) {

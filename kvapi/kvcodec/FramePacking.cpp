@@ -2,7 +2,7 @@
 #include "kvapi/kvcodec/EmptySubbandBlock.h"
 #include "kvapi/kvcodec/FixedPointDecoder.h"
 #include "kvapi/kvcodec/kernels/PackCoefficients.h"
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/KVKBase/FrameBufferType.h"
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/kvcodec/MMXDecoder_zest_internal.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"

@@ -8,10 +8,10 @@
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/MMXDecoder_zest_internal.h"
 #include "kvapi/kvcodec/SynthesizeLevel.h"
-#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
-#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
-#include "kvapi/kvcodec/kernels/OutputConversion.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
+#include "kvapi/kvcodec/kernels/pixels/OutputConversion.h"
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"
 #include "kvapi/kvutils/JError.h"
 

@@ -8,7 +8,7 @@
 
 #include "kvapi/kvcodec/DefaultQuantiserPairs.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"
-#include "kvapi/kvstream/FrameProvider.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "platform/kernel/crtformat.h"

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "kvapi/kvcodec/LiftLevelTwins.h"
-#include "kvapi/kvcodec/Sse2PartialStore.h"
-#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/LiftLevel_twins.h"
+#include "kvapi/kvcodec/PartialStore_sse2.h"
+#include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
 #include "kvapi/kvcodec/kernels/LiftingLanes_simd_internal.h"
 
 void liftLevelLanes8(const LiftBands& b, int32_t width, int32_t height, int32_t lanes, LiftTarget target) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "kvapi/kvcodec/LiftLevelTwins.h"
-#include "kvapi/kvcodec/Sse2PartialStore.h"
-#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
+#include "kvapi/kvcodec/LiftLevel_twins.h"
+#include "kvapi/kvcodec/PartialStore_sse2.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
 
 namespace {

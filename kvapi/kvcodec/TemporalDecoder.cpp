@@ -6,8 +6,9 @@
 #include <string>
 
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvstream/FrameProvider.h"
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr const char* kSourceFile = "kvapi/kvcodec/TemporalDecoder";
-constexpr int32_t kChunkHeaderBytes = 32;
 constexpr uint32_t kSubDecoderFlags = 0x1200;  // planes only, no header check
 constexpr uint32_t kUnquantisedAnalysis = 0x80;
 constexpr uint32_t kContinues = 0x1, kShown = 0x2;
@@ -160,7 +160,7 @@ int32_t TemporalDecoder::decodeNext(const std::atomic<bool>* abort, bool nonBloc
     else
       chunk = nonBlocking ? frameSource->getFrame(abort, &sequence, 0) : frameSource->waitFrame(abort, &sequence, 0);
     if (chunk == nullptr) return -1;
-    uint32_t* frame = reinterpret_cast<uint32_t*>(chunk + kChunkHeaderBytes);
+    uint32_t* frame = reinterpret_cast<uint32_t*>(reinterpret_cast<FrameHeader*>(chunk)->payload());
     const bool wasResyncing = resyncing;
     if (!wanted(frame[0], frame[1])) {
       frameSource->releaseFrame();

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JParams.h"
 
 FileOutput::FileOutput(JSocket* file) : file(file) {}

@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JRPCService.h"
 #include "kvapi/kvutils/JThreadedQueue.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
-#include "kvapi/kvstream/Kv2OsdPixmap.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
 #include "kvapi/kvutils/JError.h"
 #include "platform/boards/detection_keys.h"
 #include "platform/registry/test_hooks.h"

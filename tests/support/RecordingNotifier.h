@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "kvapi/kvutils/JError.h"
 
 class RecordingNotifier : public LinkNotifier {

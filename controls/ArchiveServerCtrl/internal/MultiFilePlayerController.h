@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvstream/IMultiFilePlayer.h"
+#include "kvapi/kvstream/core/IMultiFilePlayer.h"
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JRPCClient.h"
 

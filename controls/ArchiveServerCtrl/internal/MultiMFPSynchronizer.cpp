@@ -4,7 +4,7 @@
 
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizerNotifier.h"
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizer_test_hooks.h"
-#include "kvapi/kvstream/IMultiFilePlayer.h"
+#include "kvapi/kvstream/core/IMultiFilePlayer.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JWaitForMultipleObjects.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvstream/ServerController.h"
+#include "kvapi/kvstream/network/ServerController.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/TextCase.h"
 #include "kvapi/kvutils/VideoFormatCode.h"

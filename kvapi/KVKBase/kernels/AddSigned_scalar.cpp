@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "kvapi/KVKBase/kernels/AddSigned.h"
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 void mmxAddTwiceSigned8_scalar(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
                                uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {

@@ -2,7 +2,7 @@
 #include <emmintrin.h>
 
 #include "kvapi/KVKBase/kernels/AddSigned_twins.h"
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 

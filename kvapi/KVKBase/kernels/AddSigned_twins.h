@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kvapi/KVKBase/kernels/AddSigned.h"
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using AddTwiceSigned8Fn = void (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, uint8_t*, int32_t,
                                    uint32_t, uint32_t);

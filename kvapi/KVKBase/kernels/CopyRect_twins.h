@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kvapi/KVKBase/kernels/CopyRect.h"
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using CopyRectFn = void (*)(const uint8_t*, uint8_t*, int32_t, int32_t, uint32_t, uint32_t, uint32_t,
                             uint32_t);

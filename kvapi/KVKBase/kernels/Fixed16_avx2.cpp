@@ -1,7 +1,7 @@
 // Fixed16_avx2.cpp - fixed-point conversions in 16-bit AVX2 lanes, 16 samples a step.
 #include <immintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/Fixed16_twins.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Fixed16_scalar.cpp - reference fixed-point conversions, one sample at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/Fixed16.h"
 
 namespace {

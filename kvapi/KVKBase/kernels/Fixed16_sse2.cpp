@@ -1,7 +1,7 @@
 // Fixed16_sse2.cpp - fixed-point conversions in 16-bit SSE2 lanes, 16 samples a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/Fixed16_twins.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kvapi/KVKBase/kernels/Fixed16.h"
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using BytesToFixed16Fn = void (*)(const uint8_t*, int32_t, int16_t*, int32_t, uint32_t, uint32_t);
 using Fixed16ToBytesFn = void (*)(const int16_t*, int32_t, uint8_t*, int32_t, uint32_t, uint32_t);

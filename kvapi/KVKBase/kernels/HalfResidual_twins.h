@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kvapi/KVKBase/kernels/HalfResidual.h"
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using HalfResidualFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                                 const uint8_t*, uint32_t, uint8_t*, uint8_t*, uint8_t*, uint32_t);

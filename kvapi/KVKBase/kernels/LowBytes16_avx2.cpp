@@ -1,7 +1,7 @@
 // LowBytes16_avx2.cpp - low-byte extraction and insertion by masking and packing, 32 samples a step.
 #include <immintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/LowBytes16_twins.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // LowBytes16_scalar.cpp - reference low-byte extraction and insertion, one sample at a time.
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/LowBytes16.h"
 
 void mmxLowBytesOf16_scalar(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,

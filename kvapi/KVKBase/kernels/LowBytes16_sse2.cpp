@@ -1,7 +1,7 @@
 // LowBytes16_sse2.cpp - low-byte extraction and insertion by masking and packing, 16 samples a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/LowBytes16_twins.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // LowBytes16_twins.h - the twins of the low-byte kernels, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/LowBytes16.h"
 
 using LowBytesOf16Fn = void (*)(const uint16_t*, int32_t, uint8_t*, int32_t, uint32_t, uint32_t);

@@ -1,7 +1,7 @@
 // RunningAverage_avx2.cpp - running average in 16-bit AVX2 lanes, 32 pixels a step.
 #include <immintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/RunningAverage_twins.h"
 
 namespace {

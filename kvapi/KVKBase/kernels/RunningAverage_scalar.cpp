@@ -1,5 +1,5 @@
 // RunningAverage_scalar.cpp - reference running average, one pixel at a time.
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/RunningAverage.h"
 
 namespace {

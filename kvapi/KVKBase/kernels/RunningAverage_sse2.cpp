@@ -1,7 +1,7 @@
 // RunningAverage_sse2.cpp - running average in 16-bit SSE2 lanes, 16 pixels a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/RunningAverage_twins.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // RunningAverage_twins.h - the twins of the running average, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/RunningAverage.h"
 
 using RunningAverageFn = void (*)(const uint8_t*, int32_t, uint8_t*, int32_t, uint8_t*, int32_t,

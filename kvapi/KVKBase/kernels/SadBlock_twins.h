@@ -1,7 +1,7 @@
 // SadBlock_twins.h - the twins of the block SAD forms, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/SadBlock.h"
 
 using SadRowsFn = uint32_t (*)(const uint8_t*, const uint8_t*, int32_t, int32_t, uint32_t, uint32_t);

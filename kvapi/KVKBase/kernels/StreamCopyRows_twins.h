@@ -1,7 +1,7 @@
 // StreamCopyRows_twins.h - the twins of the streaming row copy, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/StreamCopyRows.h"
 
 using StreamCopyRowsFn = void (*)(const uint8_t*, int32_t, uint8_t*, int32_t, uint32_t, uint32_t);

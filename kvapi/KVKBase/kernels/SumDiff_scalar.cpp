@@ -1,7 +1,7 @@
 // SumDiff_scalar.cpp - reference sums and differences, one byte at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/SumDiff.h"
 
 void mmxSumDiff8_scalar(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,

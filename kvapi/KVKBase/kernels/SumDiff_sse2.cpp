@@ -1,7 +1,7 @@
 // SumDiff_sse2.cpp - sums and differences with signed saturating byte arithmetic, 16 bytes a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/SumDiff_twins.h"
 
 void mmxSumDiff8_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,

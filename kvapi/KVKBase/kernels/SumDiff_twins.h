@@ -1,7 +1,7 @@
 // SumDiff_twins.h - the twins of the sum-and-difference kernels, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/SumDiff.h"
 
 using SumDiffFn = void (*)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t,

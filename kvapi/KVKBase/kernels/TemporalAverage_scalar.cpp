@@ -1,7 +1,7 @@
 // TemporalAverage_scalar.cpp - reference temporal averages, one pixel at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/TemporalAverage.h"
 
 namespace {

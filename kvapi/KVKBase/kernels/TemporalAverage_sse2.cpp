@@ -2,7 +2,7 @@
 // 16-bit lanes (32-bit for the 16-bit samples).
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/TemporalAverage_twins.h"
 
 namespace {

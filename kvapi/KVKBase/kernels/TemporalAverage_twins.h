@@ -1,7 +1,7 @@
 // TemporalAverage_twins.h - the twins of the temporal averages, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/TemporalAverage.h"
 
 using TemporalAverage8Fn = void (*)(const AgeWeights&, const uint8_t*, uint8_t*, const uint8_t*,

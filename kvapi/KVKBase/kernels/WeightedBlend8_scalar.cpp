@@ -1,7 +1,7 @@
 // WeightedBlend8_scalar.cpp - reference weighted blend, one sample at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/WeightedBlend8.h"
 
 namespace {

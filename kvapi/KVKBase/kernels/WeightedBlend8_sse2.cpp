@@ -1,7 +1,7 @@
 // WeightedBlend8_sse2.cpp - weighted blend with 16-bit high multiplies, 16 samples a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/AreaRows.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/WeightedBlend8_twins.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // WeightedBlend8_twins.h - the twins of the weighted blend, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/WeightedBlend8.h"
 
 using WeightedBlend8Fn = void (*)(uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t,

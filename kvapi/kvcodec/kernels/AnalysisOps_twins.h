@@ -5,7 +5,7 @@
 // Thread safety: a constant table.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/AnalysisOps.h"
 
 namespace kvkernels {

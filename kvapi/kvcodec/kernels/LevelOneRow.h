@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 namespace kvkernels {
 

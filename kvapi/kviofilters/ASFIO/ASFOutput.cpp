@@ -8,7 +8,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
 #include "kvapi/kviofilters/ASFIO/ASFStreamFormats.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/AlignedMemory.h"
 #include "kvapi/kvutils/JDirectIOSocket.h"
 #include "kvapi/kvutils/JError.h"
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr const char* kSource = "kvapi/kviofilters/ASFIO/ASFOutput";
-constexpr uint32_t kRecordHead = 32;
 constexpr uint32_t kSmallestBlock = 512;
 constexpr uint32_t kLargestBlock = 8388608;
 constexpr uint32_t kLargestPayload = 0xFFFFFF;
@@ -202,37 +201,34 @@ void ASFOutput::writeSample(int stream, uint32_t size, const void* data, uint32_
                             bool keyFrame, uint64_t timestamp, uint32_t flags) {
   checkFrame(stream, size);
   OutputStream& entry = *outputs[stream - 1];
-  uint8_t head[kRecordHead] = {};
-  {
-    std::vector<uint8_t> bytes;
-    ASFByteWriter out(bytes);
-    out.u32(static_cast<uint32_t>(stream - 1) << 24 | size);
-    out.u32(flags);
-    out.u64(timestamp | (keyFrame ? kKeyBit : 0));
-    std::memcpy(head, bytes.data(), bytes.size());
-  }
-  const uint32_t recordSize = size + kRecordHead;
+  // The record head is a frame header: the stream in the length's top byte, the flags as its number.
+  FrameHeader head = {};
+  head.setLength(static_cast<uint32_t>(stream - 1) << 24 | size);
+  head.setNumber(flags);
+  head.timestamp = timestamp | (keyFrame ? kKeyBit : 0);
+  const uint32_t recordSize = size + FrameHeader::kSize;
   if (recordSize > entry.largestRecord) entry.largestRecord = recordSize;
   const uint64_t stamp = timestamp & ~kKeyBit;
   if (fast != nullptr) {
-    fast->write(head, kRecordHead);
+    fast->write(&head, FrameHeader::kSize);
     fast->writeAsync(data, static_cast<int32_t>(size),
                      new AsyncIONotify(this, stream, mediaTime, keyFrame, stamp, recordSize));
   } else if (blockBuffer == nullptr) {
-    writeAll(*file, head, kRecordHead);
+    writeAll(*file, &head, FrameHeader::kSize);
     writeAll(*file, data, size);
     recordFrame(stream, mediaTime, keyFrame, stamp, recordSize);
   } else {
     const uint32_t block = info()->blockSize;
     std::memset(blockBuffer, 0, block);
-    std::memcpy(blockBuffer, head, kRecordHead);
+    std::memcpy(blockBuffer, &head, FrameHeader::kSize);
     if (recordSize <= block) {
-      std::memcpy(blockBuffer + kRecordHead, data, size);
+      std::memcpy(blockBuffer + FrameHeader::kSize, data, size);
       writeAll(*file, blockBuffer, block);
     } else {
-      std::memcpy(blockBuffer + kRecordHead, data, block - kRecordHead);
+      const uint32_t first = block - FrameHeader::kSize;
+      std::memcpy(blockBuffer + FrameHeader::kSize, data, first);
       writeAll(*file, blockBuffer, block);
-      writeBlocks(static_cast<const uint8_t*>(data) + (block - kRecordHead), size - (block - kRecordHead));
+      writeBlocks(static_cast<const uint8_t*>(data) + first, size - first);
     }
     recordFrame(stream, mediaTime, keyFrame, stamp, static_cast<uint32_t>(roundUp(recordSize, block)));
   }
@@ -248,7 +244,7 @@ void ASFOutput::writeChunk(int stream, const FrameHeader* frame, uint32_t mediaT
   const uint32_t payload = frame->getLength();
   checkFrame(stream, payload);
   OutputStream& entry = *outputs[0];
-  const uint32_t recordSize = payload + kRecordHead;
+  const uint32_t recordSize = payload + FrameHeader::kSize;
   if (recordSize > entry.largestRecord) entry.largestRecord = recordSize;
   const uint64_t stamp = frame->getTimestamp();
   if (fast != nullptr) {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kvapi/kvstream/KVRateControl.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvstream/Temporal/TemporalStage.h"
 
 class TempEncode : public TemporalStage {

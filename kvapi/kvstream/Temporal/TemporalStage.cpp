@@ -2,7 +2,7 @@
 #include "kvapi/kvstream/Temporal/TemporalStage.h"
 
 #include "kvapi/KVKBase/FrameBufferType.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvstream/SoftCam.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftCam.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JThread.h"
 
 class TemporalStage : public SoftSucker, public SoftCam, public JThread {

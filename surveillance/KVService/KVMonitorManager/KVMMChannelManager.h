@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/DynOsdSucker.h"
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/boards/DynOsdSucker.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "kvapi/kvutils/JFlag.h"
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JThread.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvstream/ASFPlayer.h"
+#include "kvapi/kvstream/core/ASFPlayer.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"

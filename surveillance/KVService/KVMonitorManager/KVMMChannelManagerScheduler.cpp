@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvstream/ASFPlayer.h"
+#include "kvapi/kvstream/core/ASFPlayer.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JWaitForMultipleObjects.h"

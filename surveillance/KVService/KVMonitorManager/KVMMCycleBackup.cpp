@@ -3,7 +3,7 @@
 // notice on a source the user gave).
 #include <string>
 
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/StreamInfo.h"

@@ -34,9 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/DynOsdSucker.h"
-#include "kvapi/kvstream/HardSucker.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/boards/DynOsdSucker.h"
+#include "kvapi/kvstream/boards/HardSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JFlag.h"
 #include "kvapi/kvutils/JMutex.h"
 #include "kvapi/kvutils/JThread.h"

@@ -2,7 +2,7 @@
 // rendering and the refresh thread of texts with time codes.
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JWaitForMultipleObjects.h"

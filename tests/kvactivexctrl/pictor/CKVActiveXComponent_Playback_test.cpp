@@ -14,7 +14,7 @@
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kviofilters/ASFIO/ASFOutput.h"
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"

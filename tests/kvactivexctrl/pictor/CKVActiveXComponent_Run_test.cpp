@@ -11,7 +11,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvstream/NetDatagram.h"
+#include "kvapi/kvstream/network/NetDatagram.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "kvapi/kvutils/WinsockStartup.h"
 #include "platform/winmm/test_hooks.h"

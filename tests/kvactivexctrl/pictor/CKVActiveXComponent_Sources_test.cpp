@@ -9,7 +9,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"

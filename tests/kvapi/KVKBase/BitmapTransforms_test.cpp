@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvapi/KVKBase/Bitmap.h"
-#include "kvapi/KVKBase/sse2ThresholdFilter.h"
+#include "kvapi/KVKBase/ThresholdFilter.h"
 #include "kvapi/kvutils/JError.h"
 #include "tests/support/LogCapture.h"
 

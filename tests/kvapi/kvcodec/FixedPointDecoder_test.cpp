@@ -9,7 +9,7 @@
 
 #include "kvapi/kvcodec/FrameBlockSearch.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
-#include "kvapi/kvcodec/VlcDecode.h"
+#include "kvapi/kvcodec/entropy/VlcDecode.h"
 #include "platform/kernel/cpuid_test_hooks.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/kvapi/kvcodec/PlaneDecoder.h"

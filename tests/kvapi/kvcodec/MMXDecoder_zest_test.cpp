@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvapi/KVKBase/FrameBufferType.h"
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"

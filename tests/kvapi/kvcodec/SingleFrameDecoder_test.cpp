@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvcodec/VlcDecode.h"
-#include "kvapi/kvstream/FrameProvider.h"
+#include "kvapi/kvcodec/entropy/VlcDecode.h"
+#include "kvapi/kvstream/base/FrameProvider.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/kvapi/kvcodec/PlaneDecoder.h"
 #include "tests/support/LogCapture.h"

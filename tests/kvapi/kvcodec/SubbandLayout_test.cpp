@@ -9,7 +9,7 @@
 #include "kvapi/kvcodec/EmptySubbandBlock.h"
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"
-#include "kvapi/kvcodec/VlcDecode.h"
+#include "kvapi/kvcodec/entropy/VlcDecode.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvapi/kvcodec/cpuSimdLevel.h"
-#include "kvapi/kvcodec/sse2Fill.h"
+#include "kvapi/kvcodec/Fill_sse2.h"
 
 namespace {
 

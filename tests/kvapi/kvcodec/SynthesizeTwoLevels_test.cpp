@@ -2,8 +2,8 @@
 // chroma members writing over their own high band, how far the two arithmetics part, and the SSE2
 // members as the SSE2 level followed by the SSE2 level-1 rows.
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
-#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
-#include "kvapi/kvcodec/SynthesizeLevelSse2.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
+#include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
 
 #include <gtest/gtest.h>

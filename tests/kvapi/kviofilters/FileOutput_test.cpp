@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JParams.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/ServerController.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/network/ServerController.h"
 #include "kvapi/kvutils/JError.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/kvapi/kvstream/NetTest.h"
+#include "tests/kvapi/kvstream/network/NetTest.h"
 #include "tests/support/ThrownText.h"
 
 // One frame as a reader got it.

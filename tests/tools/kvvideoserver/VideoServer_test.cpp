@@ -11,7 +11,7 @@
 
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kviofilters/FileOutput.h"
-#include "kvapi/kvstream/NetMike2.h"
+#include "kvapi/kvstream/network/NetMike2.h"
 #include "kvapi/kvutils/JMP3.h"
 #include "kvapi/kvutils/JUDPSocket.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"

@@ -23,7 +23,7 @@
 #include "kvapi/KVKBase/kernels/SumDiff_twins.h"
 #include "kvapi/KVKBase/kernels/TemporalAverage_twins.h"
 #include "kvapi/KVKBase/kernels/WeightedBlend8_twins.h"
-#include "kvapi/KVKBase/kernels/YCbCrToPlanar_twins.h"
+#include "kvapi/KVKBase/kernels/colour/YCbCrToPlanar_twins.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "kvapi/kvcodec/FrameBlockSearch.h"
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvcodec/VlcDecode.h"
+#include "kvapi/kvcodec/entropy/VlcDecode.h"
 
 namespace kvbench {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_test_hooks.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_twins.h"
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"

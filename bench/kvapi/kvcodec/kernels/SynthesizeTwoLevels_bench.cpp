@@ -18,7 +18,7 @@
 
 #include "bench/kvapi/kvcodec/kernels/SecondsPerCall.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
-#include "kvapi/kvcodec/SynthesizeTwoLevelsSse2.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
 
 namespace {
 

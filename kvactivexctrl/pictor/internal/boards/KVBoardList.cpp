@@ -5,7 +5,9 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/boards/KVBoard.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvactivexctrl/pictor/internal/boards/KVBoard.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -2,7 +2,7 @@
 #include "kvactivexctrl/pictor/internal/playback/JPlayBack.h"
 
 #include "common/KVErrorCodes.h"
-#include "kvapi/kvstream/WinmmSoundSucker.h"
+#include "kvapi/kvstream/audio/WinmmSoundSucker.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

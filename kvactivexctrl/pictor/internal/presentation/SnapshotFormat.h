@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "kvapi/KVKBase/BmpFormat.h"
+#include "kvapi/KVKBase/fileformats/BmpFormat.h"
 #include "platform/gdi/gditypes.h"
 
 // DibDescriptor::flags.

@@ -5,7 +5,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "common/KVErrorFromSystemCode.h"
-#include "kvapi/kvstream/ASFFileSucker.h"
+#include "kvapi/kvstream/core/ASFFileSucker.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFastIOSocket.h"
 #include "kvapi/kvutils/JLog.h"

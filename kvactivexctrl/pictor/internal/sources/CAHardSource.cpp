@@ -4,7 +4,10 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvactivexctrl/pictor/internal/sources/HardSourceAddress.h"
-#include "kvapi/kvstream/WinmmMike.h"
+#include "kvapi/kvstream/audio/WinmmMike.h"
+#include "kvactivexctrl/pictor/internal/sources/HardSourceAddress.h"
+#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
+#include "kvapi/kvstream/audio/WinmmMike.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -6,7 +6,9 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/StreamInfo.h"
 

@@ -1,7 +1,7 @@
 // CASource.cpp - the audio part's base.
 #include "kvactivexctrl/pictor/internal/sources/CASource.h"
 
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/StreamInfo.h"
 
 CASource::CASource(const char* url) { setUrl(url); }

@@ -9,9 +9,13 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/NetCam.h"
-#include "kvapi/kvstream/NetDatagram.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/network/NetCam.h"
+#include "kvapi/kvstream/network/NetDatagram.h"
+#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/network/NetCam.h"
+#include "kvapi/kvstream/network/NetDatagram.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/StreamInfo.h"
 

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "kvactivexctrl/pictor/internal/base/YCbCrSamples.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvactivexctrl/pictor/internal/base/YCbCrSamples.h"
+#include "kvapi/kvstream/core/JStream.h"
 
 namespace {
 

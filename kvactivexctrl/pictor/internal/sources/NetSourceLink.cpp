@@ -6,8 +6,8 @@
 
 #include "common/KVErrorCodes.h"
 #include "common/KVErrorFromSystemCode.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/ServerController.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/network/ServerController.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JParams.h"

@@ -2,7 +2,7 @@
 // drawing in each presentation, and the widget's overlay-source operations.
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidgetThreads.h"
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "platform/gdi/blit.h"

@@ -15,7 +15,11 @@
 #include "kvactivexctrl/pictor/internal/widget/FramePeriod.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/widget/JRateMeter.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
+#include "kvactivexctrl/pictor/internal/widget/FramePeriod.h"
+#include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
+#include "kvactivexctrl/pictor/internal/widget/JRateMeter.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JThread.h"
 
 class JKorvaWidget::JRenderingThread : public JThread {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSuckerNotify.h"

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/Buffer.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSucker.h"
 

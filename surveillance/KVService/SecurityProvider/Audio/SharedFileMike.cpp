@@ -1,8 +1,8 @@
 // SharedFileMike.cpp - the shared file-list source and its file-changing thread.
 #include "surveillance/KVService/SecurityProvider/Audio/SharedFileMike.h"
 
-#include "kvapi/kvstream/ASFPlayer.h"
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/ASFPlayer.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"

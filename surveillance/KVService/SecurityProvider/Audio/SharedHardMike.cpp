@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/HardMike.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvstream/WinmmMike.h"
+#include "kvapi/kvstream/boards/HardMike.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/audio/WinmmMike.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -1,8 +1,8 @@
 // SharedMike.cpp - the common part of every shared audio source: clients and their notifications.
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 
 SharedMike::SharedMike(const MikeDesc& description, uint32_t mask, const std::string& name)
     : JTraceableObject(&traceMask, name.c_str()), desc(description), traceMask(mask) {}

@@ -1,8 +1,8 @@
 // SharedNetMike.cpp - the shared remote audio source, fed by a ServerController.
 #include "surveillance/KVService/SecurityProvider/Audio/SharedNetMike.h"
 
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/ServerController.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/network/ServerController.h"
 #include "surveillance/KVService/SecurityProvider/Common/NetSourceLeaves.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 
 class ServerController;

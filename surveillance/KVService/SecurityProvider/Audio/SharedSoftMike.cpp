@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/SoftMike.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/audio/SoftMike.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvstream/ServerController.h"
+#include "kvapi/kvstream/network/ServerController.h"
 #include "kvapi/kvutils/ProtocolName.h"
 
 inline std::string networkAddressName(int32_t proto, const std::string& host, int32_t port) {

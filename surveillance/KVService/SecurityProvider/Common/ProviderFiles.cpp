@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/JFileSocket.h"
 
 namespace kvsec_provider {

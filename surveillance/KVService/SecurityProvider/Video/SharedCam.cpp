@@ -2,8 +2,8 @@
 // the last error recorded for the source.
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "kvapi/kvutils/JError.h"
 
 SharedCam::SharedCam(const CameraDesc& description, uint32_t mask, const std::string& name)

@@ -1,7 +1,7 @@
 // SharedFileCam.cpp - the shared camera of a recorded file, played by an ASFPlayer.
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
 
-#include "kvapi/kvstream/ASFPlayer.h"
+#include "kvapi/kvstream/core/ASFPlayer.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/JLog.h"

@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "kvapi/kvstream/HardCam.h"
-#include "kvapi/kvstream/InitialFrames.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/HardCam.h"
+#include "kvapi/kvstream/base/InitialFrames.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 

@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "kvapi/kvutils/JThreadedQueue.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 

@@ -1,8 +1,8 @@
 // SharedHardCamSettings.cpp - the board camera's reconfiguration, settings and input figures.
 #include <cstdint>
 
-#include "kvapi/kvstream/HardCam.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/HardCam.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"

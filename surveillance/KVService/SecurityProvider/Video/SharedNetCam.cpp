@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/ServerController.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/network/ServerController.h"
 #include "kvapi/kvutils/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Common/NetSourceLeaves.h"
 

@@ -20,7 +20,7 @@
 
 #include <memory>
 
-#include "kvapi/kvstream/LinkNotifier.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 class ServerController;

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/LinkNotifier.h"
-#include "kvapi/kvstream/SoftCam.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/LinkNotifier.h"
+#include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"

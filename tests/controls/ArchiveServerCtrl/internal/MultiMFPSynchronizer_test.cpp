@@ -10,7 +10,7 @@
 
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizerNotifier.h"
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizer_test_hooks.h"
-#include "kvapi/kvstream/IMultiFilePlayer.h"
+#include "kvapi/kvstream/core/IMultiFilePlayer.h"
 #include "tests/kvapi/kvutils/RPCTest.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "kvactivexctrl/pictor/internal/presentation/JDisplay.h"
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvcodec/VlcTables.h"
+#include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "platform/user/screen.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/platform/screen/XScreen.h"

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "kvapi/KVKBase/kernels/KernelIsa.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 namespace kvtest {
 

@@ -16,7 +16,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFInput.h"
 #include "kvapi/kviofilters/ASFIO/ASFOutput.h"
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvstream/FrameHeader.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"

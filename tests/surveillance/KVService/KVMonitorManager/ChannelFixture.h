@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvutils/JEventLogRecord.h"
 #include "kvapi/kvutils/JEventLogger.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
@@ -19,7 +19,9 @@
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "surveillance/KVService/KVMonitorManager/KVSource.h"
-#include "tests/kvapi/kvstream/BoardTestSupport.h"
+#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
+#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 
 class ChannelTest : public EventLogTest {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controls/MonitorManagerCtrl/internal/MonitorController2.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/JLineIO.h"
 #include "kvapi/kvutils/JParams.h"
 #include "kvapi/kvutils/JTCPSocket.h"

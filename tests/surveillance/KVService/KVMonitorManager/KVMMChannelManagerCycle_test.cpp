@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvstream/ASFPlayer.h"
+#include "kvapi/kvstream/core/ASFPlayer.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"

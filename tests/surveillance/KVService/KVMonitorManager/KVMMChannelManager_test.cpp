@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JEventLogRecord.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
@@ -21,7 +21,7 @@
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
-#include "tests/kvapi/kvstream/BoardTestSupport.h"
+#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 #include "tests/support/ThrownText.h"
 

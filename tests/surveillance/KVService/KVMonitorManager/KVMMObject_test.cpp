@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kvapi/kvevent/JEventController.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMEventsWatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ThrownText.h"

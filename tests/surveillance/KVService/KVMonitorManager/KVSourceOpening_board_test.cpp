@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <string>
 
-#include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/registry/test_hooks.h"
 #include "platform/win32.h"
 #include "surveillance/KVService/KVMonitorManager/KVSource.h"
-#include "tests/kvapi/kvstream/BoardRing.h"
+#include "tests/kvapi/kvstream/boards/BoardRing.h"
+#include "tests/support/RecordingNotifier.h"
+#include "surveillance/KVService/KVMonitorManager/KVSource.h"
+#include "tests/kvapi/kvstream/boards/BoardRing.h"
 #include "tests/support/RecordingNotifier.h"
 
 namespace {

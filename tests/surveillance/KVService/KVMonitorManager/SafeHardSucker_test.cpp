@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
-#include "kvapi/kvstream/Kv2OsdPixmap.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
-#include "tests/kvapi/kvstream/BoardTestSupport.h"
+#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 
 namespace {
 

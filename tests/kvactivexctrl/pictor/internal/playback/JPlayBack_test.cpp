@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/KVErrorCodes.h"
-#include "kvapi/kvstream/SoftCam.h"
+#include "kvapi/kvstream/core/SoftCam.h"
 #include "platform/winmm/test_hooks.h"
 #include "platform/winmm/wav_reader.h"
-#include "tests/kvapi/kvstream/AudioStreams.h"
+#include "tests/kvapi/kvstream/core/AudioStreams.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 

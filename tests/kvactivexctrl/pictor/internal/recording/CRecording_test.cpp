@@ -13,8 +13,12 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/JStream.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kviofilters/FileInput.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvutils/JFileSocket.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "tests/support/RecordedFrames.h"
 

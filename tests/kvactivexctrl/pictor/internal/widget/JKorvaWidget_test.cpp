@@ -19,9 +19,9 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "kvapi/kvcodec/VlcTables.h"
-#include "kvapi/kvstream/SoftCam.h"
-#include "kvapi/kvstream/SoftSucker.h"
+#include "kvapi/kvcodec/entropy/VlcTables.h"
+#include "kvapi/kvstream/core/SoftCam.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/JFlag.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "platform/gdi/dc.h"

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "tests/kvapi/kvstream/BoardRing.h"
+#include "tests/kvapi/kvstream/boards/BoardRing.h"
 #include "tests/support/HeldSource.h"
 #include "tests/support/RecordingNotifier.h"
+#include "tests/kvapi/kvstream/boards/BoardRing.h"
 #include "tests/support/ThrownText.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/JInetAddr.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/JTCPSocket.h"

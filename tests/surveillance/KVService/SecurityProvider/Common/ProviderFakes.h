@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/SoftMike.h"
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/audio/SoftMike.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMedia.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvstream/SoftCam.h"
+#include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvutils/JError.h"
 #include "tests/support/ThrownText.h"
 

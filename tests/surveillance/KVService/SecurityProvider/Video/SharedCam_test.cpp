@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/ASFPlayer.h"
-#include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvstream/StreamClient.h"
+#include "kvapi/kvstream/core/ASFPlayer.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/JStream.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JSystemRegistryKey.h"
 #include "kvapi/kvutils/WinsockStartup.h"
