@@ -7,8 +7,8 @@ import re
 import subprocess
 import sys
 
-# known, removed by the layer moves: target cycles (their sets of targets) and upward includes
-# (the including folder, the included header).
+# known, removed by the layer moves: target cycles (their sets of targets; a cycle through some of
+# them is known too) and upward includes (the including folder, the included header).
 KNOWN_CYCLES = [
     {"kvstream", "kviofilters"},
     {"KVService", "SecurityProviderVideo", "KVMonitorManager"},
@@ -121,8 +121,9 @@ def check_targets(dot):
     graph = read_targets(dot)
     faults, used = [], []
     for component in strongly_connected(graph):
-        if component in KNOWN_CYCLES:
-            used.append(component)
+        known = [cycle for cycle in KNOWN_CYCLES if component <= cycle]
+        if known:
+            used.append(known[0])
             continue
         faults.append("CMake target cycle: " + " -> ".join(cycle_in(component, graph)))
     stale = [" ".join(sorted(cycle)) for cycle in KNOWN_CYCLES if cycle not in used]
