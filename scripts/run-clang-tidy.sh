@@ -2,7 +2,7 @@
 # Runs clang-tidy (the checks of .clang-tidy) over every source file of the release build's compile
 # database, build/release/compile_commands.json (`cmake --preset release` writes it), JOBS files at
 # once (default: every core). Prints each finding once, sorted, and fails if there is any. Too slow
-# for scripts/test.sh (about 20 minutes on 8 cores).
+# for scripts/test.sh (about 15 minutes on 7 cores).
 # Usage: scripts/run-clang-tidy.sh [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
