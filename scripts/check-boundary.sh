@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keeps the platform boundary: POSIX and Linux headers and `#ifdef __linux__` appear only in
 # platform/**/*_posix.cpp; SDL headers only in platform/**/*_sdl.cpp and bench/**/*_sdl.cpp; X11
-# headers only in *_sdl.cpp and *_posix.cpp files.
+# headers only in *_sdl.cpp and *_posix.cpp files. No two tracked paths differ only in case.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sources() { git ls-files -co --exclude-standard -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp'; }
@@ -25,5 +25,9 @@ report "SDL headers outside platform/**/*_sdl.cpp and bench/**/*_sdl.cpp:" \
   "$(offenders '^(platform|bench)/.*_sdl\.cpp$' "$sdl")"
 x11='#[[:space:]]*include[[:space:]]*[<"]X11/'
 report "X11 headers outside *_sdl.cpp and *_posix.cpp files:" "$(offenders '_(sdl|posix)\.cpp$' "$x11")"
+# known, removed by the layer moves: lower-case twins of paths being renamed.
+case_known='^(kvapi/kvutils/jrpcserialisation\.h|tests/kvapi/kvutils/jrpcserialisation_test\.cpp)$'
+report "Tracked paths that differ only in case (lower-cased):" \
+  "$(git ls-files | tr A-Z a-z | sort | uniq -d | grep -v -E "$case_known" || true)"
 [[ $status -eq 0 ]] && echo "platform boundary: clean"
 exit $status

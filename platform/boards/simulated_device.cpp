@@ -37,10 +37,11 @@ DeviceFile::~DeviceFile() {
 }
 
 void installDevice(std::u16string_view name, std::shared_ptr<SimulatedDevice> device) {
-  kvfiles::registerDevice(name, [device](std::u16string_view, DWORD, DWORD, DWORD, DWORD) -> HANDLE {
-    const HANDLE h = kvkernel::openHandle(std::make_shared<DeviceFile>(device));
-    return h != 0 ? h : INVALID_HANDLE_VALUE;
-  });
+  kvfiles::registerDevice(name,
+                          [device = std::move(device)](std::u16string_view, DWORD, DWORD, DWORD, DWORD) -> HANDLE {
+                            const HANDLE h = kvkernel::openHandle(std::make_shared<DeviceFile>(device));
+                            return h != 0 ? h : INVALID_HANDLE_VALUE;
+                          });
 }
 
 void removeDevice(std::u16string_view name) { kvfiles::unregisterDevice(name); }

@@ -21,7 +21,7 @@ namespace kvfiles {
 struct FileId {
   uint64_t device = 0;
   uint64_t inode = 0;
-  auto operator<=>(const FileId&) const = default;
+  auto operator<=>(const FileId&) const = default;  // NOLINT(modernize-use-nullptr): a false finding here
 };
 
 struct ShareRequest {

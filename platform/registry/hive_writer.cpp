@@ -19,7 +19,7 @@ void appendEscaped(std::string& out, std::u16string_view text, char escape) {
     const char16_t unit = text[pos];
     char32_t cp;
     const bool paired = kvkernel::nextUtf16(text, pos, cp);
-    if (unit == escape || unit == u'"') {
+    if (unit == static_cast<unsigned char>(escape) || unit == u'"') {
       out += escape;
       out += static_cast<char>(unit);
     } else if (!paired || unit < 0x20 || unit == 0x7F) {

@@ -2,6 +2,7 @@
 #include "tools/kvvideoserver/VideoServer.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "kvapi/kvutils/StreamInfo.h"
@@ -49,7 +50,7 @@ VideoServer::VideoServer(const ServerOptions& options, const std::string& host) 
     const double rate = options.rate > 0 ? options.rate : standard.fieldsPerSecond;
     const std::unique_ptr<StreamInfo, decltype(&std::free)> info(
         StreamInfo::fromVideoInfo(kWidth, standard.frameHeight, standard.format,
-                                  static_cast<uint32_t>(rate * 100 + 0.5), 0),
+                                  static_cast<uint32_t>(std::lround(rate * 100)), 0),
         &std::free);
     videoServer = std::make_unique<MediaServer>(
         info.get(), std::make_unique<TestPatternSource>(kWidth, standard.frameHeight, periodOf(rate), kQuality),

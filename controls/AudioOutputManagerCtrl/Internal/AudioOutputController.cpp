@@ -77,7 +77,7 @@ int32_t AudioOutputController::queue(int32_t kind, std::vector<JVariant> variant
   return 0;
 }
 
-void AudioOutputController::post(Request request) {
+void AudioOutputController::post(const Request& request) {
   for (;;) {
     try {
       requests.post(request);

@@ -74,7 +74,7 @@ class AudioOutputController : public JRPCController, public AudioOutputCtrlInter
   // Queues a request when the link is up: 0, else -1.
   int32_t queue(int32_t kind, std::vector<JVariant> variants);
   // Posts, retrying every kPostRetryMs while the queue is full.
-  void post(Request request);
+  void post(const Request& request);
   // The worker's handlers.
   void sendNetSource(const Request& request);
   void sendHardSource(const Request& request);

@@ -68,10 +68,7 @@ int32_t EventManagerController::getParams(char*&) {
 
 int32_t EventManagerController::getLinkState() {
   JAutoLock hold(lock);
-  if (!eventClient)
-    linkState = kDisconnected;
-  else if (linkState == kConnected && !eventClient->isLinkUp())
-    linkState = kDisconnected;
+  if (!eventClient || (linkState == kConnected && !eventClient->isLinkUp())) linkState = kDisconnected;
   return linkState;
 }
 
