@@ -9,21 +9,8 @@ import sys
 
 # known, removed by the layer moves: target cycles (their sets of targets; a cycle through some of
 # them is known too) and upward includes (the including folder, the included header).
-KNOWN_CYCLES = [
-    {"kvstream", "kviofilters"},
-    {"KVService", "SecurityProviderVideo", "KVMonitorManager"},
-]
-KNOWN_INCLUDES = [
-    ("kvapi/kvcodec", "kvapi/kvstream/FrameProvider.h"),
-    ("kvapi/kvcodec", "kvapi/kvstream/KVRateControl.h"),
-    ("kvapi/kvcodec", "kvapi/kvstream/VideoCtl.h"),
-    ("kvapi/kviofilters", "kvapi/kvstream/FrameHeader.h"),
-    ("kvapi/kviofilters", "kvapi/kvstream/InitialFrames.h"),
-    ("surveillance/KVService/SecurityProvider/Video", "surveillance/KVService/KVMonitorManager/TextField.h"),
-    ("surveillance/KVService/SecurityProvider/Video",
-     "surveillance/KVService/KVMonitorManager/JSerializableObject.h"),
-    ("surveillance/KVService/SecurityProvider/Common", "surveillance/KVService/SecurityProvider/Audio/IMedia.h"),
-]
+KNOWN_CYCLES = []
+KNOWN_INCLUDES = []
 
 SOURCE = re.compile(r"\.(h|hh|hpp|inl|c|cc|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
