@@ -7,11 +7,6 @@ import re
 import subprocess
 import sys
 
-# known, removed by the layer moves: target cycles (their sets of targets; a cycle through some of
-# them is known too) and upward includes (the including folder, the included header).
-KNOWN_CYCLES = []
-KNOWN_INCLUDES = []
-
 SOURCE = re.compile(r"\.(h|hh|hpp|inl|c|cc|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -106,21 +101,14 @@ def cycle_in(component, graph):
 
 def check_targets(dot):
     graph = read_targets(dot)
-    faults, used = [], []
-    for component in strongly_connected(graph):
-        known = [cycle for cycle in KNOWN_CYCLES if component <= cycle]
-        if known:
-            used.append(known[0])
-            continue
-        faults.append("CMake target cycle: " + " -> ".join(cycle_in(component, graph)))
-    stale = [" ".join(sorted(cycle)) for cycle in KNOWN_CYCLES if cycle not in used]
-    return faults, stale
+    return ["CMake target cycle: " + " -> ".join(cycle_in(component, graph))
+            for component in strongly_connected(graph)]
 
 
 def check_includes(root, layers):
     files = subprocess.run(["git", "-C", root, "ls-files", "-co", "--exclude-standard"], check=True,
                            capture_output=True, text=True).stdout.splitlines()
-    faults, used = [], set()
+    faults = []
     for name in sorted(files):
         own = layer_of(name, layers)
         if own is None or not SOURCE.search(name):
@@ -138,14 +126,9 @@ def check_includes(root, layers):
                 theirs = layer_of(header, layers)
                 if theirs is None or layers[theirs] >= layers[own]:
                     continue
-                known = [k for k in KNOWN_INCLUDES if under(name, k[0]) and header == k[1]]
-                if known:
-                    used.add(known[0])
-                    continue
                 faults.append(f'{name}:{number}: #include "{match.group(1)}": layer {own} includes a header '
                               f"of layer {theirs}, which is above it")
-    stale = [f"{folder} -> {header}" for folder, header in KNOWN_INCLUDES if (folder, header) not in used]
-    return faults, stale
+    return faults
 
 
 def main():
@@ -153,10 +136,8 @@ def main():
         sys.exit(__doc__)
     root, dot = sys.argv[1:]
     layers = read_layers(os.path.join(root, "scripts", "layers.txt"))
-    cycles, stale_cycles = check_targets(dot)
-    includes, stale_includes = check_includes(root, layers)
-    for known in stale_cycles + stale_includes:
-        print(f"layers: known exception no longer needed: {known}")
+    cycles = check_targets(dot)
+    includes = check_includes(root, layers)
     for fault in cycles + includes:
         print(fault, file=sys.stderr)
     if cycles or includes:
