@@ -34,13 +34,13 @@ class Arguments {
     for (VARIANT& value : block) VariantClear(&value);
   }
   DISPPARAMS* params() {
-    params_ = {block.data(), nullptr, static_cast<UINT>(block.size()), 0};
-    return &params_;
+    dispParams = {block.data(), nullptr, static_cast<UINT>(block.size()), 0};
+    return &dispParams;
   }
 
  private:
   std::vector<VARIANT> block;
-  DISPPARAMS params_{};
+  DISPPARAMS dispParams{};
 };
 
 VARIANT i4(LONG value) {
