@@ -5,8 +5,8 @@
 
 #include "platform/boards/device_file_internal.h"
 #include "platform/files/device_namespace_internal.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace kvboards {
 

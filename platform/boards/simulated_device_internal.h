@@ -21,7 +21,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvboards {
 

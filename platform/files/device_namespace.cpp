@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/registry/key_tree.h"
 
 namespace kvfiles {

@@ -2,8 +2,8 @@
 #include "platform/files/file_objects_internal.h"
 
 #include "platform/files/test_hooks.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace kvfiles {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/files/fileapi.h"
 #include "platform/files/native_files.h"
 #include "platform/files/native_names.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace kvfiles {
 namespace {

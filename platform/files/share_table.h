@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvfiles {
 

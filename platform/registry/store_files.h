@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // What identifies one version of a file: a file put in place by rename has another inode, one
 // rewritten in place another size or modification time.

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/user/cursorcount.h"
 #include "platform/user/input.h"
 #include "platform/user/messages.h"

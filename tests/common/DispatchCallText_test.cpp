@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/safearray.h"
-#include "platform/com/typelib.h"
+#include "platform/com/automation/safearray.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "tests/common/ControlTest.h"
 
 namespace {

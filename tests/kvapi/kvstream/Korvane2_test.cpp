@@ -8,7 +8,7 @@
 #include "kvapi/kvstream/BoardParameter.h"
 #include "kvapi/kvstream/OsdPixmap.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/kvapi/kvstream/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/boards/SimulatedKorvaneDevice.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/kvapi/kvstream/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 

@@ -7,7 +7,7 @@
 
 #include "kvapi/kvstream/OsdPixmap.h"
 #include "platform/boards/SimulatedStellaneDevice.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/kvapi/kvstream/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 

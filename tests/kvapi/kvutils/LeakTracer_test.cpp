@@ -24,7 +24,7 @@
 #include "kvapi/kvutils/LeakTracer_test_hooks.h"
 #include "platform/files/specialdirs.h"
 #include "platform/kernel/backtrace.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
 #include "tests/kvapi/kvutils/leaktrace_fixture/LeakTraceFixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/eventlog/messagefile.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 
 namespace {

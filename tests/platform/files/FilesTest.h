@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/files/fileapi.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 #include "tests/platform/kernel/KernelTest.h"
 #include "tests/support/ScopedEnv.h"
 
