@@ -69,8 +69,9 @@ function(kv_install_headers)
   endforeach()
 endfunction()
 
-# The CMake package: Korvane::platform_<area> for each platform library, Korvane::platform for
-# all of them, Korvane::controls for the control libraries' interfaces and type information.
+# The CMake package: Korvane::<target> for each platform library (platform_<area> and the
+# platform_<area>_<part> libraries of an area's subfolders), Korvane::platform for all of them,
+# Korvane::controls for the control libraries' interfaces and type information.
 function(kv_install_package platform_libraries)
   add_library(kv_platform INTERFACE)
   target_link_libraries(kv_platform INTERFACE ${platform_libraries})
@@ -91,13 +92,24 @@ function(kv_install_package platform_libraries)
           DESTINATION ${KV_INSTALL_PACKAGEDIR})
 endfunction()
 
+# kv_folders_below(<out> <folder>): the build folders under <folder>, at any depth.
+function(kv_folders_below out folder)
+  get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  set(found "")
+  foreach(child IN LISTS children)
+    kv_folders_below(below ${child})
+    list(APPEND found ${child} ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # kv_install_suite(): the platform libraries, the CMake package, the headers, the examples and the
 # documentation (the control libraries, the programs and the zone file install from their folders).
 function(kv_install_suite)
-  get_property(areas DIRECTORY ${PROJECT_SOURCE_DIR}/platform PROPERTY SUBDIRECTORIES)
+  kv_folders_below(folders ${PROJECT_SOURCE_DIR}/platform)
   set(platform_libraries "")
-  foreach(area IN LISTS areas)
-    get_property(targets DIRECTORY ${area} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(folder IN LISTS folders)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "SHARED_LIBRARY")

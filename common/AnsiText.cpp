@@ -1,7 +1,7 @@
 // AnsiText.cpp - the wide-to-multibyte conversion with the default code page.
 #include "common/AnsiText.h"
 
-#include "platform/kernel/codepage.h"
+#include "platform/kernel/text/codepage.h"
 
 std::string ansiText(const std::u16string& text) {
   if (text.empty()) return {};

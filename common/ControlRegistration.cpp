@@ -1,7 +1,7 @@
 // ControlRegistration.cpp - the keys of a control class over the registry calls.
 #include "common/ControlRegistration.h"
 
-#include "platform/com/RegistryText.h"
+#include "platform/com/base/RegistryText.h"
 
 namespace {
 

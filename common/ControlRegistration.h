@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 struct ControlRegistration {
   const OLECHAR* progId;            // version-independent

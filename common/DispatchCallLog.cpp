@@ -7,7 +7,7 @@
 #include "common/ValueText.h"
 #include "common/VariantTypeName.h"
 #include "kvapi/kvutils/TextFormat.h"
-#include "platform/com/classinfo.h"
+#include "platform/com/typeinfo/classinfo.h"
 
 namespace {
 

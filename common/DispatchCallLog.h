@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "platform/com/typeinfo.h"
+#include "platform/com/typeinfo/typeinfo.h"
 
 struct DispatchRecordFormat {
   const char* callFormat;  // printf form with the type name, the member text, the argument text

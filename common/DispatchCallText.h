@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "platform/com/typeinfo.h"
+#include "platform/com/typeinfo/typeinfo.h"
 
 // Appends to `memberText` and `argumentText`. `pDispParams` and `typeInfo` may be null.
 void dispatchCallText(DISPID dispIdMember, const DISPPARAMS* pDispParams, std::u16string& argumentText,

@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/com/dispatch.h"
+#include "platform/com/automation/dispatch.h"
 
 struct EventArgument {
   enum class Kind { Long, Short, Text };

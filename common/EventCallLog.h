@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/com/typeinfo.h"
+#include "platform/com/typeinfo/typeinfo.h"
 
 void logFiredEvent(const std::string& controlTypeName, ITypeInfo* eventTypeInfo, DISPID dispIdMember,
                    const DISPPARAMS* pDispParams);

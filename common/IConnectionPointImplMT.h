@@ -29,10 +29,10 @@
 
 #include <vector>
 
-#include "platform/com/activation.h"
+#include "platform/com/runtime/activation.h"
 #include "platform/com/atlconnpoint.h"
 #include "platform/com/atlunkarray.h"
-#include "platform/com/git.h"
+#include "platform/com/runtime/git.h"
 
 template <class T, const IID* piid, class CDV = CComDynamicUnkArray>
 class IConnectionPointImplMT {

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "common/EventDispatchLog.h"
-#include "platform/com/connpoint.h"
+#include "platform/com/runtime/connpoint.h"
 
 template <class T, const IID* DIID, const GUID* LIBID>
 class IKVControlEventsLog {

@@ -10,7 +10,7 @@
 // Thread safety: as the control's members; linkDown and linkUp on the controller's queue thread.
 #pragma once
 
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 
 class JError;
 class JRPCController;

@@ -9,7 +9,7 @@
 // Thread safety: constants only.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 enum tagKVGENERIC_ERRORS {
   KVERR_NOERROR = 0,

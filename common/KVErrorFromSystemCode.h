@@ -12,6 +12,6 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 LONG KVErrorFromSystemCode(DWORD code);

@@ -7,7 +7,7 @@
 // Thread safety: any thread; the texts are constants.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // The 8-bit (ASCII) text for `errorCode`; never null, never empty.
 const char* kvErrorText(LONG errorCode);

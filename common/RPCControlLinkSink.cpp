@@ -2,8 +2,8 @@
 #include "common/RPCControlLinkSink.h"
 
 #include "kvapi/kvutils/JError.h"
-#include "platform/com/apartment.h"
-#include "platform/kernel/codepage.h"
+#include "platform/com/runtime/apartment.h"
+#include "platform/kernel/text/codepage.h"
 
 namespace {
 

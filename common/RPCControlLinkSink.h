@@ -14,7 +14,7 @@
 #pragma once
 
 #include "kvapi/kvutils/JRPCNotifyWithContext.h"
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 
 // The link-down text of `error` as a new BSTR (empty for a null error).
 BSTR linkDownText(const JError* error);

@@ -6,7 +6,7 @@
 
 #include "kvapi/kvutils/JRPCController.h"
 #include "kvapi/kvutils/JUTF8Codec.h"
-#include "platform/com/marshal.h"
+#include "platform/com/runtime/marshal.h"
 
 namespace {
 

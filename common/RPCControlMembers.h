@@ -30,8 +30,8 @@
 #include <string>
 
 #include "kvapi/kvutils/JRPCControllerInterface.h"
-#include "platform/com/unknown.h"
-#include "platform/com/variant.h"
+#include "platform/com/base/unknown.h"
+#include "platform/com/automation/variant.h"
 
 class RPCControlMembers {
  public:

@@ -1,7 +1,7 @@
 // ValueText.cpp - a value's text through a converted copy.
 #include "common/ValueText.h"
 
-#include "platform/com/varconv.h"
+#include "platform/com/automation/varconv.h"
 
 std::u16string valueText(const VARIANT& value) {
   VARIANT copy;

@@ -11,6 +11,6 @@
 
 #include <string>
 
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 
 std::u16string valueText(const VARIANT& value);

@@ -6,6 +6,6 @@
 // Thread safety: any thread; the names are constants.
 #pragma once
 
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 
 const char* variantTypeName(VARTYPE typeCode);

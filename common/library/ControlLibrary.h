@@ -19,7 +19,7 @@
 #include <span>
 
 #include "common/ControlRegistration.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/atlmodule.h"
 
 struct ControlLibrary {

@@ -4,8 +4,8 @@
 
 #include "common/library/ControlLibrary.h"
 #include "kvapi/kvutils/JLog.h"
-#include "platform/com/Utf8.h"
-#include "platform/com/typelib.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
 

@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_ARCHIVISTLib = kvcom::guidOf("{4F07BC94-B76E-48ED-A894-8E38C64A00B8}");
 inline constexpr CLSID CLSID_KVStorageAccessCtrl = kvcom::guidOf("{F6896C2F-489A-46B0-BD71-7C1844E5AEC1}");

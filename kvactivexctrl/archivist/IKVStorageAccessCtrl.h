@@ -7,8 +7,8 @@
 #pragma once
 
 #include "kvactivexctrl/archivist/ArchivistIdentifiers.h"
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 struct IKVStorageAccessCtrl : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Server(BSTR* pVal) = 0;

@@ -5,7 +5,7 @@
 #include "common/EventFiring.h"
 #include "common/IConnectionPointImplMT.h"
 #include "kvactivexctrl/chronos/ChronosIdentifiers.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 inline constexpr kvcom::ParamEntry kLeftMarkerReachedParams[] = {{u"LeftMarker", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kRightMarkerReachedParams[] = {{u"RightMarker", VT_BSTR}};

@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_CHRONOSLib = kvcom::guidOf("{A51776BE-66EF-4794-A771-C8AC7F440D08}");
 inline constexpr CLSID CLSID_KVTimeLine = kvcom::guidOf("{4EF22984-8227-4880-BB23-F7CF4CDB6B5E}");

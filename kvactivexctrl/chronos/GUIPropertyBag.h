@@ -9,8 +9,8 @@
 #pragma once
 
 #include "platform/com/ocidl.h"
-#include "platform/com/varconv.h"
-#include "platform/com/variant.h"
+#include "platform/com/automation/varconv.h"
+#include "platform/com/automation/variant.h"
 
 template <class T>
 class GUIPropertyBag : public IPersistPropertyBag {

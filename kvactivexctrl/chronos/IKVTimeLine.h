@@ -5,8 +5,8 @@
 #pragma once
 
 #include "kvactivexctrl/chronos/ChronosIdentifiers.h"
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 struct IKVTimeLine : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_GUI(LONG* pVal) = 0;

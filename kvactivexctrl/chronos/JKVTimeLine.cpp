@@ -9,7 +9,7 @@
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/WinsockStartup.h"
 #include "kvapi/kvutils/PathSplit.h"
-#include "platform/com/apartment.h"
+#include "platform/com/runtime/apartment.h"
 #include "platform/com/atlmodule.h"
 #include "platform/kernel/module.h"
 #include "platform/user/messages.h"

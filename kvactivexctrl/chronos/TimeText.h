@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kvapi/kvutils/JTime.h"
-#include "platform/com/bstr.h"
+#include "platform/com/automation/bstr.h"
 
 // The text of `text` in the system's code page; a null BSTR is empty.
 std::string textOf(BSTR text);

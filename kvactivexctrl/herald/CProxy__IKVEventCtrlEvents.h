@@ -8,7 +8,7 @@
 #include "common/EventFiring.h"
 #include "common/IConnectionPointImplMT.h"
 #include "kvactivexctrl/herald/HeraldIdentifiers.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 inline constexpr kvcom::ParamEntry kHeraldEventParams[] = {{u"bstrEvent", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kHeraldLinkDownParams[] = {{u"TextError", VT_BSTR}};

@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_HERALDLib = kvcom::guidOf("{8AC6B280-C4C3-44D1-8DC4-5C161851CC33}");
 inline constexpr CLSID CLSID_KVEventCtrl = kvcom::guidOf("{3B9CC76B-AB2A-4C52-A5AA-E217B047671D}");

@@ -11,7 +11,7 @@
 #include "common/EventFiring.h"
 #include "common/IConnectionPointImplMT.h"
 #include "kvactivexctrl/kvmonitorcontroller/MosaicIdentifiers.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 inline constexpr kvcom::MemberEntry k_IKVMonitorManagerCtrl2EventsMembers[] = {
     {1, u"LinkDown", kvcom::MemberKind::Method, {}, VT_VOID, nullptr, nullptr},

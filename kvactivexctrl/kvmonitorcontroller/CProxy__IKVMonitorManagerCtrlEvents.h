@@ -7,7 +7,7 @@
 
 #include "common/EventFiring.h"
 #include "kvactivexctrl/kvmonitorcontroller/MosaicIdentifiers.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/atlconnpoint.h"
 
 namespace ikvmonitormanagerctrl_events {

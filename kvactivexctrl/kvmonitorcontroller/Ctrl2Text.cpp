@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "kvapi/kvutils/JUTF8Codec.h"
-#include "platform/com/bstr.h"
+#include "platform/com/automation/bstr.h"
 
 BSTR newBstrFromUtf8(const char* text) {
   WCHAR* wide = nullptr;

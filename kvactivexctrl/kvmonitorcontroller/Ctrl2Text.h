@@ -4,7 +4,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 
 // A new BSTR holding `text` as UTF-16; an empty one for a null text.
 BSTR newBstrFromUtf8(const char* text);

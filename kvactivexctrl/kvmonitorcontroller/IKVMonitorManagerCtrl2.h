@@ -9,8 +9,8 @@
 #pragma once
 
 #include "kvactivexctrl/kvmonitorcontroller/MosaicIdentifiers.h"
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 struct IKVMonitorManagerCtrl2 : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Server(BSTR* pVal) = 0;

@@ -7,7 +7,7 @@
 #include "common/AnsiText.h"
 #include "kvactivexctrl/kvmonitorcontroller/Ctrl2Text.h"
 #include "kvapi/kvutils/JLog.h"
-#include "platform/com/bstr.h"
+#include "platform/com/automation/bstr.h"
 
 namespace {
 

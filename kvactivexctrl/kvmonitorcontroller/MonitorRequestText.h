@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/com/bstr.h"
+#include "platform/com/automation/bstr.h"
 
 // The text in the system's 8-bit code page; a null text gives "".
 std::string narrowText(BSTR text);

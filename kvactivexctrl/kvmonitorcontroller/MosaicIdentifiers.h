@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_MOSAICLib = kvcom::guidOf("{BFA840D1-0EB2-11D4-AD20-00600872C2CE}");
 inline constexpr CLSID CLSID_KVMonitorManagerCtrl = kvcom::guidOf("{73E3DA87-1513-44FA-B257-1139AF3CFF52}");

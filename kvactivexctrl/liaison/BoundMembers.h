@@ -7,7 +7,7 @@
 // Thread safety: the caller's apartment thread.
 #pragma once
 
-#include "platform/com/dispatch.h"
+#include "platform/com/automation/dispatch.h"
 
 // A property read into *result (cleared first).
 bool readBoundProperty(IDispatch* bound, const OLECHAR* name, VARIANT* result);

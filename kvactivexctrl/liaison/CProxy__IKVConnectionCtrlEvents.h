@@ -7,7 +7,7 @@
 #include "common/EventFiring.h"
 #include "common/IConnectionPointImplMT.h"
 #include "kvactivexctrl/liaison/LiaisonIdentifiers.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 namespace liaison_tables {
 

@@ -1,8 +1,8 @@
 // CSink.cpp - the link-event sink and its look-up of the bound control's event DISPIDs.
 #include "kvactivexctrl/liaison/CSink.h"
 
-#include "platform/com/classinfo.h"
-#include "platform/com/typeinfo.h"
+#include "platform/com/typeinfo/classinfo.h"
+#include "platform/com/typeinfo/typeinfo.h"
 
 namespace {
 

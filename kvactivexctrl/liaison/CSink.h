@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "kvactivexctrl/liaison/JNotify.h"
-#include "platform/com/dispatch.h"
+#include "platform/com/automation/dispatch.h"
 
 class CSink final : public IDispatch {
  public:

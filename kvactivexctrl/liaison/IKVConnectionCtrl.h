@@ -4,8 +4,8 @@
 #pragma once
 
 #include "kvactivexctrl/liaison/LiaisonIdentifiers.h"
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 struct IKVConnectionCtrl : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE SetId(LONG Id) = 0;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kvactivexctrl/liaison/BoundMembers.h"
-#include "platform/com/marshal.h"
-#include "platform/com/varconv.h"
+#include "platform/com/runtime/marshal.h"
+#include "platform/com/automation/varconv.h"
 
 namespace {
 

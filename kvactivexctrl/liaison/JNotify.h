@@ -4,7 +4,7 @@
 // arrive.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 class JNotify {
  public:

@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_LIAISONLib = kvcom::guidOf("{FF14350D-E72A-46C6-A031-27B364BAAD5E}");
 inline constexpr CLSID CLSID_KVConnectionCtrl = kvcom::guidOf("{A31B7800-5755-4447-B5F1-2CDE07A34CE0}");

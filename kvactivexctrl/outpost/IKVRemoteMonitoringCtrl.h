@@ -6,8 +6,8 @@
 #pragma once
 
 #include "kvactivexctrl/outpost/OutpostIdentifiers.h"
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 struct IKVRemoteMonitoringCtrl : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Server(BSTR* pVal) = 0;

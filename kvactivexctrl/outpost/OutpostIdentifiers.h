@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_OUTPOSTLib = kvcom::guidOf("{A71524BC-50F5-4A9A-B575-E3EB074A72DC}");
 inline constexpr CLSID CLSID_KVRemoteMonitoringCtrl = kvcom::guidOf("{20DCB804-8A48-4532-9F61-78AD80C3ED0F}");

@@ -22,7 +22,7 @@
 #include "kvapi/kvutils/WinsockStartup.h"
 #include "platform/com/atlmodule.h"
 #include "platform/gdi/dc.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

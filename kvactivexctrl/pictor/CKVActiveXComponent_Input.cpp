@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kvactivexctrl/pictor/CKVActiveXComponent.h"
-#include "platform/com/activation.h"
-#include "platform/com/shlobj.h"
+#include "platform/com/runtime/activation.h"
+#include "platform/com/runtime/shlobj.h"
 #include "platform/user/cursorcount.h"
 #include "platform/user/shellapi.h"
 

@@ -16,7 +16,7 @@
 #include "kvactivexctrl/pictor/internal/sources/CVSourceStandards.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/kvutils/JLog.h"
-#include "platform/com/MemoryStream.h"
+#include "platform/com/runtime/MemoryStream.h"
 #include "platform/com/atlextent.h"
 #include "platform/com/olepicture.h"
 #include "platform/files/specialdirs.h"

@@ -6,7 +6,7 @@
 #include "common/EventFiring.h"
 #include "kvactivexctrl/pictor/PictorIdentifiers.h"
 #include "kvapi/kvutils/JLog.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/atlconnpoint.h"
 
 inline constexpr kvcom::ParamEntry kConnectParams[] = {{u"lSourceId", VT_I4}, {u"sType", VT_I2}};

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "kvactivexctrl/pictor/PictorIdentifiers.h"
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/ocidl.h"
 
 struct IKVActiveXComponent : IDispatch {

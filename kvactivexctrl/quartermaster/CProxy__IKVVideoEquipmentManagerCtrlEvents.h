@@ -8,7 +8,7 @@
 #include "common/EventFiring.h"
 #include "common/IConnectionPointImplMT.h"
 #include "kvactivexctrl/quartermaster/QuartermasterIdentifiers.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 namespace quartermaster_tables {
 

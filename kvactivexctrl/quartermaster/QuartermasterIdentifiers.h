@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_QUARTERMASTERLib = kvcom::guidOf("{C8BF59DA-D769-4A15-837C-758203D772EC}");
 inline constexpr CLSID CLSID_KVVideoEquipmentManagerCtrl = kvcom::guidOf("{7985C86D-4A1D-49E5-B054-92FD0F5E957B}");

@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_SONARLib = kvcom::guidOf("{FD291BDF-E161-444B-A24D-0A5C31564EE6}");
 inline constexpr CLSID CLSID_KVAudioOutputCtrl = kvcom::guidOf("{EF82A84C-2CB5-4738-8968-2A757693A44A}");

@@ -8,7 +8,7 @@
 #include "common/EventFiring.h"
 #include "common/IConnectionPointImplMT.h"
 #include "kvactivexctrl/vault/VaultIdentifiers.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 inline constexpr kvcom::ParamEntry kVaultLinkDownParams[] = {{u"TextError", VT_BSTR}};
 

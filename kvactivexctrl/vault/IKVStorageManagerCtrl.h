@@ -5,8 +5,8 @@
 #pragma once
 
 #include "kvactivexctrl/vault/VaultIdentifiers.h"
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 struct IKVStorageManagerCtrl : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Server(BSTR* pVal) = 0;

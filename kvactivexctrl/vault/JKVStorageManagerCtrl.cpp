@@ -8,7 +8,7 @@
 #include "common/AutoSizedControl.h"
 #include "common/RPCControlTeardown.h"
 #include "kvapi/kvutils/JUTF8Codec.h"
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // its dual interface and its event dispinterface.
 #pragma once
 
-#include "platform/com/guid.h"
+#include "platform/com/base/guid.h"
 
 inline constexpr GUID LIBID_VAULTLib = kvcom::guidOf("{789004A8-53AE-4573-AE29-5613BC91FD0A}");
 inline constexpr CLSID CLSID_KVStorageManagerCtrl = kvcom::guidOf("{2BF4DE98-E1F3-412A-B6C9-F4C1C7690830}");

@@ -12,7 +12,7 @@
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JLog.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 
 namespace {
 

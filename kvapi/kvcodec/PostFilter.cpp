@@ -14,90 +14,90 @@ int32_t PitchInSamples(const Plane& plane) { return static_cast<int32_t>(plane.g
 
 }  // namespace
 
-PostFilter::PostFilter(const char* context, const JTraceableObject* traced) : settings_(context, traced) {}
+PostFilter::PostFilter(const char* context, const JTraceableObject* traced) : loadedSettings(context, traced) {}
 
 PostFilter::~PostFilter() { release(); }
 
 Plane* PostFilter::bandAt(int component, int scale, int band) const {
   const size_t i = static_cast<size_t>(Index(component, scale, band));
-  return i < bands_.size() ? bands_[i].get() : nullptr;
+  return i < bandTable.size() ? bandTable[i].get() : nullptr;
 }
 
 Plane* PostFilter::historyAt(int parity, int component, int scale, int band) const {
   const size_t i = static_cast<size_t>(Index(component, scale, band));
-  return i < history_[parity].size() ? history_[parity][i].get() : nullptr;
+  return i < histories[parity].size() ? histories[parity][i].get() : nullptr;
 }
 
 void PostFilter::create(uint32_t decoderFlags, int outputScale, int simdLevel, const BandSource& bands) {
   release();
-  if (!settings_.create(decoderFlags, outputScale, simdLevel)) return;
-  const int components = settings_.chroma ? 3 : 1;
-  bands_.resize(static_cast<size_t>(20 * components));
+  if (!loadedSettings.create(decoderFlags, outputScale, simdLevel)) return;
+  const int components = loadedSettings.chroma ? 3 : 1;
+  bandTable.resize(static_cast<size_t>(20 * components));
   for (int c = 0; c < components; ++c)
     for (int s = kScales - 1; s >= outputScale; --s)
       for (int b = 0; b < kBandsPerScale; ++b) {
         const BandStorage storage = bands(c, s, b);
         if (storage.origin == nullptr) continue;
-        bands_[Index(c, s, b)] = std::make_unique<Plane>(
+        bandTable[Index(c, s, b)] = std::make_unique<Plane>(
             kSampleFormat, reinterpret_cast<uint8_t*>(storage.origin), static_cast<uint32_t>(storage.width),
             static_cast<uint32_t>(storage.height), static_cast<uint32_t>(2 * storage.pitch), false);
       }
-  for (auto& history : history_) {
-    history.resize(bands_.size());
+  for (auto& history : histories) {
+    history.resize(bandTable.size());
     for (int c = 0; c < components; ++c)
-      for (int s = settings_.detectionScale; s >= settings_.filteringScale; --s)
+      for (int s = loadedSettings.detectionScale; s >= loadedSettings.filteringScale; --s)
         for (int b = 0; b < kBandsPerScale; ++b)
           if (const Plane* band = bandAt(c, s, b))
             history[Index(c, s, b)].reset(
                 Plane::allocConstruct(kSampleFormat, band->getWidth(), band->getHeight(), 0));
   }
-  if (const Plane* detection = bandAt(0, settings_.detectionScale, 0)) {
-    maskPitch_ = PitchInSamples(*detection);
-    mask_.assign(static_cast<size_t>(maskPitch_) * detection->getHeight(), 0);
+  if (const Plane* detection = bandAt(0, loadedSettings.detectionScale, 0)) {
+    maskPitch = PitchInSamples(*detection);
+    mask.assign(static_cast<size_t>(maskPitch) * detection->getHeight(), 0);
   }
 }
 
 void PostFilter::release() {
-  for (auto& history : history_) history.clear();
-  bands_.clear();
-  mask_.clear();
-  maskPitch_ = 0;
+  for (auto& history : histories) history.clear();
+  bandTable.clear();
+  mask.clear();
+  maskPitch = 0;
 }
 
 void PostFilter::apply(int scale, uint32_t frameType) {
-  if (bands_.empty() || scale < settings_.filteringScale || scale > settings_.detectionScale) return;
-  const bool detectionScale = scale == settings_.detectionScale;
-  if (detectionScale) settings_.reload();
-  if (settings_.level == 0) return;
+  if (bandTable.empty() || scale < loadedSettings.filteringScale || scale > loadedSettings.detectionScale) return;
+  const bool detectionScale = scale == loadedSettings.detectionScale;
+  if (detectionScale) loadedSettings.reload();
+  if (loadedSettings.level == 0) return;
   const int parity = static_cast<int>((frameType >> 24) & 1);
   for (int b = detectionScale ? 0 : 1; b < kBandsPerScale; ++b) {
     detectMotion(scale, b, parity);
-    if (b != 0 || settings_.smoothsLowPass()) smoothBand(scale, b, parity);
+    if (b != 0 || loadedSettings.smoothsLowPass()) smoothBand(scale, b, parity);
   }
 }
 
 void PostFilter::detectMotion(int scale, int band, int parity) {
-  if (scale != settings_.detectionScale || band != 0) return;
+  if (scale != loadedSettings.detectionScale || band != 0) return;
   const Plane* current = bandAt(0, scale, 0);
   const Plane* history = historyAt(parity, 0, scale, 0);
   if (current == nullptr || history == nullptr) return;
   kvkernels::computeMotionMask(Samples(*current), PitchInSamples(*current), Samples(*history),
-                               PitchInSamples(*history), mask_.data(), maskPitch_,
+                               PitchInSamples(*history), mask.data(), maskPitch,
                                static_cast<int>(current->getWidth()), static_cast<int>(current->getHeight()),
-                               settings_.sensitivity);
+                               loadedSettings.sensitivity);
 }
 
 void PostFilter::smoothBand(int scale, int band, int parity) {
-  if (mask_.empty()) return;
-  const int shift = settings_.detectionScale - scale;
-  const int components = settings_.chroma ? 3 : 1;
+  if (mask.empty()) return;
+  const int shift = loadedSettings.detectionScale - scale;
+  const int components = loadedSettings.chroma ? 3 : 1;
   for (int c = 0; c < components; ++c) {
     const Plane* values = bandAt(c, scale, band);
     const Plane* history = historyAt(parity, c, scale, band);
     if (values == nullptr || history == nullptr) return;
     kvkernels::smoothBandSamples(Samples(*values), PitchInSamples(*values), Samples(*history),
-                                 PitchInSamples(*history), mask_.data(), maskPitch_,
+                                 PitchInSamples(*history), mask.data(), maskPitch,
                                  static_cast<int>(values->getWidth()), static_cast<int>(values->getHeight()), shift,
-                                 c == 0 ? 1 : 2, settings_.keptValue());
+                                 c == 0 ? 1 : 2, loadedSettings.keptValue());
   }
 }

@@ -51,16 +51,16 @@ class PostFilter {
   // Deletes the histories, the band table and the mask; the filter is off afterwards.
   void release();
 
-  const PostFilterSettings& settings() const { return settings_; }
+  const PostFilterSettings& settings() const { return loadedSettings; }
 
  private:
   static int Index(int component, int scale, int band) { return 20 * component + 4 * scale + band; }
   Plane* bandAt(int component, int scale, int band) const;
   Plane* historyAt(int parity, int component, int scale, int band) const;
 
-  PostFilterSettings settings_;
-  std::vector<std::unique_ptr<Plane>> bands_;
-  std::vector<std::unique_ptr<Plane>> history_[2];
-  std::vector<uint8_t> mask_;
-  int32_t maskPitch_ = 0;
+  PostFilterSettings loadedSettings;
+  std::vector<std::unique_ptr<Plane>> bandTable;
+  std::vector<std::unique_ptr<Plane>> histories[2];
+  std::vector<uint8_t> mask;
+  int32_t maskPitch = 0;
 };

@@ -11,7 +11,7 @@
 #include "kvapi/kvstream/base/FrameProvider.h"
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/StreamInfo.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 
 namespace {
 

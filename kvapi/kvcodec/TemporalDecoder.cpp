@@ -13,7 +13,7 @@
 #include "kvapi/kvutils/JLog.h"
 #include "kvapi/kvutils/JTime.h"
 #include "kvapi/kvutils/TypeName.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 
 namespace {
 

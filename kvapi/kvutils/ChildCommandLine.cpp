@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "kvapi/kvutils/JError.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace {
 

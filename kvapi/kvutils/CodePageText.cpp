@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/kernel/codepage.h"
+#include "platform/kernel/text/codepage.h"
 
 std::u16string widenString(const std::string& text) {
   std::vector<char16_t> units(text.size() + 1, u'\0');

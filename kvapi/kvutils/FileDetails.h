@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "kvapi/kvutils/JTime.h"
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr int kFileKindFile = 1;
 inline constexpr int kFileKindDirectory = 2;

@@ -3,7 +3,7 @@
 
 #include "kvapi/kvutils/JError.h"
 #include "platform/files/name_text.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 
 std::u16string widePath(const char* path, const char* function) {
   std::u16string wide;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // `path` in UTF-16; a null path is the empty name. Raises JSysError ERROR_INVALID_NAME (123)
 // with `function` for a text that is not UTF-8.

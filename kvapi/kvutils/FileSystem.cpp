@@ -9,7 +9,7 @@
 #include "platform/files/filesystem.h"
 #include "platform/files/findfile.h"
 #include "platform/files/specialdirs.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "kvapi/kvutils/JMutex.h"
 #include "platform/files/filemapping.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

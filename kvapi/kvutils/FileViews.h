@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // Maps `length` bytes of the open `file` from `offset`, writable or read-only. Raises JSysError
 // "GetSystemInfo" (granularity 0), "mmap with length > 4GB" (ERROR_NOT_SUPPORTED, when the view

@@ -8,7 +8,7 @@
 #include "kvapi/kvutils/JError.h"
 #include "platform/files/ntdirectory.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "kvapi/kvutils/JTime.h"
 #include "platform/files/findfile.h"
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class JDirectoryIterator {
  public:

@@ -14,7 +14,7 @@
 #include "platform/eventlog/eventlog.h"
 #include "platform/eventlog/messagefile.h"
 #include "platform/kernel/environment.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class JEventLogRecord;
 

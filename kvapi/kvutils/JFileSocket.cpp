@@ -9,7 +9,7 @@
 #include "kvapi/kvutils/JNoSpaceLeftError.h"
 #include "platform/files/fileapi.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "kvapi/kvutils/JSocket.h"
 #include "kvapi/kvutils/JTime.h"
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class JFileSocket : public JSocket {
  public:

@@ -9,7 +9,7 @@
 #include "kvapi/kvutils/JSocket_internal.h"
 #include "kvapi/kvutils/JUTF8Codec.h"
 #include "kvapi/kvutils/TextFormat.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kvapi/kvutils/JLog.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "kvapi/kvutils/JSVCAddr_internal.h"
 #include "kvapi/kvutils/JSocket_internal.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 #include "platform/winsock/winsock2.h"
 
 int printAtmAddress(const uint8_t* address, char* buffer, int size) {

@@ -22,7 +22,7 @@
 
 #include "kvapi/kvutils/JRPCObject.h"
 #include "kvapi/kvutils/jrpc_map.h"
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class JTraceableObject;
 

@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class JUTF8Codec {
  public:

@@ -15,7 +15,7 @@
 #include "kvapi/kvutils/JUTF8Codec.h"
 #include "kvapi/kvutils/LeakTracer_test_hooks.h"
 #include "platform/kernel/backtrace.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
 #include "platform/registry/registry.h"

@@ -1,7 +1,7 @@
 // TextCase.cpp - the copies converted one character at a time.
 #include "kvapi/kvutils/TextCase.h"
 
-#include "platform/kernel/charcase.h"
+#include "platform/kernel/text/charcase.h"
 
 namespace {
 

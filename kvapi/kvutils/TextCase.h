@@ -2,7 +2,7 @@
 // texts without regard to ASCII letter case.
 //
 // Each character is converted on its own with the user locale's mapping
-// (platform/kernel/charcase.h); the argument is left unchanged. The comparison folds only the
+// (platform/kernel/text/charcase.h); the argument is left unchanged. The comparison folds only the
 // letters A to Z.
 //
 // Thread safety: pure functions.

@@ -9,7 +9,7 @@
 
 #include "platform/boards/board_feeds.h"
 #include "platform/boards/device_memory_internal.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace kvboards {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/boards/detection_keys.h"
 #include "platform/boards/device_memory_internal.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace kvboards {
 

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/registry/registry.h"
 
 namespace kvboards {

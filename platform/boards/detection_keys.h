@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvboards {
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/files/fileapi.h"
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr DWORD FILE_DEVICE_UNKNOWN = 0x22;
 inline constexpr DWORD METHOD_BUFFERED = 0;

@@ -5,14 +5,14 @@
 
 #include "platform/boards/device_file_internal.h"
 #include "platform/files/device_namespace_internal.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace kvboards {
 
 DWORD SimulatedDevice::dispatch(DeviceRequest& request) const {
-  const auto it = controls_.find(request.code);
-  if (it == controls_.end()) return ERROR_INVALID_FUNCTION;
+  const auto it = controls.find(request.code);
+  if (it == controls.end()) return ERROR_INVALID_FUNCTION;
   const Control& control = it->second;
   if (request.inputSize < control.minInput || request.outputSize < control.minOutput) return ERROR_INSUFFICIENT_BUFFER;
   request.returned = 0;
@@ -21,18 +21,18 @@ DWORD SimulatedDevice::dispatch(DeviceRequest& request) const {
   return error;
 }
 
-int SimulatedDevice::openHandles() const { return handles_.load(); }
+int SimulatedDevice::openHandles() const { return handles.load(); }
 
 void SimulatedDevice::addControl(DWORD code, DWORD minInput, DWORD minOutput, DeviceHandler handler) {
-  controls_[code] = Control{minInput, minOutput, std::move(handler)};
+  controls[code] = Control{minInput, minOutput, std::move(handler)};
 }
 
 DeviceFile::DeviceFile(std::shared_ptr<SimulatedDevice> d) : KernelObject(kvkernel::ObjectKind::Device), device(std::move(d)) {
-  ++device->handles_;
+  ++device->handles;
 }
 
 DeviceFile::~DeviceFile() {
-  const int left = --device->handles_;
+  const int left = --device->handles;
   device->handleClosed(left);
 }
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvboards {
 
@@ -67,8 +67,8 @@ class SimulatedDevice {
     DWORD minOutput;
     DeviceHandler handler;
   };
-  std::map<DWORD, Control> controls_;
-  std::atomic<int> handles_{0};
+  std::map<DWORD, Control> controls;
+  std::atomic<int> handles{0};
 };
 
 // Makes "\\.\`name`" (any case) open `device`, in place of anything registered under that name.

@@ -1,8 +1,8 @@
 // ContainerSite.cpp - the site's window, its answers to the control and its ambient properties.
 #include "platform/com/ContainerSite.h"
 
+#include "platform/com/automation/varconv.h"
 #include "platform/com/olectl.h"
-#include "platform/com/varconv.h"
 #include "platform/user/window.h"
 
 namespace {

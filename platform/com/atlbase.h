@@ -21,7 +21,7 @@
 // Thread safety: as the thread model says.
 #pragma once
 
-#include "platform/com/unknown.h"
+#include "platform/com/base/unknown.h"
 #include "platform/kernel/critsec.h"
 #include "platform/kernel/interlocked.h"
 

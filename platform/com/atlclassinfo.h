@@ -6,8 +6,8 @@
 #pragma once
 
 #include "platform/com/atldispatch.h"
-#include "platform/com/classinfo.h"
-#include "platform/com/errorinfo.h"
+#include "platform/com/automation/errorinfo.h"
+#include "platform/com/typeinfo/classinfo.h"
 
 // Class *pcoclsid of library *plibid; *psrcid is its default event dispinterface (null: none).
 template <const CLSID* pcoclsid, const IID* psrcid, const GUID* plibid, WORD wMajor = 1, WORD wMinor = 0,

@@ -21,11 +21,11 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/com/activation.h"
 #include "platform/com/atlbase.h"
 #include "platform/com/atlmodule.h"
-#include "platform/com/errorinfo.h"
-#include "platform/com/taskmem.h"
+#include "platform/com/automation/errorinfo.h"
+#include "platform/com/base/taskmem.h"
+#include "platform/com/runtime/activation.h"
 
 template <class Base>
 class [[gnu::visibility("hidden")]] CComObject final : public Base {

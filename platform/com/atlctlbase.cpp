@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/com/varconv.h"
+#include "platform/com/automation/varconv.h"
 #include "platform/registry/registry.h"
 #include "platform/user/window.h"
 

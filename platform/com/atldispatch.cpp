@@ -1,7 +1,7 @@
 // atldispatch.cpp - the type-information holder: lazy load under a lock, then calls through it.
 #include "platform/com/atldispatch.h"
 
-#include "platform/com/typelib.h"
+#include "platform/com/typeinfo/typelib.h"
 
 CComTypeInfoHolder::CComTypeInfoHolder(const GUID* guid, const GUID* libid, WORD major, WORD minor)
     : guid(guid), libid(libid), major(major), minor(minor) {}

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "platform/com/atlbase.h"
-#include "platform/com/typeinfo.h"
+#include "platform/com/typeinfo/typeinfo.h"
 
 class CComTypeInfoHolder {
  public:

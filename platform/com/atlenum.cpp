@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/com/LayerObject.h"
+#include "platform/com/base/LayerObject.h"
 
 namespace kvcom {
 namespace {

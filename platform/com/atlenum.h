@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "platform/com/connpoint.h"
+#include "platform/com/runtime/connpoint.h"
 
 namespace kvcom {
 

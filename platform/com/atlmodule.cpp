@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/com/Utf8.h"
-#include "platform/com/registrar.h"
-#include "platform/com/typelib.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/runtime/registrar.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "platform/kernel/module.h"
 
 namespace {

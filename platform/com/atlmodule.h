@@ -30,7 +30,7 @@
 #include <atomic>
 #include <span>
 
-#include "platform/com/unknown.h"
+#include "platform/com/base/unknown.h"
 
 class CComModule;
 

@@ -11,8 +11,8 @@
 
 #include "platform/com/atlctl.h"
 #include "platform/com/atlpropmap.h"
-#include "platform/com/classinfo.h"
-#include "platform/com/taskmem.h"
+#include "platform/com/base/taskmem.h"
+#include "platform/com/typeinfo/classinfo.h"
 
 inline constexpr HRESULT OLE_E_ADVISENOTSUPPORTED = kvcom::hresult(0x80040003);
 

@@ -11,8 +11,8 @@
 // Thread safety: as the control.
 #pragma once
 
-#include "platform/com/MemoryStream.h"
 #include "platform/com/atlpropmap.h"
+#include "platform/com/runtime/MemoryStream.h"
 
 namespace kvcom {
 

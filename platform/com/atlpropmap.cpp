@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/com/activation.h"
-#include "platform/com/varconv.h"
+#include "platform/com/automation/varconv.h"
+#include "platform/com/runtime/activation.h"
 
 namespace kvcom {
 namespace {

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "platform/com/LayerObject.h"
-#include "platform/com/MemoryStream.h"
+#include "platform/com/base/LayerObject.h"
+#include "platform/com/runtime/MemoryStream.h"
 
 namespace kvcom {
 namespace {

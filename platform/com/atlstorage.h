@@ -8,7 +8,7 @@
 // Thread safety: one thread at a time per storage.
 #pragma once
 
-#include "platform/com/objidl.h"
+#include "platform/com/runtime/objidl.h"
 
 namespace kvcom {
 

@@ -14,7 +14,7 @@
 // Thread safety: none; the owner locks around every call.
 #pragma once
 
-#include "platform/com/unknown.h"
+#include "platform/com/base/unknown.h"
 
 class CComDynamicUnkArray {
  public:

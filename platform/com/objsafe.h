@@ -2,7 +2,7 @@
 // does not trust it.
 #pragma once
 
-#include "platform/com/unknown.h"
+#include "platform/com/base/unknown.h"
 
 inline constexpr IID IID_IObjectSafety = kvcom::guidOf("{CB5BDC81-93C1-11CF-8F20-00805F2CD064}");
 

@@ -3,9 +3,9 @@
 // activation and property pages.
 #pragma once
 
-#include "platform/com/dispatch.h"
-#include "platform/com/objidl.h"
+#include "platform/com/automation/dispatch.h"
 #include "platform/com/oleidl.h"
+#include "platform/com/runtime/objidl.h"
 
 inline constexpr IID IID_IPropertyNotifySink = kvcom::guidOf("{9BFBBC02-EFF1-101A-84ED-00AA00341D07}");
 inline constexpr IID IID_IPersistStreamInit = kvcom::guidOf("{7FD52380-4E07-101B-AE2D-08002B2EC713}");

@@ -3,8 +3,8 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/com/comerror.h"
-#include "platform/com/comtypes.h"
+#include "platform/com/base/comerror.h"
+#include "platform/com/base/comtypes.h"
 #include "platform/com/ocidl.h"
 
 using COLORREF = DWORD;  // 0x00BBGGRR

@@ -2,7 +2,7 @@
 // client site's IDispatch.
 #pragma once
 
-#include "platform/com/comtypes.h"
+#include "platform/com/base/comtypes.h"
 
 inline constexpr DISPID DISPID_AMBIENT_BACKCOLOR = -701;
 inline constexpr DISPID DISPID_AMBIENT_DISPLAYNAME = -702;

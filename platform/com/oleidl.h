@@ -3,7 +3,7 @@
 // they measure in HIMETRIC (hundredths of a millimetre).
 #pragma once
 
-#include "platform/com/unknown.h"
+#include "platform/com/base/unknown.h"
 #include "platform/gdi/gditypes.h"
 #include "platform/user/usertypes.h"
 

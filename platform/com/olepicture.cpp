@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "platform/com/PictureBmp.h"
-#include "platform/com/comerror.h"
+#include "platform/com/base/comerror.h"
 #include "platform/files/fileapi.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
+#include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
 
 namespace {
 

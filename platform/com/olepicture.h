@@ -10,9 +10,9 @@
 // Thread safety: a picture belongs to the apartment that made it.
 #pragma once
 
-#include "platform/com/dispatch.h"
-#include "platform/com/objidl.h"
+#include "platform/com/automation/dispatch.h"
 #include "platform/com/ocidl.h"
+#include "platform/com/runtime/objidl.h"
 #include "platform/gdi/gditypes.h"
 
 using OLE_HANDLE = UINT;

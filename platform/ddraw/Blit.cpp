@@ -54,7 +54,7 @@ void pickColumns(const uint8_t* source, const int64_t* columns, size_t count, ui
 HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRect, DWORD flags, LPDDBLTFX fx) {
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
-  Chain& chain = *chain_;
+  Chain& chain = *ownerChain;
   if (chain.generation != state.generation) return DDERR_SURFACELOST;
   // `dest` is where the whole blit goes, `drawn` the part of it that is written.
   const RECT dest = destRect ? *destRect : wholeOf(chain);
@@ -115,7 +115,7 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
       previousRow = row;
     }
   }
-  if (index_ == 0 && frontChanged(chain)) present(chain);
+  if (index == 0 && frontChanged(chain)) present(chain);
   return DD_OK;
 }
 

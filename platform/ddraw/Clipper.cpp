@@ -18,10 +18,10 @@ HRESULT Clipper::QueryInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
-ULONG Clipper::AddRef() { return ++references_; }
+ULONG Clipper::AddRef() { return ++references; }
 
 ULONG Clipper::Release() {
-  const ULONG left = --references_;
+  const ULONG left = --references;
   if (left == 0) {
     std::lock_guard hold(drawState().mutex);
     delete this;
@@ -32,14 +32,14 @@ ULONG Clipper::Release() {
 HRESULT Clipper::SetHWnd(DWORD flags, HWND hwnd) {
   if (flags != 0 || (hwnd != 0 && !IsWindow(hwnd))) return DDERR_INVALIDPARAMS;
   std::lock_guard hold(drawState().mutex);
-  window_ = hwnd;
+  clipWindow = hwnd;
   return DD_OK;
 }
 
 HRESULT Clipper::GetHWnd(HWND* hwnd) {
   if (hwnd == nullptr) return DDERR_INVALIDPARAMS;
   std::lock_guard hold(drawState().mutex);
-  *hwnd = window_;
+  *hwnd = clipWindow;
   return DD_OK;
 }
 

@@ -39,7 +39,7 @@ DDSURFACEDESC modeDesc(const kvtest::DDrawMode& mode) {
 
 }  // namespace
 
-Draw::Draw() : driver_(drawState().driver) { ++drawState().draws; }
+Draw::Draw() : driver(drawState().driver) { ++drawState().draws; }
 Draw::~Draw() { --drawState().draws; }
 
 HRESULT Draw::QueryInterface(REFIID iid, void** object) {
@@ -53,10 +53,10 @@ HRESULT Draw::QueryInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
-ULONG Draw::AddRef() { return ++references_; }
+ULONG Draw::AddRef() { return ++references; }
 
 ULONG Draw::Release() {
-  const ULONG left = --references_;
+  const ULONG left = --references;
   if (left == 0) {
     std::lock_guard hold(drawState().mutex);
     delete this;
@@ -73,7 +73,7 @@ HRESULT Draw::CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown*
 
 HRESULT Draw::makeChain(const DDSURFACEDESC& desc, Chain** made) {
   DrawState& state = drawState();
-  if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
+  if (level == 0) return DDERR_NOCOOPERATIVELEVELSET;
   if (!(desc.dwFlags & DDSD_CAPS)) return DDERR_INVALIDPARAMS;
   const DWORD caps = desc.ddsCaps.dwCaps;
   const bool primary = caps & DDSCAPS_PRIMARYSURFACE;
@@ -81,7 +81,7 @@ HRESULT Draw::makeChain(const DDSURFACEDESC& desc, Chain** made) {
   const DWORD backBuffers = desc.dwFlags & DDSD_BACKBUFFERCOUNT ? desc.dwBackBufferCount : 0;
   if (flip != (backBuffers > 0) || (flip && !(caps & DDSCAPS_COMPLEX)) || backBuffers > 8) return DDERR_INVALIDPARAMS;
   if (primary && hasPrimary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
-  if ((caps & DDSCAPS_OVERLAY) && !(driver_.caps & DDCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;
+  if ((caps & DDSCAPS_OVERLAY) && !(driver.caps & DDCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;
   auto chain = std::make_unique<Chain>();
   if (primary) {
     if (desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT)) return DDERR_INVALIDPARAMS;
@@ -96,7 +96,7 @@ HRESULT Draw::makeChain(const DDSURFACEDESC& desc, Chain** made) {
     chain->format = desc.dwFlags & DDSD_PIXELFORMAT ? desc.ddpfPixelFormat : rgbFormat(state.mode.bitsPerPixel);
     chain->format.dwSize = sizeof chain->format;
     if (chain->format.dwFlags & DDPF_FOURCC) {
-      if (!hasFourCC(driver_, chain->format.dwFourCC)) return DDERR_INVALIDPIXELFORMAT;
+      if (!hasFourCC(driver, chain->format.dwFourCC)) return DDERR_INVALIDPIXELFORMAT;
       chain->format.dwRGBBitCount = 16;
     }
   }
@@ -143,7 +143,7 @@ HRESULT Draw::EnumDisplayModes(DWORD flags, LPDDSURFACEDESC filter, void* contex
   std::vector<DDSURFACEDESC> modes;
   {
     std::lock_guard hold(drawState().mutex);
-    for (const kvtest::DDrawMode& mode : driver_.modes) {
+    for (const kvtest::DDrawMode& mode : driver.modes) {
       if (filter != nullptr) {
         if ((filter->dwFlags & DDSD_WIDTH) && filter->dwWidth != mode.width) continue;
         if ((filter->dwFlags & DDSD_HEIGHT) && filter->dwHeight != mode.height) continue;
@@ -161,12 +161,12 @@ HRESULT Draw::GetCaps(DDCAPS* caps, DDCAPS* emulation) {
   if (caps == nullptr || caps->dwSize != sizeof *caps) return DDERR_INVALIDPARAMS;
   std::memset(caps, 0, sizeof *caps);
   caps->dwSize = sizeof *caps;
-  caps->dwCaps = driver_.caps;
-  caps->dwNumFourCCCodes = static_cast<DWORD>(driver_.fourCCs.size());
-  caps->dwAlignSizeSrc = driver_.alignSizeSrc;
-  caps->dwAlignSizeDest = driver_.alignSizeDest;
-  caps->dwMinOverlayStretch = driver_.minOverlayStretch;
-  caps->dwMaxOverlayStretch = driver_.maxOverlayStretch;
+  caps->dwCaps = driver.caps;
+  caps->dwNumFourCCCodes = static_cast<DWORD>(driver.fourCCs.size());
+  caps->dwAlignSizeSrc = driver.alignSizeSrc;
+  caps->dwAlignSizeDest = driver.alignSizeDest;
+  caps->dwMinOverlayStretch = driver.minOverlayStretch;
+  caps->dwMaxOverlayStretch = driver.maxOverlayStretch;
   if (emulation != nullptr) {
     std::memset(emulation, 0, sizeof *emulation);
     emulation->dwSize = sizeof *emulation;
@@ -183,9 +183,9 @@ HRESULT Draw::GetDisplayMode(LPDDSURFACEDESC desc) {
 
 HRESULT Draw::GetFourCCCodes(DWORD* count, DWORD* codes) {
   if (count == nullptr) return DDERR_INVALIDPARAMS;
-  const DWORD listed = static_cast<DWORD>(driver_.fourCCs.size());
+  const DWORD listed = static_cast<DWORD>(driver.fourCCs.size());
   if (codes != nullptr)
-    for (DWORD i = 0; i < listed && i < *count; ++i) codes[i] = driver_.fourCCs[i];
+    for (DWORD i = 0; i < listed && i < *count; ++i) codes[i] = driver.fourCCs[i];
   *count = listed;
   return DD_OK;
 }
@@ -195,15 +195,15 @@ HRESULT Draw::SetCooperativeLevel(HWND, DWORD flags) {
   const bool normal = flags & DDSCL_NORMAL;
   if (exclusive != fullScreen || normal == exclusive) return DDERR_INVALIDPARAMS;
   std::lock_guard hold(drawState().mutex);
-  level_ = flags;
+  level = flags;
   return DD_OK;
 }
 
 HRESULT Draw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD, DWORD) {
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
-  if (!(level_ & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
-  for (const kvtest::DDrawMode& mode : driver_.modes) {
+  if (!(level & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
+  for (const kvtest::DDrawMode& mode : driver.modes) {
     if (mode.width == width && mode.height == height && mode.bitsPerPixel == bitsPerPixel) {
       state.mode = mode;
       ++state.generation;

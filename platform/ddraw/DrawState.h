@@ -42,11 +42,11 @@ class Clipper final : public IDirectDrawClipper {
   ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE SetHWnd(DWORD flags, HWND hwnd) override;
   HRESULT STDMETHODCALLTYPE GetHWnd(HWND* hwnd) override;
-  HWND window() const { return window_; }  // REQUIRES: drawState().mutex held
+  HWND window() const { return clipWindow; }  // REQUIRES: drawState().mutex held
 
  private:
-  std::atomic<ULONG> references_{1};
-  HWND window_ = 0;
+  std::atomic<ULONG> references{1};
+  HWND clipWindow = 0;
 };
 
 class Draw;
@@ -76,7 +76,7 @@ class Surface final : public IDirectDrawSurface2 {
   HRESULT STDMETHODCALLTYPE GetDC(HDC* dc) override;
   HRESULT STDMETHODCALLTYPE ReleaseDC(HDC dc) override;
 
-  Chain& chain() { return *chain_; }
+  Chain& chain() { return *ownerChain; }
   // REQUIRES: drawState().mutex held.
   void GetSurfaceDescLocked(LPDDSURFACEDESC desc) const;
   std::vector<uint8_t> pixels;  // pitch x height bytes
@@ -87,8 +87,8 @@ class Surface final : public IDirectDrawSurface2 {
   DWORD caps;
 
  private:
-  Chain* chain_;
-  size_t index_;
+  Chain* ownerChain;
+  size_t index;
 };
 
 // The buffers of one CreateSurface: one, or a flip chain whose first buffer is the front.
@@ -153,9 +153,9 @@ class Draw final : public IDirectDraw2 {
 
  private:
   HRESULT makeChain(const DDSURFACEDESC& desc, Chain** made);
-  std::atomic<ULONG> references_{1};
-  kvtest::DDrawDriver driver_;  // as when made
-  DWORD level_ = 0;
+  std::atomic<ULONG> references{1};
+  kvtest::DDrawDriver driver;  // as when made
+  DWORD level = 0;
 };
 
 }  // namespace kvddraw

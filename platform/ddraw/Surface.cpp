@@ -34,7 +34,7 @@ Chain::~Chain() {
     }
 }
 
-Surface::Surface(Chain* chain, size_t index, DWORD bufferCaps) : caps(bufferCaps), chain_(chain), index_(index) {
+Surface::Surface(Chain* chain, size_t index, DWORD bufferCaps) : caps(bufferCaps), ownerChain(chain), index(index) {
   ++drawState().surfaces;
 }
 Surface::~Surface() {
@@ -53,18 +53,18 @@ HRESULT Surface::QueryInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
-ULONG Surface::AddRef() { return ++chain_->references; }
+ULONG Surface::AddRef() { return ++ownerChain->references; }
 
 ULONG Surface::Release() {
-  const ULONG left = --chain_->references;
+  const ULONG left = --ownerChain->references;
   if (left != 0) return left;
   Draw* owner = nullptr;
   Clipper* clipper = nullptr;
   {
     std::lock_guard hold(drawState().mutex);
-    owner = chain_->owner;
-    clipper = chain_->clipper;
-    delete chain_;  // deletes this
+    owner = ownerChain->owner;
+    clipper = ownerChain->clipper;
+    delete ownerChain;  // deletes this
   }
   if (clipper != nullptr) clipper->Release();
   if (owner != nullptr) owner->Release();
@@ -75,17 +75,17 @@ HRESULT Surface::Lock(RECT* rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
   if (desc == nullptr || desc->dwSize != sizeof *desc) return DDERR_INVALIDPARAMS;
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
-  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
+  if (ownerChain->generation != state.generation) return DDERR_SURFACELOST;
   if (state.driver.stillDrawingLocks > 0) {
     --state.driver.stillDrawingLocks;
     return DDERR_WASSTILLDRAWING;
   }
   if (locked) return DDERR_SURFACEBUSY;
   RECT area{};
-  if (!areaOf(*chain_, rect, &area)) return DDERR_INVALIDRECT;
+  if (!areaOf(*ownerChain, rect, &area)) return DDERR_INVALIDRECT;
   locked = true;
   GetSurfaceDescLocked(desc);
-  desc->lpSurface = pixels.data() + area.top * chain_->pitch + area.left * bytesPerPixel(*chain_);
+  desc->lpSurface = pixels.data() + area.top * ownerChain->pitch + area.left * bytesPerPixel(*ownerChain);
   desc->dwFlags |= DDSD_LPSURFACE;
   return DD_OK;
 }
@@ -94,7 +94,7 @@ HRESULT Surface::Unlock(void*) {
   std::lock_guard hold(drawState().mutex);
   if (!locked) return DDERR_NOTLOCKED;
   locked = false;
-  if (index_ == 0 && frontChanged(*chain_)) present(*chain_);
+  if (index == 0 && frontChanged(*ownerChain)) present(*ownerChain);
   return DD_OK;
 }
 
@@ -102,17 +102,17 @@ void Surface::GetSurfaceDescLocked(LPDDSURFACEDESC desc) const {
   std::memset(desc, 0, sizeof *desc);
   desc->dwSize = sizeof *desc;
   desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
-  desc->dwWidth = chain_->width;
-  desc->dwHeight = chain_->height;
-  desc->lPitch = chain_->pitch;
-  desc->ddpfPixelFormat = chain_->format;
+  desc->dwWidth = ownerChain->width;
+  desc->dwHeight = ownerChain->height;
+  desc->lPitch = ownerChain->pitch;
+  desc->ddpfPixelFormat = ownerChain->format;
   desc->ddsCaps.dwCaps = caps;
-  if (chain_->buffers.size() > 1 && index_ == 0) {
+  if (ownerChain->buffers.size() > 1 && index == 0) {
     desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
-    desc->dwBackBufferCount = static_cast<DWORD>(chain_->buffers.size() - 1);
+    desc->dwBackBufferCount = static_cast<DWORD>(ownerChain->buffers.size() - 1);
   }
-  desc->ddckCKDestOverlay = chain_->destOverlayKey;
-  desc->ddckCKSrcOverlay = chain_->srcOverlayKey;
+  desc->ddckCKDestOverlay = ownerChain->destOverlayKey;
+  desc->ddckCKSrcOverlay = ownerChain->srcOverlayKey;
 }
 
 HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC desc) {
@@ -126,9 +126,9 @@ HRESULT Surface::GetAttachedSurface(DDSCAPS* wanted, LPDIRECTDRAWSURFACE2* attac
   if (wanted == nullptr || attached == nullptr) return DDERR_INVALIDPARAMS;
   *attached = nullptr;
   std::lock_guard hold(drawState().mutex);
-  const size_t count = chain_->buffers.size();
+  const size_t count = ownerChain->buffers.size();
   for (size_t step = 1; step < count; ++step) {
-    Surface* next = chain_->buffers[(index_ + step) % count].get();
+    Surface* next = ownerChain->buffers[(index + step) % count].get();
     if ((next->caps & wanted->dwCaps) == wanted->dwCaps) {
       next->AddRef();
       *attached = next;
@@ -144,9 +144,9 @@ HRESULT Surface::EnumAttachedSurfaces(void* context, LPDDENUMSURFACESCALLBACK ca
   DDSURFACEDESC desc{};
   {
     std::lock_guard hold(drawState().mutex);
-    const size_t count = chain_->buffers.size();
+    const size_t count = ownerChain->buffers.size();
     if (count < 2) return DD_OK;
-    next = chain_->buffers[(index_ + 1) % count].get();
+    next = ownerChain->buffers[(index + 1) % count].get();
     next->AddRef();
     next->GetSurfaceDescLocked(&desc);
   }
@@ -159,8 +159,8 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
   Clipper* old = nullptr;
   {
     std::lock_guard hold(drawState().mutex);
-    old = chain_->clipper;
-    chain_->clipper = static_cast<Clipper*>(clipper);
+    old = ownerChain->clipper;
+    ownerChain->clipper = static_cast<Clipper*>(clipper);
   }
   if (old != nullptr) old->Release();
   return DD_OK;
@@ -170,36 +170,37 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE2 target, DWORD) {
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
   if (target != nullptr) return DDERR_INVALIDPARAMS;
-  if (index_ != 0 || chain_->buffers.size() < 2) return DDERR_NOTFLIPPABLE;
-  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
-  for (const auto& buffer : chain_->buffers)
+  if (index != 0 || ownerChain->buffers.size() < 2) return DDERR_NOTFLIPPABLE;
+  if (ownerChain->generation != state.generation) return DDERR_SURFACELOST;
+  for (const auto& buffer : ownerChain->buffers)
     if (buffer->locked) return DDERR_SURFACEBUSY;
-  for (size_t i = 0; i + 1 < chain_->buffers.size(); ++i)
-    chain_->buffers[i]->pixels.swap(chain_->buffers[i + 1]->pixels);
-  present(*chain_);
+  for (size_t i = 0; i + 1 < ownerChain->buffers.size(); ++i)
+    ownerChain->buffers[i]->pixels.swap(ownerChain->buffers[i + 1]->pixels);
+  present(*ownerChain);
   return DD_OK;
 }
 
 HRESULT Surface::IsLost() {
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
-  return chain_->generation == state.generation ? DD_OK : DDERR_SURFACELOST;
+  return ownerChain->generation == state.generation ? DD_OK : DDERR_SURFACELOST;
 }
 
 HRESULT Surface::Restore() {
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
-  if (chain_->generation == state.generation) return DD_OK;
-  for (const auto& buffer : chain_->buffers)
+  if (ownerChain->generation == state.generation) return DD_OK;
+  for (const auto& buffer : ownerChain->buffers)
     if (buffer->locked) return DDERR_SURFACEBUSY;  // the caller still holds the old pixels
-  if (chain_->primary) {
-    chain_->width = state.mode.width;
-    chain_->height = state.mode.height;
-    chain_->format = rgbFormat(state.mode.bitsPerPixel);
-    chain_->pitch = static_cast<LONG>(chain_->width * bytesPerPixel(*chain_));
-    for (const auto& buffer : chain_->buffers) buffer->pixels.assign(size_t(chain_->pitch) * chain_->height, 0);
+  if (ownerChain->primary) {
+    ownerChain->width = state.mode.width;
+    ownerChain->height = state.mode.height;
+    ownerChain->format = rgbFormat(state.mode.bitsPerPixel);
+    ownerChain->pitch = static_cast<LONG>(ownerChain->width * bytesPerPixel(*ownerChain));
+    for (const auto& buffer : ownerChain->buffers)
+      buffer->pixels.assign(size_t(ownerChain->pitch) * ownerChain->height, 0);
   }
-  chain_->generation = state.generation;
+  ownerChain->generation = state.generation;
   return DD_OK;
 }
 
@@ -207,12 +208,12 @@ HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
   if (key == nullptr) return DDERR_INVALIDPARAMS;
   std::lock_guard hold(drawState().mutex);
   if (flags == DDCKEY_DESTOVERLAY) {
-    chain_->destOverlayKey = *key;
+    ownerChain->destOverlayKey = *key;
     for (Chain* overlay : drawState().overlays)
-      if (overlay->overlayOnto == chain_ && overlay->overlayKeyed) overlay->overlayKey = *key;
-    if (chain_->primary) present(*chain_);
+      if (overlay->overlayOnto == ownerChain && overlay->overlayKeyed) overlay->overlayKey = *key;
+    if (ownerChain->primary) present(*ownerChain);
   } else if (flags == DDCKEY_SRCOVERLAY) {
-    chain_->srcOverlayKey = *key;
+    ownerChain->srcOverlayKey = *key;
   } else {
     return DDERR_UNSUPPORTED;
   }
@@ -224,24 +225,24 @@ HRESULT Surface::UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
   if (!(caps & DDSCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;
-  if (chain_->generation != state.generation) return DDERR_SURFACELOST;
+  if (ownerChain->generation != state.generation) return DDERR_SURFACELOST;
   if (flags & DDOVER_HIDE) {
-    chain_->overlayShown = false;
-    if (chain_->overlayOnto != nullptr) present(*chain_->overlayOnto);
+    ownerChain->overlayShown = false;
+    if (ownerChain->overlayOnto != nullptr) present(*ownerChain->overlayOnto);
     return DD_OK;
   }
   if (!(flags & DDOVER_SHOW) || dest == nullptr) return DDERR_INVALIDPARAMS;
   Chain& onto = static_cast<Surface*>(dest)->chain();
   if (!onto.primary) return DDERR_INVALIDPARAMS;
   RECT src{}, area{};
-  if (!areaOf(*chain_, sourceRect, &src) || !areaOf(onto, destRect, &area)) return DDERR_INVALIDRECT;
-  Chain* former = chain_->overlayOnto;
-  chain_->overlayShown = true;
-  chain_->overlayOnto = &onto;
-  chain_->overlaySource = src;
-  chain_->overlayDest = area;
-  chain_->overlayKeyed = flags & DDOVER_KEYDEST;
-  chain_->overlayKey = flags & DDOVER_KEYDEST ? onto.destOverlayKey : chain_->srcOverlayKey;
+  if (!areaOf(*ownerChain, sourceRect, &src) || !areaOf(onto, destRect, &area)) return DDERR_INVALIDRECT;
+  Chain* former = ownerChain->overlayOnto;
+  ownerChain->overlayShown = true;
+  ownerChain->overlayOnto = &onto;
+  ownerChain->overlaySource = src;
+  ownerChain->overlayDest = area;
+  ownerChain->overlayKeyed = flags & DDOVER_KEYDEST;
+  ownerChain->overlayKey = flags & DDOVER_KEYDEST ? onto.destOverlayKey : ownerChain->srcOverlayKey;
   if (former != nullptr && former != &onto) present(*former);
   present(onto);
   return DD_OK;
@@ -250,9 +251,9 @@ HRESULT Surface::UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT
 HRESULT Surface::SetOverlayPosition(LONG x, LONG y) {
   std::lock_guard hold(drawState().mutex);
   if (!(caps & DDSCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;
-  RECT& dest = chain_->overlayDest;
+  RECT& dest = ownerChain->overlayDest;
   dest = {x, y, x + (dest.right - dest.left), y + (dest.bottom - dest.top)};
-  present(*chain_);
+  present(*ownerChain);
   return DD_OK;
 }
 

@@ -26,7 +26,7 @@ HRESULT Surface::GetDC(HDC* out) {
   *out = 0;
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
-  Chain& chain = *chain_;
+  Chain& chain = *ownerChain;
   if (chain.generation != state.generation) return DDERR_SURFACELOST;
   if (dc != 0) return DDERR_DCALREADYCREATED;
   if (locked) return DDERR_SURFACEBUSY;
@@ -55,7 +55,7 @@ HRESULT Surface::GetDC(HDC* out) {
 HRESULT Surface::ReleaseDC(HDC given) {
   std::lock_guard hold(drawState().mutex);
   if (given == 0 || given != dc) return DDERR_INVALIDPARAMS;
-  Chain& chain = *chain_;
+  Chain& chain = *ownerChain;
   const DWORD bytes = chain.format.dwRGBBitCount / 8;
   std::vector<uint32_t> drawn(static_cast<size_t>(chain.width) * chain.height, 0u);
   GetBitmapBits(dcBitmap, static_cast<LONG>(drawn.size() * sizeof(uint32_t)), drawn.data());
@@ -63,7 +63,7 @@ HRESULT Surface::ReleaseDC(HDC given) {
     for (DWORD x = 0; x < chain.width; ++x)
       writePixel(chain.format, pixels.data() + y * chain.pitch + x * bytes, drawn[size_t{y} * chain.width + x]);
   dropDc(*this);
-  if (index_ == 0) present(chain);
+  if (index == 0) present(chain);
   return DD_OK;
 }
 

@@ -18,7 +18,7 @@
 // atomic.
 #pragma once
 
-#include "platform/com/unknown.h"
+#include "platform/com/base/unknown.h"
 #include "platform/gdi/gditypes.h"
 #include "platform/user/usertypes.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/eventlog/eventlog_store.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/computername.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
 #include "platform/registry/registry.h"
 
 namespace {

@@ -10,7 +10,7 @@
 // Thread safety: any thread; each report is appended whole; a read handle keeps its own cursor.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr WORD EVENTLOG_SUCCESS = 0x0000;
 inline constexpr WORD EVENTLOG_ERROR_TYPE = 0x0001;

@@ -10,7 +10,7 @@
 
 #include "platform/eventlog/eventlog.h"
 #include "platform/eventlog/test_hooks.h"
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 
 namespace kveventlog {
 namespace {

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/widetext.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
+#include "platform/kernel/text/widetext.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 // Thread safety: any thread.
 #pragma once
 
+#include "platform/kernel/base/types.h"
 #include "platform/kernel/message.h"
-#include "platform/kernel/types.h"
 
 inline constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
 inline constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x2000;

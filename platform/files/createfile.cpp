@@ -7,8 +7,8 @@
 #include "platform/files/native_files.h"
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
-#include "platform/kernel/codepage.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/text/codepage.h"
 
 namespace kvfiles {
 namespace {

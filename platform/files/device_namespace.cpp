@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/registry/key_tree.h"
 
 namespace kvfiles {
@@ -14,22 +14,22 @@ namespace {
 class DeviceTable {
  public:
   void set(std::u16string_view name, DeviceOpener opener) {
-    std::lock_guard hold(lock_);
-    openers_[foldName(name)] = std::move(opener);
+    std::lock_guard hold(lock);
+    openers[foldName(name)] = std::move(opener);
   }
   void remove(std::u16string_view name) {
-    std::lock_guard hold(lock_);
-    openers_.erase(foldName(name));
+    std::lock_guard hold(lock);
+    openers.erase(foldName(name));
   }
   DeviceOpener find(std::u16string_view name) {
-    std::lock_guard hold(lock_);
-    const auto it = openers_.find(foldName(name));
-    return it != openers_.end() ? it->second : nullptr;
+    std::lock_guard hold(lock);
+    const auto it = openers.find(foldName(name));
+    return it != openers.end() ? it->second : nullptr;
   }
 
  private:
-  std::mutex lock_;
-  std::map<std::u16string, DeviceOpener> openers_;  // by folded name
+  std::mutex lock;
+  std::map<std::u16string, DeviceOpener> openers;  // by folded name
 };
 
 DeviceTable& devices() {

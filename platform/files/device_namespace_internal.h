@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvfiles {
 

@@ -36,29 +36,29 @@ bool matchesPattern(std::u16string_view pattern, std::u16string_view name) {
 }
 
 DirectoryScan::DirectoryScan(native::DirectoryStreamPtr stream, std::u16string_view pattern)
-    : stream_(std::move(stream)), pattern_(foldName(pattern)) {}
+    : stream(std::move(stream)), foldedPattern(foldName(pattern)) {}
 
 int DirectoryScan::next(std::u16string* name) {
   static constexpr std::u16string_view kDots[] = {u".", u".."};
-  while (dotsListed_ < 2) {
-    const std::u16string_view dots = kDots[dotsListed_++];
-    if (matchesFolded(pattern_, dots)) {
+  while (dotsListed < 2) {
+    const std::u16string_view dots = kDots[dotsListed++];
+    if (matchesFolded(foldedPattern, dots)) {
       *name = dots;
       return 1;
     }
   }
   for (;;) {
     std::string entry;
-    const int rc = native::readDirectoryStream(*stream_, &entry);
+    const int rc = native::readDirectoryStream(*stream, &entry);
     if (rc <= 0) return rc;
     if (entry == "." || entry == ".." || !utf16FromUtf8(entry, name)) continue;
-    if (matchesFolded(pattern_, foldName(*name))) return 1;
+    if (matchesFolded(foldedPattern, foldName(*name))) return 1;
   }
 }
 
 void DirectoryScan::restart() {
-  native::rewindDirectoryStream(*stream_);
-  dotsListed_ = 0;
+  native::rewindDirectoryStream(*stream);
+  dotsListed = 0;
 }
 
 }  // namespace kvfiles

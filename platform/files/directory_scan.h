@@ -28,9 +28,9 @@ class DirectoryScan {
   void restart();
 
  private:
-  native::DirectoryStreamPtr stream_;
-  std::u16string pattern_;  // folded
-  int dotsListed_ = 0;      // how many of "." and ".." were considered
+  native::DirectoryStreamPtr stream;
+  std::u16string foldedPattern;
+  int dotsListed = 0;  // how many of "." and ".." were considered
 };
 
 }  // namespace kvfiles

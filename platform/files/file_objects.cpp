@@ -2,8 +2,8 @@
 #include "platform/files/file_objects_internal.h"
 
 #include "platform/files/test_hooks.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace kvfiles {
 namespace {
@@ -26,32 +26,32 @@ bool transfersWait(native::NodeType type) {
 }  // namespace
 
 OpenFile::OpenFile(int fd, const native::NodeInfo& info, OpenMode mode, ShareLease lease)
-    : fd(fd), id{info.device, info.inode}, type(info.type), mode(mode), lease_(std::move(lease)) {
+    : fd(fd), id{info.device, info.inode}, type(info.type), mode(mode), lease(std::move(lease)) {
   if (!transfersWait(type)) return;
-  waker_ = native::createWaker();
-  if (waker_ >= 0 && native::setNonBlocking(fd) < 0) {
-    native::closeFile(waker_);
-    waker_ = -1;
+  waker = native::createWaker();
+  if (waker >= 0 && native::setNonBlocking(fd) < 0) {
+    native::closeFile(waker);
+    waker = -1;
   }
 }
 
 OpenFile::~OpenFile() {
-  if (waker_ >= 0) native::closeFile(waker_);
+  if (waker >= 0) native::closeFile(waker);
   native::closeFile(fd);
 }
 
 bool OpenFile::waitReady(bool forWrite) {
   int rc = 0;
-  if (!closed_) {
+  if (!closed) {
     ++gBlockedCalls;
-    rc = native::waitReady(fd, waker_, forWrite);
+    rc = native::waitReady(fd, waker, forWrite);
     --gBlockedCalls;
   }
   if (rc < 0) {
     SetLastErrorFromErrno(-rc);
     return false;
   }
-  if (rc == 0 || closed_) {
+  if (rc == 0 || closed) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
@@ -59,9 +59,9 @@ bool OpenFile::waitReady(bool forWrite) {
 }
 
 void OpenFile::handlesClosed() {
-  closed_ = true;
-  if (waker_ >= 0) native::wake(waker_);
-  lease_.release();
+  closed = true;
+  if (waker >= 0) native::wake(waker);
+  lease.release();
 }
 
 HANDLE openFileHandle(std::shared_ptr<OpenFile> file) {

@@ -43,7 +43,7 @@ class OpenFile {
   const OpenMode mode;
 
   // Whether transfers may have to wait (FIFOs, devices, sockets).
-  bool waits() const { return waker_ >= 0; }
+  bool waits() const { return waker >= 0; }
   // Waits until the descriptor is ready. Returns false with ERROR_INVALID_HANDLE when the handle
   // was closed, or with the system's error.
   bool waitReady(bool forWrite);
@@ -54,9 +54,9 @@ class OpenFile {
   std::unique_ptr<DirectoryScan> scan;  // NtQueryDirectoryFile's listing, made at the first query
 
  private:
-  int waker_ = -1;
-  std::atomic<bool> closed_{false};
-  ShareLease lease_;
+  int waker = -1;
+  std::atomic<bool> closed{false};
+  ShareLease lease;
 };
 
 // A new handle to `file`; 0 (ERROR_NOT_ENOUGH_MEMORY) when the handle table is full.

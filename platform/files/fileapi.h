@@ -23,8 +23,8 @@
 // threads share its file pointer as on the real platform.
 #pragma once
 
-#include "platform/kernel/types.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/types.h"
+#include "platform/kernel/base/winerror.h"
 
 inline constexpr DWORD GENERIC_READ = 0x80000000u;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000u;

@@ -7,7 +7,7 @@
 #include "platform/files/fileapi.h"
 #include "platform/files/native_files.h"
 #include "platform/files/node_records.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/process_internal.h"
 
 namespace kvfiles {

@@ -7,8 +7,8 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
 #include "platform/files/virtualmem.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr DWORD FILE_MAP_WRITE = 0x0002;
 inline constexpr DWORD FILE_MAP_READ = 0x0004;

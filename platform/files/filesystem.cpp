@@ -9,9 +9,9 @@
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
 #include "platform/files/share_table.h"
-#include "platform/kernel/codepage.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
+#include "platform/kernel/text/codepage.h"
 
 namespace kvfiles {
 namespace {

@@ -11,9 +11,9 @@
 #include "platform/files/node_records.h"
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
+#include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/handles_internal.h"
-#include "platform/kernel/lasterror.h"
 
 namespace kvfiles {
 namespace {

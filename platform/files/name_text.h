@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kernel/types.h"
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/base/types.h"
+#include "platform/kernel/text/widetext.h"
 
 namespace kvfiles {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/files/native_files.h"
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvfiles {
 

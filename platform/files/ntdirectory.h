@@ -9,8 +9,8 @@
 
 #include <cstddef>
 
+#include "platform/kernel/base/types.h"
 #include "platform/kernel/sysinfo.h"
-#include "platform/kernel/types.h"
 
 inline constexpr NTSTATUS STATUS_BUFFER_OVERFLOW = static_cast<NTSTATUS>(0x80000005u);
 inline constexpr NTSTATUS STATUS_NO_MORE_FILES = static_cast<NTSTATUS>(0x80000006u);

@@ -6,8 +6,8 @@
 
 #include "platform/files/drive_table.h"
 #include "platform/files/name_text.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace kvfiles {
 namespace {

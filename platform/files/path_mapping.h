@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvfiles {
 

@@ -4,16 +4,16 @@
 namespace kvfiles {
 
 void RegionTable::add(const void* base, size_t length) {
-  std::lock_guard hold(lock_);
-  regions_[reinterpret_cast<uintptr_t>(base)] = length;
+  std::lock_guard hold(lock);
+  regions[reinterpret_cast<uintptr_t>(base)] = length;
 }
 
 size_t RegionTable::take(const void* base) {
-  std::lock_guard hold(lock_);
-  const auto it = regions_.find(reinterpret_cast<uintptr_t>(base));
-  if (it == regions_.end()) return 0;
+  std::lock_guard hold(lock);
+  const auto it = regions.find(reinterpret_cast<uintptr_t>(base));
+  if (it == regions.end()) return 0;
   const size_t length = it->second;
-  regions_.erase(it);
+  regions.erase(it);
   return length;
 }
 

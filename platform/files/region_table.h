@@ -18,8 +18,8 @@ class RegionTable {
   size_t take(const void* base);
 
  private:
-  std::mutex lock_;
-  std::map<uintptr_t, size_t> regions_;
+  std::mutex lock;
+  std::map<uintptr_t, size_t> regions;
 };
 
 }  // namespace kvfiles

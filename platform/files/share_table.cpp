@@ -11,7 +11,7 @@
 #include "platform/files/fileapi.h"
 #include "platform/files/native_files.h"
 #include "platform/files/native_names.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 
 namespace kvfiles {
 namespace {
@@ -32,34 +32,34 @@ class ShareTable {
 
   // The new claim's ticket, or 0 on a conflict.
   uint64_t acquire(const FileId& id, const ShareRequest& request, const std::string* deletePath) {
-    std::lock_guard hold(lock_);
-    Entry& entry = files_[id];
+    std::lock_guard hold(lock);
+    Entry& entry = files[id];
     for (const Claim& claim : entry.claims) {
       if (denied(request, claim.request.shareMode) || denied(claim.request, request.shareMode)) {
         return 0;
       }
     }
     if (deletePath != nullptr) entry.deletePath = *deletePath;
-    entry.claims.push_back({nextTicket_, request});
-    return nextTicket_++;
+    entry.claims.push_back({nextTicket, request});
+    return nextTicket++;
   }
 
   // The path to unlink when this was the last claim of a file marked for delete on close.
   std::optional<std::string> release(const FileId& id, uint64_t ticket) {
-    std::lock_guard hold(lock_);
-    const auto it = files_.find(id);
-    if (it == files_.end()) return std::nullopt;
+    std::lock_guard hold(lock);
+    const auto it = files.find(id);
+    if (it == files.end()) return std::nullopt;
     std::erase_if(it->second.claims, [ticket](const Claim& claim) { return claim.ticket == ticket; });
     if (!it->second.claims.empty()) return std::nullopt;
     std::optional<std::string> path = std::move(it->second.deletePath);
-    files_.erase(it);
+    files.erase(it);
     return path;
   }
 
   bool deleteShared(const FileId& id) {
-    std::lock_guard hold(lock_);
-    const auto it = files_.find(id);
-    if (it == files_.end()) return true;
+    std::lock_guard hold(lock);
+    const auto it = files.find(id);
+    if (it == files.end()) return true;
     return std::all_of(it->second.claims.begin(), it->second.claims.end(),
                        [](const Claim& claim) { return (claim.request.shareMode & FILE_SHARE_DELETE) != 0; });
   }
@@ -74,9 +74,9 @@ class ShareTable {
     std::optional<std::string> deletePath;
   };
 
-  std::mutex lock_;
-  std::map<FileId, Entry> files_;
-  uint64_t nextTicket_ = 1;
+  std::mutex lock;
+  std::map<FileId, Entry> files;
+  uint64_t nextTicket = 1;
 };
 
 // Unlinks `path` if it still names the file `id`, so that a file put in its place is kept.
@@ -88,13 +88,13 @@ void unlinkIfSame(const std::string& path, const FileId& id) {
 }  // namespace
 
 ShareLease::ShareLease(ShareLease&& other) noexcept
-    : id_(other.id_), ticket_(std::exchange(other.ticket_, 0)) {}
+    : id(other.id), ticket(std::exchange(other.ticket, 0)) {}
 
 ShareLease& ShareLease::operator=(ShareLease&& other) noexcept {
   if (this != &other) {
     release();
-    id_ = other.id_;
-    ticket_ = std::exchange(other.ticket_, 0);
+    id = other.id;
+    ticket = std::exchange(other.ticket, 0);
   }
   return *this;
 }
@@ -102,9 +102,9 @@ ShareLease& ShareLease::operator=(ShareLease&& other) noexcept {
 ShareLease::~ShareLease() { release(); }
 
 void ShareLease::release() {
-  if (ticket_ == 0) return;
-  const std::optional<std::string> path = ShareTable::instance().release(id_, std::exchange(ticket_, 0));
-  if (path) unlinkIfSame(*path, id_);
+  if (ticket == 0) return;
+  const std::optional<std::string> path = ShareTable::instance().release(id, std::exchange(ticket, 0));
+  if (path) unlinkIfSame(*path, id);
 }
 
 bool acquireShare(const FileId& id, const ShareRequest& request, const std::string* deletePath,
@@ -115,8 +115,8 @@ bool acquireShare(const FileId& id, const ShareRequest& request, const std::stri
     return false;
   }
   lease->release();
-  lease->id_ = id;
-  lease->ticket_ = ticket;
+  lease->id = id;
+  lease->ticket = ticket;
   return true;
 }
 

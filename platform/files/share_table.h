@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvfiles {
 
@@ -46,8 +46,8 @@ class ShareLease {
  private:
   friend bool acquireShare(const FileId& id, const ShareRequest& request, const std::string* deletePath,
                            ShareLease* lease);
-  FileId id_;
-  uint64_t ticket_ = 0;  // 0: nothing held
+  FileId id;
+  uint64_t ticket = 0;  // 0: nothing held
 };
 
 // Registers an open of the file `id`; with `deletePath` the file is unlinked at `*deletePath`

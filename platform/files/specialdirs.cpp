@@ -8,9 +8,9 @@
 #include "platform/files/native_names.h"
 #include "platform/files/path_errors.h"
 #include "platform/files/path_mapping.h"
-#include "platform/kernel/codepage.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
+#include "platform/kernel/text/codepage.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Thread safety: any thread; the current directory is the process's, shared by every thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 // Makes `pathName` the current directory. ERROR_PATH_NOT_FOUND / ERROR_FILE_NOT_FOUND.

@@ -29,13 +29,13 @@ class ScopedFileSizeLimit {
   ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
 
   // Whether the limit took effect.
-  bool active() const { return active_; }
+  bool active() const { return limited; }
 
  private:
-  bool active_ = false;
-  uint64_t previousSoft_ = 0;
-  uint64_t previousHard_ = 0;
-  void (*previousHandler_)(int) = nullptr;
+  bool limited = false;
+  uint64_t previousSoft = 0;
+  uint64_t previousHard = 0;
+  void (*previousHandler)(int) = nullptr;
 };
 
 }  // namespace kvtest

@@ -14,19 +14,19 @@ int makeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) < 0 
 ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t bytes) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) < 0) return;
-  previousSoft_ = limit.rlim_cur;
-  previousHard_ = limit.rlim_max;
-  previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+  previousSoft = limit.rlim_cur;
+  previousHard = limit.rlim_max;
+  previousHandler = ::signal(SIGXFSZ, SIG_IGN);
   limit.rlim_cur = bytes;
-  active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  if (!active_) ::signal(SIGXFSZ, previousHandler_);
+  limited = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  if (!limited) ::signal(SIGXFSZ, previousHandler);
 }
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
-  if (!active_) return;
-  const rlimit limit{previousSoft_, previousHard_};
+  if (!limited) return;
+  const rlimit limit{previousSoft, previousHard};
   ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::signal(SIGXFSZ, previousHandler_);
+  ::signal(SIGXFSZ, previousHandler);
 }
 
 }  // namespace kvtest

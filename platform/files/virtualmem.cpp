@@ -5,8 +5,8 @@
 
 #include "platform/files/native_memory.h"
 #include "platform/files/region_table.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace {
 

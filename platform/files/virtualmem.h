@@ -7,7 +7,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr DWORD kPageSize = 4096;
 inline constexpr DWORD kAllocationGranularity = 65536;

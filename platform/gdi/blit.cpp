@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/gdi/GdiState.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace {
 

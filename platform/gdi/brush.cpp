@@ -2,8 +2,8 @@
 #include "platform/gdi/brush.h"
 
 #include "platform/gdi/GdiState.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 HBRUSH CreateSolidBrush(COLORREF color) {
   kvgdi::GdiState& state = kvgdi::gdiState();

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "platform/gdi/GdiState.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/user/screen.h"
 #include "platform/user/window.h"
 

@@ -1,7 +1,7 @@
 // fonttypes.h - the record of a font (text.h), shared with the layer's state.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr int LF_FACESIZE = 32;
 

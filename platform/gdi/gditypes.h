@@ -5,7 +5,7 @@
 // records are little-endian and unpadded, as they are stored in BMP files.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using HDC = uint32_t;
 using HGDIOBJ = uint32_t;

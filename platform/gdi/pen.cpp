@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/gdi/GdiState.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 using kvgdi::GdiState;
 using kvgdi::gdiState;

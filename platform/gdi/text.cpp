@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/gdi/GdiState.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 using kvgdi::GdiState;
 using kvgdi::gdiState;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // Stores in `backTrace` at most `framesToCapture` return addresses of the calling thread, newest
 // first, after dropping the newest `framesToSkip`; with `framesToSkip` 0 the first is the return

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/computername_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/widetext.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/text/widetext.h"
 
 namespace kvkernel {
 namespace {

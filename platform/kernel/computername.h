@@ -6,7 +6,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 enum COMPUTER_NAME_FORMAT {
   ComputerNameDnsHostname = 1,

@@ -3,7 +3,7 @@
 // Thread safety: QueryCpuId may be called from any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 struct CpuIdAnswers {
   DWORD highestLeaf;  // EAX of leaf 0

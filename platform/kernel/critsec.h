@@ -4,7 +4,7 @@
 // as often. TryEnterCriticalSection never waits.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 struct CriticalSectionState;
 struct CRITICAL_SECTION {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/kernel/test_hooks.h"
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Thread safety: any thread; each call is delivered whole.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 void OutputDebugStringA(LPCSTR text);
 void OutputDebugStringW(LPCWSTR text);

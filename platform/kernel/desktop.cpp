@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/keytable_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sysinfo_internal.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

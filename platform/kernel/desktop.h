@@ -8,7 +8,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using HWINSTA = uint32_t;
 using HDESK = uint32_t;

@@ -10,12 +10,12 @@
 #include <array>
 #include <condition_variable>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
 #include "platform/kernel/handles_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread_internal.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

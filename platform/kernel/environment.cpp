@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/environment_internal.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/widetext.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/text/widetext.h"
 
 namespace kvkernel {
 namespace {

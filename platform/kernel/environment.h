@@ -7,7 +7,7 @@
 // the same time.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using LPCH = CHAR*;
 

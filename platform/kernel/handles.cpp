@@ -1,12 +1,12 @@
 // handles.cpp - the process-wide handle table, CloseHandle and DuplicateHandle.
 #include "platform/kernel/handles.h"
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles_internal.h"
 #include "platform/kernel/keytable_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/test_hooks.h"
 #include "platform/kernel/thread_internal.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

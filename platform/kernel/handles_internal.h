@@ -18,8 +18,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel/base/types.h"
 #include "platform/kernel/clock_internal.h"
-#include "platform/kernel/types.h"
 
 namespace kvkernel {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/module_internal.h"
-#include "platform/kernel/winerror.h"
 
 namespace {
 

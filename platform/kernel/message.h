@@ -3,7 +3,7 @@
 
 #include <cstdarg>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_HMODULE = 0x800;

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/keytable_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/module_internal.h"
 #include "platform/kernel/resources.h"
-#include "platform/kernel/winerror.h"
 
 namespace {
 

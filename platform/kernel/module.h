@@ -17,7 +17,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using KvModuleAttachFunction = BOOL (*)(HINSTANCE instance);
 using KvModuleDetachFunction = void (*)();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvkernel {
 

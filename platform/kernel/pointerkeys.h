@@ -8,7 +8,7 @@
 // Thread safety: every function may run on any thread; one lock guards the table.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvkernel {
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/environment_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/process_internal.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

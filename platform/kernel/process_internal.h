@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/base/types.h"
 #include "platform/kernel/handles_internal.h"
-#include "platform/kernel/types.h"
 
 namespace kvkernel {
 

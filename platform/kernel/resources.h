@@ -9,7 +9,7 @@
 // The layer's forms of the standard types: a STRING resource is one string under its own id (not
 // a block of sixteen), stored as its UTF-16 code units without a terminator; a BITMAP is the
 // bytes of a .bmp file; a REGISTRY script is UTF-8 text; a TYPELIB is the module's type library
-// table (platform/com/TypeTable.h) itself.
+// table (platform/com/typeinfo/TypeTable.h) itself.
 //
 // Thread safety: any thread.
 #pragma once
@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using HRSRC = uint32_t;
 using HGLOBAL = void*;

@@ -6,12 +6,12 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/handles_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sysinfo_internal.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

@@ -8,8 +8,8 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/types.h"
+#include "platform/kernel/base/winerror.h"
 
 inline constexpr DWORD TOKEN_QUERY = 0x0008;
 inline constexpr DWORD TOKEN_ADJUST_PRIVILEGES = 0x0020;

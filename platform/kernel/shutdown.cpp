@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/security.h"
 #include "platform/kernel/sysinfo_internal.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

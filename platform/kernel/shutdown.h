@@ -10,7 +10,7 @@
 // Thread safety: any thread. Handlers run on a layer thread, never under a lock of the layer.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 inline constexpr UINT EWX_REBOOT = 0x02;
 inline constexpr UINT EWX_FORCE = 0x04;

@@ -4,11 +4,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
 #include "platform/kernel/handles_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/systime.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

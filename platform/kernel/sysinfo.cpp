@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/sysinfo_internal.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/widetext.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/text/widetext.h"
 
 namespace kvkernel {
 namespace {

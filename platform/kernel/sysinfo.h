@@ -9,7 +9,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using SYSTEM_INFORMATION_CLASS = int;
 inline constexpr SYSTEM_INFORMATION_CLASS SystemProcessInformation = 5;

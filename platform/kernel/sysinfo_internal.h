@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvkernel {
 

@@ -12,10 +12,10 @@
 #include <functional>
 #include <vector>
 
+#include "platform/kernel/base/types.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/sysinfo_internal.h"
-#include "platform/kernel/types.h"
 #include "platform/kernel/version.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvtest {
 

@@ -7,7 +7,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // 100-ns units since 1601-01-01 UTC.
 void GetSystemTimeAsFileTime(FILETIME* out);

@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <memory>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/thread_internal.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

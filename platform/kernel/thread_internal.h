@@ -4,8 +4,8 @@
 // Thread safety: every function may be called from any thread.
 #pragma once
 
+#include "platform/kernel/base/types.h"
 #include "platform/kernel/handles_internal.h"
-#include "platform/kernel/types.h"
 
 namespace kvkernel {
 

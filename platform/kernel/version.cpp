@@ -3,9 +3,9 @@
 
 #include <mutex>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/winerror.h"
 
 namespace kvkernel {
 namespace {

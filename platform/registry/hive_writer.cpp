@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/registry/hive_format.h"
 #include "platform/registry/registry.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 struct RegValue {
   std::u16string name;

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/kernel/systime.h"
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/registry/hive_reader.h"
 #include "platform/registry/hive_writer.h"
 #include "platform/registry/registry_state.h"

@@ -22,8 +22,8 @@
 // Thread safety: every function may be called from any thread; the store serialises them.
 #pragma once
 
-#include "platform/kernel/types.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/types.h"
+#include "platform/kernel/base/winerror.h"
 
 using HKEY = uint32_t;
 using PHKEY = HKEY*;

@@ -53,12 +53,12 @@ RegistryState& RegistryState::current() {
 }
 
 RegistryState::RegistryState()
-    : directory_(directoryFromEnvironment()),
-      hives_{{{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
-              {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
-              {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
-              {HKEY_USERS, "HKEY_USERS"},
-              {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"}}} {}
+    : storeDirectory(directoryFromEnvironment()),
+      hives{{{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+             {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+             {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+             {HKEY_USERS, "HKEY_USERS"},
+             {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"}}} {}
 
 LONG RegistryState::read(HKEY handle, const KeyOperation& operation) {
   return run(handle, operation, false);
@@ -69,7 +69,7 @@ LONG RegistryState::change(HKEY handle, const KeyOperation& operation) {
 }
 
 LONG RegistryState::run(HKEY handle, const KeyOperation& operation, bool changes) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  std::lock_guard<std::mutex> guard(mutex);
   Hive* hive = hiveOf(handle);
   const std::shared_ptr<KeyObject> open = hive ? nullptr : keyObjectOf(handle);
   if (open) hive = hiveOf(open->root);
@@ -77,9 +77,9 @@ LONG RegistryState::run(HKEY handle, const KeyOperation& operation, bool changes
   static const KeyPath kRootPath;
   const KeyPath& path = open ? open->path : kRootPath;
   if (!changes) return apply(*hive, path, operation);
-  if (const LONG error = lock_.lock(directory_)) return error;
+  if (const LONG error = storeLock.lock(storeDirectory)) return error;
   const LONG result = apply(*hive, path, operation);
-  lock_.unlock();
+  storeLock.unlock();
   return result;
 }
 
@@ -116,12 +116,12 @@ LONG RegistryState::refresh(Hive& hive) {
 }
 
 RegistryState::Hive* RegistryState::hiveOf(HKEY root) {
-  const auto it = std::find_if(hives_.begin(), hives_.end(), [&](const Hive& h) { return h.root == root; });
-  return it == hives_.end() ? nullptr : &*it;
+  const auto it = std::find_if(hives.begin(), hives.end(), [&](const Hive& h) { return h.root == root; });
+  return it == hives.end() ? nullptr : &*it;
 }
 
 std::string RegistryState::pathOf(const Hive& hive) const {
-  return directory_ + "/" + hive.name + ".reg";
+  return storeDirectory + "/" + hive.name + ".reg";
 }
 
 HKEY RegistryState::openHandle(HKEY root, KeyPath path) {
@@ -129,7 +129,7 @@ HKEY RegistryState::openHandle(HKEY root, KeyPath path) {
 }
 
 bool RegistryState::isProtected(HKEY root, const KeyPath& path) const {
-  return protected_.count({root, foldPath(path)}) != 0;
+  return protectedKeys.count({root, foldPath(path)}) != 0;
 }
 
 LONG RegistryState::closeHandle(HKEY handle) {
@@ -138,18 +138,18 @@ LONG RegistryState::closeHandle(HKEY handle) {
 }
 
 void RegistryState::reset(const std::string& directory) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  directory_ = directory.empty() ? directoryFromEnvironment() : directory;
-  for (Hive& hive : hives_) {
+  std::lock_guard<std::mutex> guard(mutex);
+  storeDirectory = directory.empty() ? directoryFromEnvironment() : directory;
+  for (Hive& hive : hives) {
     hive.tree = RegKey{};
     hive.loaded = false;
   }
-  protected_.clear();
+  protectedKeys.clear();
 }
 
 void RegistryState::protect(HKEY root, const KeyPath& path) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  protected_.insert({root, foldPath(path)});
+  std::lock_guard<std::mutex> guard(mutex);
+  protectedKeys.insert({root, foldPath(path)});
 }
 
 void kvtest::resetRegistry(const std::string& directory) { RegistryState::current().reset(directory); }

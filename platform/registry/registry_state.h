@@ -76,9 +76,9 @@ class RegistryState {
   Hive* hiveOf(HKEY root);
   std::string pathOf(const Hive& hive) const;
 
-  mutable std::mutex mutex_;
-  std::string directory_;
-  StoreLock lock_;
-  std::array<Hive, 5> hives_;
-  std::set<std::pair<HKEY, KeyPath>> protected_;  // folded paths
+  mutable std::mutex mutex;
+  std::string storeDirectory;
+  StoreLock storeLock;
+  std::array<Hive, 5> hives;
+  std::set<std::pair<HKEY, KeyPath>> protectedKeys;  // folded paths
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // What identifies one version of a file: a file put in place by rename has another inode, one
 // rewritten in place another size or modification time.
@@ -35,7 +35,7 @@ class StoreFile {
   StoreFile& operator=(const StoreFile&) = delete;
 
   // The stamp of the version last read or written (`exists` false before, or when it was absent).
-  const FileStamp& stamp() const { return stamp_; }
+  const FileStamp& stamp() const { return keptStamp; }
   // Reads the whole file at `path`. ERROR_FILE_NOT_FOUND when there is none.
   DWORD read(const std::string& path, std::string* text);
   // Writes `text` to the scratch file "<path>.tmp", flushes it to disk, then renames it to
@@ -45,8 +45,8 @@ class StoreFile {
 
  private:
   void keep(int fd, const FileStamp& stamp);
-  int fd_ = -1;
-  FileStamp stamp_;
+  int descriptor = -1;
+  FileStamp keptStamp;
 };
 
 // An exclusive lock on a store directory: flock on "<directory>/registry.lock". It also
@@ -64,8 +64,8 @@ class StoreLock {
   void unlock();
 
  private:
-  int fd_ = -1;
-  std::string directory_;
+  int descriptor = -1;
+  std::string lockedDirectory;
 };
 
 // This host's name as the system reports it.

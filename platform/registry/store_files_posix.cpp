@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ FileStamp stampOf(const std::string& path) {
 StoreFile::~StoreFile() { keep(-1, {}); }
 
 void StoreFile::keep(int fd, const FileStamp& stamp) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-  stamp_ = stamp;
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = fd;
+  keptStamp = stamp;
 }
 
 DWORD StoreFile::read(const std::string& path, std::string* text) {
@@ -100,27 +100,27 @@ DWORD StoreFile::write(const std::string& path, std::string_view text, bool excl
 }
 
 StoreLock::~StoreLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (descriptor >= 0) ::close(descriptor);
 }
 
 DWORD StoreLock::lock(const std::string& directory) {
-  if (fd_ < 0 || directory != directory_) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+  if (descriptor < 0 || directory != lockedDirectory) {
+    if (descriptor >= 0) ::close(descriptor);
+    descriptor = -1;
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) return Win32ErrorFromErrno(error.value());
-    fd_ = ::open((directory + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return lastErrno();
-    directory_ = directory;
+    descriptor = ::open((directory + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0) return lastErrno();
+    lockedDirectory = directory;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
+  while (::flock(descriptor, LOCK_EX) != 0) {
     if (errno != EINTR) return lastErrno();
   }
   return ERROR_SUCCESS;
 }
 
-void StoreLock::unlock() { ::flock(fd_, LOCK_UN); }
+void StoreLock::unlock() { ::flock(descriptor, LOCK_UN); }
 
 std::string hostName() {
   char name[256] = {};

@@ -11,27 +11,27 @@ constexpr size_t kMaxSpares = 2;
 }  // namespace
 
 std::unique_ptr<Picture> PictureSlot::take() {
-  std::lock_guard hold(mutex_);
-  if (spares_.empty()) return std::make_unique<Picture>();
-  std::unique_ptr<Picture> spare = std::move(spares_.back());
-  spares_.pop_back();
+  std::lock_guard hold(mutex);
+  if (spares.empty()) return std::make_unique<Picture>();
+  std::unique_ptr<Picture> spare = std::move(spares.back());
+  spares.pop_back();
   return spare;
 }
 
 bool PictureSlot::publish(std::unique_ptr<Picture> picture) {
-  std::lock_guard hold(mutex_);
-  std::unique_ptr<Picture> dropped = std::exchange(waiting_, std::move(picture));
+  std::lock_guard hold(mutex);
+  std::unique_ptr<Picture> dropped = std::exchange(waiting, std::move(picture));
   if (!dropped) return true;
-  if (spares_.size() < kMaxSpares) spares_.push_back(std::move(dropped));
+  if (spares.size() < kMaxSpares) spares.push_back(std::move(dropped));
   return false;
 }
 
 const Picture* PictureSlot::latest() {
-  std::lock_guard hold(mutex_);
-  if (!waiting_) return nullptr;
-  if (shown_ && spares_.size() < kMaxSpares) spares_.push_back(std::move(shown_));
-  shown_ = std::move(waiting_);
-  return shown_.get();
+  std::lock_guard hold(mutex);
+  if (!waiting) return nullptr;
+  if (shown && spares.size() < kMaxSpares) spares.push_back(std::move(shown));
+  shown = std::move(waiting);
+  return shown.get();
 }
 
 }  // namespace kvuser

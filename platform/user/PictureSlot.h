@@ -31,10 +31,10 @@ class PictureSlot {
   const Picture* latest();
 
  private:
-  std::mutex mutex_;
-  std::unique_ptr<Picture> waiting_;
-  std::unique_ptr<Picture> shown_;
-  std::vector<std::unique_ptr<Picture>> spares_;
+  std::mutex mutex;
+  std::unique_ptr<Picture> waiting;
+  std::unique_ptr<Picture> shown;
+  std::vector<std::unique_ptr<Picture>> spares;
 };
 
 }  // namespace kvuser

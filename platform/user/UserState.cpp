@@ -1,9 +1,9 @@
 // UserState.cpp - the window manager's state and the per-thread queues.
 #include "platform/user/UserState.h"
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/thread.h"
-#include "platform/kernel/winerror.h"
 #include "platform/user/screen.h"
 
 namespace kvuser {

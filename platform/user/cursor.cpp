@@ -1,8 +1,8 @@
 // cursor.cpp - handles of the standard cursors.
 #include "platform/user/cursor.h"
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (instance == 0 && (name == IDC_ARROW || name == IDC_WAIT))

@@ -5,7 +5,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 #include "platform/user/usertypes.h"
 
 // Standard cursor names, as resource numbers in a name pointer.

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sync.h"
-#include "platform/kernel/winerror.h"
 #include "platform/user/UserState.h"
 #include "platform/user/messages_internal.h"
 #include "platform/user/timers.h"

@@ -82,11 +82,12 @@ void InputRouter::button(HWND top, POINT client, MouseButton button, bool down, 
   if (target == 0) return;
   bool doubleClick = false;
   if (down) {
-    doubleClick = last_.hwnd == target && last_.button == button && timeMs - last_.timeMs <= GetDoubleClickTime() &&
-                  std::labs(local.x - last_.at.x) <= kDoubleClickSlop &&
-                  std::labs(local.y - last_.at.y) <= kDoubleClickSlop && takesDoubleClicks(target);
+    doubleClick = lastPress.hwnd == target && lastPress.button == button &&
+                  timeMs - lastPress.timeMs <= GetDoubleClickTime() &&
+                  std::labs(local.x - lastPress.at.x) <= kDoubleClickSlop &&
+                  std::labs(local.y - lastPress.at.y) <= kDoubleClickSlop && takesDoubleClicks(target);
     // A double click ends the pair: the next press starts a new one.
-    last_ = doubleClick ? Press{} : Press{target, button, timeMs, local};
+    lastPress = doubleClick ? Press{} : Press{target, button, timeMs, local};
   }
   // wParam tells the buttons held after the event.
   keys = down ? keys | buttonFlag(button) : keys & ~buttonFlag(button);

@@ -40,7 +40,7 @@ class InputRouter {
     DWORD timeMs = 0;
     POINT at{};
   };
-  Press last_{};
+  Press lastPress{};
 };
 
 // The deepest visible window of `top`'s family under `client` (`top` itself when no child is),

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/user/UserState.h"
 #include "platform/user/messages.h"
 #include "platform/user/screen_internal.h"

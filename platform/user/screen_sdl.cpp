@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/user/cursorcount.h"
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
@@ -100,7 +100,7 @@ class SdlDisplay final : public Display {
   bool start() {
     std::promise<bool> opened;
     std::future<bool> ready = opened.get_future();
-    thread_ = std::thread([this, &opened] { run(opened); });
+    thread = std::thread([this, &opened] { run(opened); });
     if (ready.wait_for(kOpenTimeout) != std::future_status::ready || !ready.get()) {
       stop();
       return false;
@@ -111,23 +111,23 @@ class SdlDisplay final : public Display {
   // Ends the thread; again does nothing.
   void stop() {
     {
-      std::lock_guard hold(wakeMutex_);
-      stopping_ = true;
+      std::lock_guard hold(wakeMutex);
+      stopping = true;
     }
-    wakeUp_.notify_one();
-    if (thread_.joinable()) thread_.join();
+    wakeUp.notify_one();
+    if (thread.joinable()) thread.join();
   }
 
   void wake() override {
     {
-      std::lock_guard hold(wakeMutex_);
-      if (woken_) return;
-      woken_ = true;
+      std::lock_guard hold(wakeMutex);
+      if (wakePending) return;
+      wakePending = true;
     }
-    wakeUp_.notify_one();
+    wakeUp.notify_one();
   }
 
-  SIZE size() const override { return size_; }
+  SIZE size() const override { return screenSize; }
 
  private:
   struct Shown {
@@ -155,30 +155,30 @@ class SdlDisplay final : public Display {
       opened.set_value(false);
       return;
     }
-    size_ = SIZE{mode.w, mode.h};
+    screenSize = SIZE{mode.w, mode.h};
     opened.set_value(true);
     serve();
-    for (auto& [hwnd, shown] : shown_) close(shown);
+    for (auto& [hwnd, shown] : shownWindows) close(shown);
     SDL_Quit();
   }
 
   void serve() {
-    std::unique_lock hold(wakeMutex_);
-    while (!stopping_) {
-      const bool woken = std::exchange(woken_, false);
+    std::unique_lock hold(wakeMutex);
+    while (!stopping) {
+      const bool woken = std::exchange(wakePending, false);
       hold.unlock();
       SDL_Event event{};
       while (SDL_PollEvent(&event) != 0) handle(event);
       if (woken) catchUp();
       hold.lock();
-      wakeUp_.wait_for(hold, kEventPoll, [this] { return woken_ || stopping_; });
+      wakeUp.wait_for(hold, kEventPoll, [this] { return wakePending || stopping; });
     }
   }
 
   // Brings changed windows up to date, shows the pictures waiting and applies the cursor.
   void catchUp() {
     for (const HWND hwnd : takeChangedWindows()) sync(hwnd);
-    for (auto& [hwnd, shown] : shown_) present(shown);
+    for (auto& [hwnd, shown] : shownWindows) present(shown);
     CURSORINFO cursor{sizeof cursor, 0, 0, {}};
     GetCursorInfo(&cursor);
     const int wanted = (cursor.flags & CURSOR_SHOWING) != 0 ? SDL_ENABLE : SDL_DISABLE;
@@ -186,22 +186,22 @@ class SdlDisplay final : public Display {
   }
 
   void sync(HWND hwnd) {
-    const TopLevel wanted = describeTopLevel(hwnd, size_);
-    const auto found = shown_.find(hwnd);
+    const TopLevel wanted = describeTopLevel(hwnd, screenSize);
+    const auto found = shownWindows.find(hwnd);
     if (!wanted.shown) {
-      if (found == shown_.end()) return;
-      byId_.erase(SDL_GetWindowID(found->second.window));
+      if (found == shownWindows.end()) return;
+      byId.erase(SDL_GetWindowID(found->second.window));
       close(found->second);
-      shown_.erase(found);
+      shownWindows.erase(found);
       dropSlot(hwnd);
       return;
     }
-    if (found == shown_.end()) {
+    if (found == shownWindows.end()) {
       if (!open(hwnd, wanted)) return;
     } else {
       place(found->second, wanted);
     }
-    Shown& shown = shown_.at(hwnd);
+    Shown& shown = shownWindows.at(hwnd);
     publishPicture(hwnd, *shown.slot);
   }
 
@@ -217,8 +217,8 @@ class SdlDisplay final : public Display {
     if (shown.window == nullptr) return false;
     shown.placed = wanted;
     shown.slot = openSlot(hwnd);
-    byId_[SDL_GetWindowID(shown.window)] = hwnd;
-    shown_.emplace(hwnd, std::move(shown));
+    byId[SDL_GetWindowID(shown.window)] = hwnd;
+    shownWindows.emplace(hwnd, std::move(shown));
     return true;
   }
 
@@ -280,8 +280,8 @@ class SdlDisplay final : public Display {
 
   // The platform window of an SDL window id, 0 when it shows none.
   HWND windowOf(Uint32 id) const {
-    const auto found = byId_.find(id);
-    return found == byId_.end() ? 0 : found->second;
+    const auto found = byId.find(id);
+    return found == byId.end() ? 0 : found->second;
   }
 
   void handle(const SDL_Event& event) {
@@ -289,7 +289,7 @@ class SdlDisplay final : public Display {
       case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
       case SDL_MOUSEMOTION:
         if (const HWND top = windowOf(event.motion.windowID))
-          input_.move(top, POINT{event.motion.x, event.motion.y}, keyFlags(event.motion.state));
+          input.move(top, POINT{event.motion.x, event.motion.y}, keyFlags(event.motion.state));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: onButton(event.button); break;
@@ -297,7 +297,7 @@ class SdlDisplay final : public Display {
       case SDL_KEYDOWN:
       case SDL_KEYUP: onKey(event.key); break;
       case SDL_TEXTINPUT:
-        if (const HWND top = windowOf(event.text.windowID)) input_.text(top, kvkernel::utf16FromUtf8(event.text.text));
+        if (const HWND top = windowOf(event.text.windowID)) input.text(top, kvkernel::utf16FromUtf8(event.text.text));
         break;
       default: break;
     }
@@ -306,7 +306,7 @@ class SdlDisplay final : public Display {
   void onWindowEvent(const SDL_WindowEvent& event) {
     const HWND top = windowOf(event.windowID);
     if (top == 0) return;
-    Shown& shown = shown_.at(top);
+    Shown& shown = shownWindows.at(top);
     switch (event.event) {
       case SDL_WINDOWEVENT_CLOSE: PostMessageW(top, WM_CLOSE, 0, 0); break;
       case SDL_WINDOWEVENT_SIZE_CHANGED: onSize(top, shown, SIZE{event.data1, event.data2}); break;
@@ -334,8 +334,8 @@ class SdlDisplay final : public Display {
     if (event.button == SDL_BUTTON_RIGHT) button = MouseButton::right;
     else if (event.button == SDL_BUTTON_MIDDLE) button = MouseButton::middle;
     else if (event.button != SDL_BUTTON_LEFT) return;
-    input_.button(top, POINT{event.x, event.y}, button, event.state == SDL_PRESSED, keyFlags(SDL_GetMouseState(nullptr, nullptr)),
-                  event.timestamp);
+    input.button(top, POINT{event.x, event.y}, button, event.state == SDL_PRESSED, keyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                 event.timestamp);
   }
 
   void onWheel(const SDL_MouseWheelEvent& event) {
@@ -345,26 +345,26 @@ class SdlDisplay final : public Display {
     int y = 0;
     const Uint32 buttons = SDL_GetMouseState(&x, &y);
     const int steps = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
-    input_.wheel(top, POINT{x, y}, steps, keyFlags(buttons));
+    input.wheel(top, POINT{x, y}, steps, keyFlags(buttons));
   }
 
   void onKey(const SDL_KeyboardEvent& event) {
     const HWND top = windowOf(event.windowID);
     const WPARAM virtualKey = virtualKeyOf(event.keysym.sym);
     if (top == 0 || virtualKey == 0) return;
-    input_.key(top, virtualKey, 0, event.state == SDL_PRESSED, event.repeat != 0, (event.keysym.mod & KMOD_ALT) != 0);
+    input.key(top, virtualKey, 0, event.state == SDL_PRESSED, event.repeat != 0, (event.keysym.mod & KMOD_ALT) != 0);
   }
 
-  std::thread thread_;
-  std::mutex wakeMutex_;
-  std::condition_variable wakeUp_;
-  bool stopping_ = false;  // guarded by wakeMutex_
-  bool woken_ = false;     // guarded by wakeMutex_
-  SIZE size_{};
+  std::thread thread;
+  std::mutex wakeMutex;
+  std::condition_variable wakeUp;
+  bool stopping = false;  // guarded by wakeMutex
+  bool wakePending = false;  // guarded by wakeMutex
+  SIZE screenSize{};
   // The display thread's own.
-  std::unordered_map<HWND, Shown> shown_;
-  std::unordered_map<Uint32, HWND> byId_;
-  InputRouter input_;
+  std::unordered_map<HWND, Shown> shownWindows;
+  std::unordered_map<Uint32, HWND> byId;
+  InputRouter input;
 };
 
 void stopAtExit() { running->stop(); }

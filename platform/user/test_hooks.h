@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 namespace kvtest {
 

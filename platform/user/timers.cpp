@@ -3,9 +3,9 @@
 
 #include <atomic>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
 #include "platform/user/UserState.h"
 
 namespace {

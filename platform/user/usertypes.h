@@ -6,7 +6,7 @@
 // a message may carry an address within the process.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using HWND = uint32_t;
 using HMENU = uint32_t;

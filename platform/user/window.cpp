@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/kernel/thread.h"
-#include "platform/kernel/widetext.h"
-#include "platform/kernel/winerror.h"
 #include "platform/user/UserState.h"
 #include "platform/user/messages.h"
 #include "platform/user/messages_internal.h"

@@ -1,9 +1,9 @@
 // windowclass.cpp - registering and unregistering window classes.
 #include <algorithm>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/widetext.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/user/UserState.h"
 #include "platform/user/window.h"
 

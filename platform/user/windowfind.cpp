@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/user/UserState.h"
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {

@@ -1,8 +1,8 @@
 // windowpos.cpp - visibility, position, size and parent of windows.
 #include <algorithm>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/user/UserState.h"
 #include "platform/user/messages.h"
 #include "platform/user/screen.h"

@@ -16,7 +16,7 @@
 // Thread safety: every function may be called from any thread; all state is under one lock.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 #include "platform/winmm/mmerror.h"
 
 struct MixerHandle;

@@ -3,7 +3,7 @@
 // Thread safety: reentrant.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 using MMRESULT = UINT;
 

@@ -22,7 +22,7 @@
 
 #include <atomic>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 #include "platform/winmm/mmerror.h"
 
 struct WaveOutDevice;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/thread.h"
-#include "platform/kernel/winerror.h"
 #include "platform/winsock/atm_native.h"
 
 namespace winsock::atmbook {

@@ -8,13 +8,13 @@
 namespace winsock {
 
 SocketRef::~SocketRef() {
-  if (entry_) SocketTable::instance().release(*entry_);
+  if (entry) SocketTable::instance().release(*entry);
 }
 
 SocketRef& SocketRef::operator=(SocketRef&& other) noexcept {
   if (this != &other) {
-    if (entry_) SocketTable::instance().release(*entry_);
-    entry_ = std::move(other.entry_);
+    if (entry) SocketTable::instance().release(*entry);
+    entry = std::move(other.entry);
   }
   return *this;
 }
@@ -27,16 +27,16 @@ SocketTable& SocketTable::instance() {
 
 SOCKET SocketTable::add(int fd, int type, DWORD multipointFlags, std::shared_ptr<AtmEndpoint> atm) {
   auto entry = std::make_shared<SocketEntry>(fd, type, multipointFlags, std::move(atm));
-  std::unique_lock hold(lock_);
-  const SOCKET key = nextFreeKey(sockets_, &nextKey_);
-  sockets_.emplace(key, std::move(entry));
+  std::unique_lock hold(lock);
+  const SOCKET key = nextFreeKey(sockets, &nextKey);
+  sockets.emplace(key, std::move(entry));
   return key;
 }
 
 SocketRef SocketTable::use(SOCKET s) {
-  std::shared_lock hold(lock_);
-  const auto found = sockets_.find(s);
-  if (found == sockets_.end()) return {};
+  std::shared_lock hold(lock);
+  const auto found = sockets.find(s);
+  if (found == sockets.end()) return {};
   ++found->second->uses;
   return SocketRef(found->second);
 }
@@ -45,11 +45,11 @@ bool SocketTable::close(SOCKET s) {
   std::shared_ptr<SocketEntry> entry;
   uint32_t calls = 0;
   {
-    std::unique_lock hold(lock_);
-    const auto found = sockets_.find(s);
-    if (found == sockets_.end()) return false;
+    std::unique_lock hold(lock);
+    const auto found = sockets.find(s);
+    if (found == sockets.end()) return false;
     entry = std::move(found->second);
-    sockets_.erase(found);
+    sockets.erase(found);
     entry->closed = true;
     // The close counts as a call of its own, so that no call closes the descriptor before the
     // shut down below; once the key is gone no call can start.
@@ -66,9 +66,9 @@ void SocketTable::release(SocketEntry& entry) {
 }
 
 uint32_t SocketTable::callsInFlight(SOCKET s) {
-  std::shared_lock hold(lock_);
-  const auto found = sockets_.find(s);
-  return found == sockets_.end() ? 0 : found->second->uses.load() & ~SocketEntry::kClosedMark;
+  std::shared_lock hold(lock);
+  const auto found = sockets.find(s);
+  return found == sockets.end() ? 0 : found->second->uses.load() & ~SocketEntry::kClosedMark;
 }
 
 SocketRef useSocket(SOCKET s) {

@@ -65,15 +65,15 @@ class SocketRef {
   SocketRef& operator=(SocketRef&& other) noexcept;
   ~SocketRef();
 
-  explicit operator bool() const { return entry_ != nullptr; }
-  SocketEntry* operator->() const { return entry_.get(); }
-  SocketEntry& operator*() const { return *entry_; }
-  int fd() const { return entry_->fd; }
+  explicit operator bool() const { return entry != nullptr; }
+  SocketEntry* operator->() const { return entry.get(); }
+  SocketEntry& operator*() const { return *entry; }
+  int fd() const { return entry->fd; }
 
  private:
   friend class SocketTable;
-  explicit SocketRef(std::shared_ptr<SocketEntry> entry) : entry_(std::move(entry)) {}
-  std::shared_ptr<SocketEntry> entry_;
+  explicit SocketRef(std::shared_ptr<SocketEntry> entry) : entry(std::move(entry)) {}
+  std::shared_ptr<SocketEntry> entry;
 };
 
 class SocketTable {
@@ -93,9 +93,9 @@ class SocketTable {
   friend class SocketRef;
   void release(SocketEntry& entry);
 
-  std::shared_mutex lock_;  // guards sockets_ and nextKey_
-  std::unordered_map<SOCKET, std::shared_ptr<SocketEntry>> sockets_;
-  SOCKET nextKey_ = 1;
+  std::shared_mutex lock;  // guards sockets and nextKey
+  std::unordered_map<SOCKET, std::shared_ptr<SocketEntry>> sockets;
+  SOCKET nextKey = 1;
 };
 
 // The socket `s` for one call. When WSAStartup is not counted or `s` is not open, returns an

@@ -1,7 +1,7 @@
 // guiddef.h - the 16-byte GUID record that names service classes and interfaces.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 struct GUID {
   DWORD Data1;

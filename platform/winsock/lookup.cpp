@@ -36,25 +36,25 @@ struct Lookup {
 class LookupTable {
  public:
   HANDLE add(std::shared_ptr<Lookup> lookup) {
-    std::lock_guard<std::mutex> hold(lock_);
-    const HANDLE key = nextFreeKey(lookups_, &nextKey_);
-    lookups_.emplace(key, std::move(lookup));
+    std::lock_guard<std::mutex> hold(lock);
+    const HANDLE key = nextFreeKey(byHandle, &nextKey);
+    byHandle.emplace(key, std::move(lookup));
     return key;
   }
   std::shared_ptr<Lookup> find(HANDLE key) {
-    std::lock_guard<std::mutex> hold(lock_);
-    const auto found = lookups_.find(key);
-    return found == lookups_.end() ? nullptr : found->second;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto found = byHandle.find(key);
+    return found == byHandle.end() ? nullptr : found->second;
   }
   bool remove(HANDLE key) {
-    std::lock_guard<std::mutex> hold(lock_);
-    return lookups_.erase(key) > 0;
+    std::lock_guard<std::mutex> hold(lock);
+    return byHandle.erase(key) > 0;
   }
 
  private:
-  std::mutex lock_;
-  std::unordered_map<HANDLE, std::shared_ptr<Lookup>> lookups_;
-  HANDLE nextKey_ = 1;
+  std::mutex lock;
+  std::unordered_map<HANDLE, std::shared_ptr<Lookup>> byHandle;
+  HANDLE nextKey = 1;
 };
 
 LookupTable& lookups() {

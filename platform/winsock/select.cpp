@@ -23,42 +23,42 @@ class PollList {
       const SOCKET s = set->fd_array[i];
       const int at = find(s);
       if (at >= 0) {
-        items_[at].wanted |= bit;
+        pollItems[at].wanted |= bit;
         continue;
       }
       SocketRef socket = useSocket(s);
       if (!socket) return false;
-      items_[count_] = {socket.fd(), bit, 0};
-      keys_[count_] = s;
-      refs_[count_++] = std::move(socket);
+      pollItems[used] = {socket.fd(), bit, 0};
+      keys[used] = s;
+      refs[used++] = std::move(socket);
     }
     return true;
   }
 
-  int count() const { return count_; }
-  native::PollItem* items() { return items_.data(); }
+  int count() const { return used; }
+  native::PollItem* items() { return pollItems.data(); }
 
   // Leaves in `set` (may be null) only the handles that became ready for `bit`; returns how many.
   int keepReady(fd_set* set, short bit) const {
     if (!set) return 0;
     u_int kept = 0;
     for (u_int i = 0; i < set->fd_count; ++i)
-      if (items_[find(set->fd_array[i])].ready & bit) set->fd_array[kept++] = set->fd_array[i];
+      if (pollItems[find(set->fd_array[i])].ready & bit) set->fd_array[kept++] = set->fd_array[i];
     set->fd_count = kept;
     return static_cast<int>(kept);
   }
 
  private:
   int find(SOCKET s) const {
-    const auto end = keys_.begin() + count_;
-    const auto at = std::find(keys_.begin(), end, s);
-    return at == end ? -1 : static_cast<int>(at - keys_.begin());
+    const auto end = keys.begin() + used;
+    const auto at = std::find(keys.begin(), end, s);
+    return at == end ? -1 : static_cast<int>(at - keys.begin());
   }
 
-  int count_ = 0;
-  std::array<native::PollItem, native::kMaxPollItems> items_;
-  std::array<SOCKET, native::kMaxPollItems> keys_;
-  std::array<SocketRef, native::kMaxPollItems> refs_;  // held so that the descriptors stay open
+  int used = 0;
+  std::array<native::PollItem, native::kMaxPollItems> pollItems;
+  std::array<SOCKET, native::kMaxPollItems> keys;
+  std::array<SocketRef, native::kMaxPollItems> refs;  // held so that the descriptors stay open
 };
 
 }  // namespace

@@ -24,18 +24,18 @@ int transferFlags(int windowsFlags) {
 // The pieces as iovecs, on the stack for the usual few.
 class IoVectors {
  public:
-  IoVectors(const WSABUF* pieces, uint32_t count) : count_(count) {
-    if (count > small_.size()) large_.resize(count);
+  IoVectors(const WSABUF* pieces, uint32_t count) : used(count) {
+    if (count > small.size()) large.resize(count);
     iovec* v = data();
     for (uint32_t i = 0; i < count; ++i) v[i] = {pieces[i].buf, pieces[i].len};
   }
-  iovec* data() { return large_.empty() ? small_.data() : large_.data(); }
-  size_t count() const { return count_; }
+  iovec* data() { return large.empty() ? small.data() : large.data(); }
+  size_t count() const { return used; }
 
  private:
-  std::array<iovec, 8> small_;
-  std::vector<iovec> large_;
-  uint32_t count_;
+  std::array<iovec, 8> small;
+  std::vector<iovec> large;
+  uint32_t used;
 };
 
 msghdr message(IoVectors& v, const void* address, int length) {

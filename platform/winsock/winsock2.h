@@ -12,8 +12,8 @@
 // Thread safety: every call may be made from any thread.
 #pragma once
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/winsock/ws2atm.h"
 #include "platform/winsock/ws2def.h"
 #include "platform/winsock/ws2ipdef.h"

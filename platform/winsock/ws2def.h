@@ -13,7 +13,7 @@
 
 #include <cstdlib>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 #include "platform/winsock/wsabuf.h"
 
 #undef FD_SETSIZE

@@ -8,7 +8,7 @@
 // thread at a time.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 #include "platform/winsock/guiddef.h"
 
 // The host's IPv4 addresses by name: instance name = host name; the blob is a HostentBlob.

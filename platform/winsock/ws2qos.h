@@ -3,7 +3,7 @@
 // On IP sockets the layer stores the block and reserves nothing: the calls that take it succeed.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 #include "platform/winsock/wsabuf.h"
 
 using SERVICETYPE = ULONG;

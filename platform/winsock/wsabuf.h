@@ -4,7 +4,7 @@
 // name that the C library also declares.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // {length, pointer}, in that order; the pointer makes the record pointer-sized here.
 struct WSABUF {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/com/bstr.h"
+#include "platform/com/automation/bstr.h"
 
 struct BstrText {
   explicit BstrText(const char16_t* text) : bstr(text ? SysAllocString(text) : nullptr) {}

@@ -21,11 +21,11 @@
 #endif
 
 #include "common/ValueText.h"
-#include "platform/com/RegistryText.h"
-#include "platform/com/Utf8.h"
-#include "platform/com/activation.h"
-#include "platform/com/apartment.h"
-#include "platform/com/connpoint.h"
+#include "platform/com/base/RegistryText.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/runtime/activation.h"
+#include "platform/com/runtime/apartment.h"
+#include "platform/com/runtime/connpoint.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
 #include "platform/registry/test_hooks.h"

@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
-#include "platform/com/activation.h"
-#include "platform/com/apartment.h"
-#include "platform/com/test_hooks.h"
-#include "platform/com/typelib.h"
+#include "platform/com/runtime/activation.h"
+#include "platform/com/runtime/apartment.h"
+#include "platform/com/runtime/test_hooks.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/common/testcontrol/TestControl.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/safearray.h"
-#include "platform/com/typelib.h"
+#include "platform/com/automation/safearray.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "tests/common/ControlTest.h"
 
 namespace {
@@ -34,13 +34,13 @@ class Arguments {
     for (VARIANT& value : block) VariantClear(&value);
   }
   DISPPARAMS* params() {
-    params_ = {block.data(), nullptr, static_cast<UINT>(block.size()), 0};
-    return &params_;
+    dispParams = {block.data(), nullptr, static_cast<UINT>(block.size()), 0};
+    return &dispParams;
   }
 
  private:
   std::vector<VARIANT> block;
-  DISPPARAMS params_{};
+  DISPPARAMS dispParams{};
 };
 
 VARIANT i4(LONG value) {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/com/MemoryStream.h"
+#include "platform/com/runtime/MemoryStream.h"
 #include "platform/com/atlstorage.h"
 #include "platform/com/ocidl.h"
 #include "tests/common/BstrText.h"

@@ -12,7 +12,7 @@
 #include "common/RPCControlLinkSink.h"
 #include "common/RPCControlTeardown.h"
 #include "kvapi/kvutils/JError.h"
-#include "platform/com/marshal.h"
+#include "platform/com/runtime/marshal.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/common/ControlTest.h"
 #include "tests/common/MessagePump.h"

@@ -12,7 +12,7 @@
 #include "common/RPCControlTeardown.h"
 #include "common/kv_atlcom_ext.h"
 #include "kvapi/kvutils/JRPCController.h"
-#include "platform/com/MemberThunk.h"
+#include "platform/com/typeinfo/MemberThunk.h"
 #include "platform/com/atlcom.h"
 #include "tests/common/testcontrol/TestControl.h"
 

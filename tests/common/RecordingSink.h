@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/ValueText.h"
-#include "platform/com/dispatch.h"
+#include "platform/com/automation/dispatch.h"
 #include "platform/kernel/thread.h"
 #include "tests/common/testcontrol/TestControlTypes.h"
 

@@ -24,7 +24,8 @@ for file in usr/bin/kvhost usr/bin/kvvideoserver usr/share/korvane/zoneinfo.pak 
   grep -q -x "\./$file" "$work/contents" || fail "the package lacks /$file"
 done
 for library in Pictor Mosaic Sonar Archivist Chronos Herald Vault Liaison Quartermaster Outpost \
-               platform_kernel platform_com; do
+               platform_kernel platform_kernel_base platform_kernel_text platform_com platform_com_base \
+               platform_com_automation platform_com_typeinfo platform_com_runtime; do
   grep -q -E "^\./usr/lib/(.*/)?korvane/lib$library\.so$" "$work/contents" || fail "the package lacks lib$library.so"
 done
 depends=$(dpkg-deb --field "$deb" Depends)

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/RegistryText.h"
-#include "platform/com/Utf8.h"
-#include "platform/com/activation.h"
-#include "platform/com/apartment.h"
-#include "platform/com/typelib.h"
+#include "platform/com/base/RegistryText.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/runtime/activation.h"
+#include "platform/com/runtime/apartment.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
 #include "platform/registry/test_hooks.h"

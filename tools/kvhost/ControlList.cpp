@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "platform/com/RegistryText.h"
-#include "platform/com/Utf8.h"
+#include "platform/com/base/RegistryText.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "common/DispatchCallText.h"
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

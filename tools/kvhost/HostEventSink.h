@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/typeinfo.h"
+#include "platform/com/typeinfo/typeinfo.h"
 #include "tools/kvhost/HostOutput.h"
 
 class HostEventSink final : public IDispatch {

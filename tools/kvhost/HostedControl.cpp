@@ -1,9 +1,9 @@
 // HostedControl.cpp - creating a control by programmatic identifier and listening to its events.
 #include "tools/kvhost/HostedControl.h"
 
-#include "platform/com/Utf8.h"
-#include "platform/com/activation.h"
-#include "platform/com/classinfo.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/runtime/activation.h"
+#include "platform/com/typeinfo/classinfo.h"
 #include "tools/kvhost/TypeListing.h"
 
 namespace {

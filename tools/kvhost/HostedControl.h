@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/com/SitedControl.h"
-#include "platform/com/connpoint.h"
+#include "platform/com/runtime/connpoint.h"
 #include "tools/kvhost/HostEventSink.h"
 #include "tools/kvhost/HostOutput.h"
 #include "tools/kvhost/HostWindow.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/comerror.h"
+#include "platform/com/base/comerror.h"
 
 enum class RegistrationStep { Register, Unregister };
 

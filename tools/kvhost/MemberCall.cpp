@@ -2,7 +2,7 @@
 #include "tools/kvhost/MemberCall.h"
 
 #include "kvapi/kvutils/TextFormat.h"
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

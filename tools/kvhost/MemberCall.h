@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/dispatch.h"
+#include "platform/com/automation/dispatch.h"
 
 enum class CallKind { Method, PropertyGet, PropertyPut };
 

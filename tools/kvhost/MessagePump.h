@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // Dispatches every message already queued, then returns.
 void pumpPending();

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 
 // The hint for `result` of `member` of the control of `progId` named `control`; empty when none.
 std::string prerequisiteHint(const std::string& progId, const std::string& control, const std::string& member,

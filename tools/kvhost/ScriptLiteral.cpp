@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

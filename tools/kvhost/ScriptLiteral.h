@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 #include "tools/kvhost/ScriptLine.h"
 
 // Stores the value in `value` (which must be empty) and returns true.

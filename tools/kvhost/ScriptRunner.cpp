@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "kvapi/kvutils/TextFormat.h"
-#include "platform/com/RegistryText.h"
-#include "platform/com/Utf8.h"
-#include "platform/com/varconv.h"
+#include "platform/com/base/RegistryText.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/automation/varconv.h"
 #include "tools/kvhost/MessagePump.h"
 #include "tools/kvhost/TextPropertyBag.h"
 

@@ -2,7 +2,7 @@
 // out-parameters.
 #include <deque>
 
-#include "platform/com/ValueSlot.h"
+#include "platform/com/automation/ValueSlot.h"
 #include "tools/kvhost/PrerequisiteHints.h"
 #include "tools/kvhost/ScriptRunner.h"
 

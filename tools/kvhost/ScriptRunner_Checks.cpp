@@ -1,7 +1,7 @@
 // ScriptRunner_Checks.cpp - waiting for events and time, checking values, printing.
 #include <cstdlib>
 
-#include "platform/com/varconv.h"
+#include "platform/com/automation/varconv.h"
 #include "platform/kernel/sync.h"
 #include "tools/kvhost/MessagePump.h"
 #include "tools/kvhost/ScriptRunner.h"

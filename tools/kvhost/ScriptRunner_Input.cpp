@@ -1,5 +1,5 @@
 // ScriptRunner_Input.cpp - snapshots of a control's window and input to it.
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 #include "platform/user/window.h"
 #include "tools/kvhost/ScriptRunner.h"
 #include "tools/kvhost/WindowInput.h"

@@ -6,8 +6,8 @@
 
 #include "common/ValueText.h"
 #include "common/VariantTypeName.h"
-#include "platform/com/Utf8.h"
-#include "platform/com/varconv.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/automation/varconv.h"
 #include "tools/kvhost/ScriptLiteral.h"
 
 namespace {

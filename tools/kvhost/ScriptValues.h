@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/variant.h"
+#include "platform/com/automation/variant.h"
 #include "tools/kvhost/ScriptLine.h"
 
 class ScriptVariables {

@@ -2,7 +2,7 @@
 #include "tools/kvhost/TypeListing.h"
 
 #include "common/VariantTypeName.h"
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

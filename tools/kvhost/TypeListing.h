@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/typeinfo.h"
+#include "platform/com/typeinfo/typeinfo.h"
 #include "tools/kvhost/HostOutput.h"
 
 void listFunctions(ITypeInfo* info, const std::string& eventKind, HostOutput& output);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/TextFormat.h"
-#include "platform/com/apartment.h"
+#include "platform/com/runtime/apartment.h"
 #include "platform/kernel/module.h"
 #include "tools/kvhost/ControlList.h"
 #include "tools/kvhost/HostOutput.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "kvapi/kvutils/JRPCControllerInterface.h"
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class MonitorManagerControl2 : public virtual JRPCControllerInterface {
  public:

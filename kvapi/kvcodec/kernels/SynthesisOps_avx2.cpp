@@ -51,50 +51,50 @@ struct Avx2 {
   class Sink {
    public:
     Sink(uint8_t* out, bool stream)
-        : out_(out),
-          stream_(stream),
-          ahead_(stream && (reinterpret_cast<uintptr_t>(out) & 31) != 0) {}
+        : next(out),
+          stream(stream),
+          ahead(stream && (reinterpret_cast<uintptr_t>(out) & 31) != 0) {}
 
     void Put(Reg q0, Reg q1, Reg q2, Reg q3) {
-      if (!ahead_) {
+      if (!ahead) {
         Whole(0, _mm256_permute2x128_si256(q0, q1, 0x20));
         Whole(32, _mm256_permute2x128_si256(q2, q3, 0x20));
         Whole(64, _mm256_permute2x128_si256(q0, q1, 0x31));
         Whole(96, _mm256_permute2x128_si256(q2, q3, 0x31));
       } else {
-        if (started_)
-          Whole(-16, _mm256_permute2x128_si256(carry_, q0, 0x21));
+        if (started)
+          Whole(-16, _mm256_permute2x128_si256(carry, q0, 0x21));
         else
-          _mm_stream_si128(reinterpret_cast<__m128i*>(out_), _mm256_castsi256_si128(q0));
+          _mm_stream_si128(reinterpret_cast<__m128i*>(next), _mm256_castsi256_si128(q0));
         Whole(16, _mm256_permute2x128_si256(q1, q2, 0x20));
         Whole(48, _mm256_permute2x128_si256(q3, q0, 0x30));
         Whole(80, _mm256_permute2x128_si256(q1, q2, 0x31));
-        carry_ = q3;
-        started_ = true;
+        carry = q3;
+        started = true;
       }
-      out_ += 128;
+      next += 128;
     }
 
     // Stores what is carried; returns the address after the last pixel.
     uint8_t* End() {
-      if (started_)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out_ - 16),
-                         _mm256_extracti128_si256(carry_, 1));
-      return out_;
+      if (started)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(next - 16),
+                         _mm256_extracti128_si256(carry, 1));
+      return next;
     }
 
    private:
     void Whole(ptrdiff_t at, Reg v) {
-      Reg* p = reinterpret_cast<Reg*>(out_ + at);
-      if (stream_)
+      Reg* p = reinterpret_cast<Reg*>(next + at);
+      if (stream)
         _mm256_stream_si256(p, v);
       else
         _mm256_storeu_si256(p, v);
     }
 
-    uint8_t* out_;
-    bool stream_, ahead_, started_ = false;
-    Reg carry_ = _mm256_setzero_si256();
+    uint8_t* next;
+    bool stream, ahead, started = false;
+    Reg carry = _mm256_setzero_si256();
   };
 };
 

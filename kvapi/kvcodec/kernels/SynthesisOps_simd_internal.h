@@ -110,16 +110,16 @@ template <class V>
 class DirectSink {
  public:
   using R = typename V::Reg;
-  DirectSink(uint8_t* out, bool stream) : out_(out), stream_(stream) {}
+  DirectSink(uint8_t* out, bool stream) : next(out), stream(stream) {}
   void Put(R q0, R q1, R q2, R q3) {
-    V::StorePixels(out_, q0, q1, q2, q3, stream_);
-    out_ += 8 * V::kLanes;
+    V::StorePixels(next, q0, q1, q2, q3, stream);
+    next += 8 * V::kLanes;
   }
-  uint8_t* End() { return out_; }
+  uint8_t* End() { return next; }
 
  private:
-  uint8_t* out_;
-  bool stream_;
+  uint8_t* next;
+  bool stream;
 };
 
 // The traits' own Sink when they have one.
@@ -163,27 +163,27 @@ class SimdFilters {
 
   template <class Low, class High>
   R Even(Low l, High h) const {
-    R e = Tap(l(0), low0_);
-    e = V::Sub(e, Tap(V::Add(h(-1), h(0)), high1_));
-    e = V::Add(e, Tap(V::Add(l(-1), l(1)), low2_));
-    return V::Sub(e, Tap(V::Add(h(-2), h(1)), high3_));
+    R e = Tap(l(0), low0);
+    e = V::Sub(e, Tap(V::Add(h(-1), h(0)), high1));
+    e = V::Add(e, Tap(V::Add(l(-1), l(1)), low2));
+    return V::Sub(e, Tap(V::Add(h(-2), h(1)), high3));
   }
 
   template <class Low, class High>
   R Odd(Low l, High h) const {
-    R o = Tap(h(0), high0_);
-    o = V::Add(o, Tap(V::Add(l(0), l(1)), low1_));
-    o = V::Add(o, Tap(V::Add(h(-1), h(1)), high2_));
-    o = V::Add(o, Tap(V::Add(l(-1), l(2)), low3_));
-    return V::Add(o, Tap(V::Add(h(-2), h(2)), high4_));
+    R o = Tap(h(0), high0);
+    o = V::Add(o, Tap(V::Add(l(0), l(1)), low1));
+    o = V::Add(o, Tap(V::Add(h(-1), h(1)), high2));
+    o = V::Add(o, Tap(V::Add(l(-1), l(2)), low3));
+    return V::Add(o, Tap(V::Add(h(-2), h(2)), high4));
   }
 
  private:
   static R Tap(R s, R c) { return V::MulHi(V::template Shl<2>(s), c); }
 
-  R low0_ = Held<V, kSynLow0>(), high1_ = Held<V, kSynHigh1>(), low2_ = Held<V, kSynLow2>();
-  R high3_ = Held<V, kSynHigh3>(), high0_ = Held<V, kSynHigh0>(), low1_ = Held<V, kSynLow1>();
-  R high2_ = Held<V, kSynHigh2>(), low3_ = Held<V, kSynLow3>(), high4_ = Held<V, kSynHigh4>();
+  R low0 = Held<V, kSynLow0>(), high1 = Held<V, kSynHigh1>(), low2 = Held<V, kSynLow2>();
+  R high3 = Held<V, kSynHigh3>(), high0 = Held<V, kSynHigh0>(), low1 = Held<V, kSynLow1>();
+  R high2 = Held<V, kSynHigh2>(), low3 = Held<V, kSynLow3>(), high4 = Held<V, kSynHigh4>();
 };
 
 template <class V>
@@ -274,26 +274,26 @@ class SimdColourTerms {
     // y lies in [-2048, 2047]: the signed saturating sum is min(y, 127) + 32640 (positive; 32640 =
     // 32767 - 127), and the unsigned saturating difference (32528 = 32640 - 112) floors it at
     // y = -112, so yc = clamp(y, -112, 127) + 112.
-    const R y = V::template Sra<4>(V::Add(v, eight_));
-    const R yc = V::SubUs(V::AddS(y, whiteEdge_), blackEdge_);
+    const R y = V::template Sra<4>(V::Add(v, eight));
+    const R yc = V::SubUs(V::AddS(y, whiteEdge), blackEdge);
     if constexpr (kGain == LumaGain::kBuildA)
-      return V::MulHi(V::template Shl<7>(yc), gain_);
+      return V::MulHi(V::template Shl<7>(yc), gain);
     else
-      return V::MulHiU(V::template Shl<8>(yc), gain_);
+      return V::MulHiU(V::template Shl<8>(yc), gain);
   }
   // The red, green and blue terms of the chroma samples cb, cr (in lanes), rounding included.
   void Chroma(R cb, R cr, R& red, R& green, R& blue) const {
     const R cb7 = V::template Shl<7>(cb), cr7 = V::template Shl<7>(cr);
-    red = V::Add(V::MulHi(cr7, crRed_), round_);
-    green = V::Sub(round_, V::Add(V::MulHi(cr7, crGreen_), V::MulHi(cb7, cbGreen_)));
-    blue = V::Add(V::template Shl<1>(V::MulHi(cb7, cbBlue_)), round_);
+    red = V::Add(V::MulHi(cr7, crRed), rounding);
+    green = V::Sub(rounding, V::Add(V::MulHi(cr7, crGreen), V::MulHi(cb7, cbGreen)));
+    blue = V::Add(V::template Shl<1>(V::MulHi(cb7, cbBlue)), rounding);
   }
 
  private:
-  R eight_ = Held<V, 8>(), whiteEdge_ = Held<V, 32640>(), blackEdge_ = Held<V, 32528>();
-  R gain_ = Held<V, kGain == LumaGain::kBuildA ? 19077 : 9539>();
-  R round_ = Held<V, 16>(), crRed_ = Held<V, 26149>(), crGreen_ = Held<V, 13320>();
-  R cbGreen_ = Held<V, 6419>(), cbBlue_ = Held<V, 16525>();
+  R eight = Held<V, 8>(), whiteEdge = Held<V, 32640>(), blackEdge = Held<V, 32528>();
+  R gain = Held<V, kGain == LumaGain::kBuildA ? 19077 : 9539>();
+  R rounding = Held<V, 16>(), crRed = Held<V, 26149>(), crGreen = Held<V, 13320>();
+  R cbGreen = Held<V, 6419>(), cbBlue = Held<V, 16525>();
 };
 
 // 2 * kLanes pixels per iteration. E(k) and O(k) share chroma sample k, so each chroma term serves

@@ -17,68 +17,68 @@ int16_t* MarginRow(int16_t* margin) { return margin + 2; }
 
 SynthesisLevel::SynthesisLevel(const SynthesisOps& ops, const SynthesisBands& bands,
                                bool nonTemporal)
-    : ops_(ops),
-      b_(bands),
-      nonTemporal_(nonTemporal),
-      wL_((bands.w + 1) / 2),
-      wH_(bands.w / 2),
-      hL_((bands.h + 1) / 2),
-      hH_(bands.h / 2),
-      t0_{MarginRow(bands.ll), MarginRow(bands.ll + bands.llPitch)},
-      t1_{MarginRow(bands.hl), MarginRow(bands.hl + bands.hlPitch)} {}
+    : opsTable(ops),
+      bands(bands),
+      nonTemporalStores(nonTemporal),
+      wL((bands.w + 1) / 2),
+      wH(bands.w / 2),
+      hL((bands.h + 1) / 2),
+      hH(bands.h / 2),
+      t0{MarginRow(bands.ll), MarginRow(bands.ll + bands.llPitch)},
+      t1{MarginRow(bands.hl), MarginRow(bands.hl + bands.hlPitch)} {}
 
 void SynthesisLevel::ExtendPair(int16_t* low, int16_t* high, ptrdiff_t pitch, int columns) {
   const size_t bytes = sizeof(int16_t) * static_cast<size_t>(columns);
   auto copyRow = [&](int16_t* plane, int to, int from, bool bottom) {
-    ops_.storeBytes(reinterpret_cast<uint8_t*>(plane + to * pitch),
-                    reinterpret_cast<const uint8_t*>(plane + from * pitch), bytes,
-                    bottom && nonTemporal_);
+    opsTable.storeBytes(reinterpret_cast<uint8_t*>(plane + to * pitch),
+                        reinterpret_cast<const uint8_t*>(plane + from * pitch), bytes,
+                        bottom && nonTemporalStores);
   };
   copyRow(low, -1, 1, false);
   copyRow(low, -2, 2, false);
   copyRow(high, -1, 0, false);
   copyRow(high, -2, 1, false);
-  const bool odd = (b_.h & 1) != 0;
-  copyRow(low, hL_, odd ? hL_ - 2 : hL_ - 1, true);
-  copyRow(low, hL_ + 1, odd ? hL_ - 3 : hL_ - 2, true);
-  copyRow(high, hH_, odd ? hH_ - 1 : hH_ - 2, true);
-  copyRow(high, hH_ + 1, odd ? hH_ - 2 : hH_ - 3, true);
+  const bool odd = (bands.h & 1) != 0;
+  copyRow(low, hL, odd ? hL - 2 : hL - 1, true);
+  copyRow(low, hL + 1, odd ? hL - 3 : hL - 2, true);
+  copyRow(high, hH, odd ? hH - 1 : hH - 2, true);
+  copyRow(high, hH + 1, odd ? hH - 2 : hH - 3, true);
 }
 
 void SynthesisLevel::ExtendVertically() {
-  paired_ = -1;
-  ExtendPair(Origin(b_.ll, b_.llPitch), Origin(b_.lh, b_.lhPitch), b_.llPitch, RoundUp4(wL_));
-  ExtendPair(Origin(b_.hl, b_.hlPitch), Origin(b_.hh, b_.hhPitch), b_.hlPitch, RoundUp4(wH_));
+  paired = -1;
+  ExtendPair(Origin(bands.ll, bands.llPitch), Origin(bands.lh, bands.lhPitch), bands.llPitch, RoundUp4(wL));
+  ExtendPair(Origin(bands.hl, bands.hlPitch), Origin(bands.hh, bands.hhPitch), bands.hlPitch, RoundUp4(wH));
 }
 
 void SynthesisLevel::PrepareRow(int r) {
   const int k = r / 2;
   const bool odd = (r & 1) != 0;
-  const int16_t* ll = Origin(b_.ll, b_.llPitch) + static_cast<ptrdiff_t>(k) * b_.llPitch;
-  const int16_t* lh = Origin(b_.lh, b_.lhPitch) + static_cast<ptrdiff_t>(k) * b_.lhPitch;
-  const int16_t* hl = Origin(b_.hl, b_.hlPitch) + static_cast<ptrdiff_t>(k) * b_.hlPitch;
-  const int16_t* hh = Origin(b_.hh, b_.hhPitch) + static_cast<ptrdiff_t>(k) * b_.hhPitch;
-  if (odd && nonTemporal_) {
-    ops_.prefetchOnce(ll + 2 * ptrdiff_t{b_.llPitch}, sizeof(int16_t) * RoundUp4(wL_));
-    ops_.prefetchOnce(lh + 2 * ptrdiff_t{b_.llPitch}, sizeof(int16_t) * RoundUp4(wL_));
-    ops_.prefetchOnce(hl + 2 * ptrdiff_t{b_.hlPitch}, sizeof(int16_t) * RoundUp4(wH_));
-    ops_.prefetchOnce(hh + 2 * ptrdiff_t{b_.hlPitch}, sizeof(int16_t) * RoundUp4(wH_));
+  const int16_t* ll = Origin(bands.ll, bands.llPitch) + static_cast<ptrdiff_t>(k) * bands.llPitch;
+  const int16_t* lh = Origin(bands.lh, bands.lhPitch) + static_cast<ptrdiff_t>(k) * bands.lhPitch;
+  const int16_t* hl = Origin(bands.hl, bands.hlPitch) + static_cast<ptrdiff_t>(k) * bands.hlPitch;
+  const int16_t* hh = Origin(bands.hh, bands.hhPitch) + static_cast<ptrdiff_t>(k) * bands.hhPitch;
+  if (odd && nonTemporalStores) {
+    opsTable.prefetchOnce(ll + 2 * ptrdiff_t{bands.llPitch}, sizeof(int16_t) * RoundUp4(wL));
+    opsTable.prefetchOnce(lh + 2 * ptrdiff_t{bands.llPitch}, sizeof(int16_t) * RoundUp4(wL));
+    opsTable.prefetchOnce(hl + 2 * ptrdiff_t{bands.hlPitch}, sizeof(int16_t) * RoundUp4(wH));
+    opsTable.prefetchOnce(hh + 2 * ptrdiff_t{bands.hlPitch}, sizeof(int16_t) * RoundUp4(wH));
   }
-  parity_ = odd ? 1 : 0;
-  if (!odd && r + 1 < b_.h) {
-    ops_.verticalPair(t0_[0], t0_[1], ll, lh, b_.llPitch, RoundUp4(wL_));
-    ops_.verticalPair(t1_[0], t1_[1], hl, hh, b_.hlPitch, RoundUp4(wH_));
-    paired_ = k;
-  } else if (!odd || paired_ != k) {
-    ops_.verticalPass(t0_[parity_], ll, lh, b_.llPitch, RoundUp4(wL_), odd);
-    ops_.verticalPass(t1_[parity_], hl, hh, b_.hlPitch, RoundUp4(wH_), odd);
+  parity = odd ? 1 : 0;
+  if (!odd && r + 1 < bands.h) {
+    opsTable.verticalPair(t0[0], t0[1], ll, lh, bands.llPitch, RoundUp4(wL));
+    opsTable.verticalPair(t1[0], t1[1], hl, hh, bands.hlPitch, RoundUp4(wH));
+    paired = k;
+  } else if (!odd || paired != k) {
+    opsTable.verticalPass(t0[parity], ll, lh, bands.llPitch, RoundUp4(wL), odd);
+    opsTable.verticalPass(t1[parity], hl, hh, bands.hlPitch, RoundUp4(wH), odd);
   }
-  ExtendLinePair(t0_[parity_], wL_, t1_[parity_], wH_, (b_.w & 1) != 0);
+  ExtendLinePair(t0[parity], wL, t1[parity], wH, (bands.w & 1) != 0);
 }
 
 void SynthesisLevel::HorizontalSteps(int16_t* v, int firstStep, int steps) const {
   const HorizontalRows rows = Rows();
-  ops_.horizontalPass(v, rows.l + 4 * firstStep, rows.h + 4 * firstStep, steps);
+  opsTable.horizontalPass(v, rows.l + 4 * firstStep, rows.h + 4 * firstStep, steps);
 }
 
 void ExtendLinePair(int16_t* l, int wL, int16_t* h, int wH, bool oddRule) {
@@ -100,23 +100,23 @@ void ExtendLinePair(int16_t* l, int wL, int16_t* h, int wH, bool oddRule) {
 }
 
 SynthesisTopLevel::SynthesisTopLevel(SynthesisLevel& level, int16_t* x, uint32_t xPitch, int w)
-    : level_(level), x_(x), xPitch_(xPitch), w_(w), t2_(MarginRow(x)) {}
+    : level(level), x(x), xPitch(xPitch), w(w), t2(MarginRow(x)) {}
 
 void SynthesisTopLevel::PrepareRow(int r) {
-  level_.PrepareRow(r);
-  level_.HorizontalSteps(t2_, 0, (w_ + 7) / 8);
-  row_ = Origin(x_, xPitch_) + static_cast<ptrdiff_t>(r) * xPitch_;
+  level.PrepareRow(r);
+  level.HorizontalSteps(t2, 0, (w + 7) / 8);
+  row = Origin(x, xPitch) + static_cast<ptrdiff_t>(r) * xPitch;
   // T2 and the high-band row form one line of 2w samples; an odd w takes the odd-length rule.
-  ExtendLinePair(t2_, w_, row_, w_, (w_ & 1) != 0);
+  ExtendLinePair(t2, w, row, w, (w & 1) != 0);
 }
 
 void SynthesisTopLevel::Groups(int16_t* v, int firstGroup, int groups) const {
-  level_.ops().horizontalPass(v, t2_ + 4 * firstGroup, row_ + 4 * firstGroup, groups);
+  level.ops().horizontalPass(v, t2 + 4 * firstGroup, row + 4 * firstGroup, groups);
 }
 
 void SynthesisTopLevel::PrefetchRow(int r) const {
-  level_.ops().prefetchOnce(Origin(x_, xPitch_) + static_cast<ptrdiff_t>(r) * xPitch_,
-                            sizeof(int16_t) * static_cast<size_t>(w_));
+  level.ops().prefetchOnce(Origin(x, xPitch) + static_cast<ptrdiff_t>(r) * xPitch,
+                           sizeof(int16_t) * static_cast<size_t>(w));
 }
 
 }  // namespace kvkernels

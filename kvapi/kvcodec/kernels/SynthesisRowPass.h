@@ -54,22 +54,22 @@ class SynthesisLevel {
   void HorizontalSteps(int16_t* v, int firstStep, int steps) const;
 
   // T0 and T1 of the row prepared last.
-  HorizontalRows Rows() const { return {t0_[parity_], t1_[parity_]}; }
+  HorizontalRows Rows() const { return {t0[parity], t1[parity]}; }
 
-  const SynthesisOps& ops() const { return ops_; }
-  bool nonTemporal() const { return nonTemporal_; }
+  const SynthesisOps& ops() const { return opsTable; }
+  bool nonTemporal() const { return nonTemporalStores; }
 
  private:
   void ExtendPair(int16_t* low, int16_t* high, ptrdiff_t pitch, int columns);
 
-  const SynthesisOps& ops_;
-  SynthesisBands b_;
-  bool nonTemporal_;
-  int wL_, wH_, hL_, hH_;
-  int16_t* t0_[2];  // entry 0 of T0 for even and odd rows
-  int16_t* t1_[2];  // entry 0 of T1 for even and odd rows
-  int parity_ = 0;  // of the row prepared last
-  int paired_ = -1;  // k of the odd row built with its even row
+  const SynthesisOps& opsTable;
+  SynthesisBands bands;
+  bool nonTemporalStores;
+  int wL, wH, hL, hH;
+  int16_t* t0[2];  // entry 0 of T0 for even and odd rows
+  int16_t* t1[2];  // entry 0 of T1 for even and odd rows
+  int parity = 0;  // of the row prepared last
+  int paired = -1;  // k of the odd row built with its even row
 };
 
 // Extends a line pair for the horizontal pass, the left end first: low band `l` of wL entries and
@@ -91,18 +91,18 @@ class SynthesisTopLevel {
   void Groups(int16_t* v, int firstGroup, int groups) const;
 
   // T2 and X's row of the row prepared last.
-  HorizontalRows Rows() const { return {t2_, row_}; }
+  HorizontalRows Rows() const { return {t2, row}; }
 
   // Prefetch hint for X's row r (build B).
   void PrefetchRow(int r) const;
 
  private:
-  SynthesisLevel& level_;
-  int16_t* x_;
-  uint32_t xPitch_;
-  int w_;
-  int16_t* t2_;        // entry 0 of T2
-  int16_t* row_ = nullptr;  // column 0 of X's row r
+  SynthesisLevel& level;
+  int16_t* x;
+  uint32_t xPitch;
+  int w;
+  int16_t* t2;  // entry 0 of T2
+  int16_t* row = nullptr;  // column 0 of X's row r
 };
 
 }  // namespace kvkernels

@@ -20,25 +20,25 @@ int BytesPerPixel(WriterLayout layout) {
 class RowWriter {
  public:
   RowWriter(const SynthesisOps& ops, const WriterTarget& t, bool nonTemporal)
-      : ops_(ops), t_(t), nt_(nonTemporal), bpp_(BytesPerPixel(t.layout)) {
-    lo_ = t.firstColumn;
-    hi_ = t.endColumn;
+      : ops(ops), target(t), nonTemporal(nonTemporal), bpp(BytesPerPixel(t.layout)) {
+    lo = t.firstColumn;
+    hi = t.endColumn;
     if (t.layout == WriterLayout::kYuy2) {  // whole pairs
-      lo_ = (lo_ + 1) & ~1;
-      hi_ = (hi_ + 1) & ~1;
+      lo = (lo + 1) & ~1;
+      hi = (hi + 1) & ~1;
     }
   }
 
   void BeginRow(int r) {
-    dst_ = t_.fb + static_cast<ptrdiff_t>(r - t_.firstRow) * static_cast<ptrdiff_t>(t_.pitchBytes);
-    if (t_.chroma != nullptr) {
-      const int cr = r >> t_.chroma->rowShift;
-      cbRow_ = ChromaRow(t_.chroma->cb, t_.chroma->cbPitch, cr);
-      crRow_ = ChromaRow(t_.chroma->cr, t_.chroma->crPitch, cr);
-      if (nt_) {
-        const size_t bytes = static_cast<size_t>((t_.endColumn + 7) / 8 * 4);
-        ops_.prefetchOnce(cbRow_, bytes);
-        ops_.prefetchOnce(crRow_, bytes);
+    dst = target.fb + static_cast<ptrdiff_t>(r - target.firstRow) * static_cast<ptrdiff_t>(target.pitchBytes);
+    if (target.chroma != nullptr) {
+      const int cr = r >> target.chroma->rowShift;
+      cbRow = ChromaRow(target.chroma->cb, target.chroma->cbPitch, cr);
+      crRow = ChromaRow(target.chroma->cr, target.chroma->crPitch, cr);
+      if (nonTemporal) {
+        const size_t bytes = static_cast<size_t>((target.endColumn + 7) / 8 * 4);
+        ops.prefetchOnce(cbRow, bytes);
+        ops.prefetchOnce(crRow, bytes);
       }
     }
   }
@@ -48,18 +48,18 @@ class RowWriter {
   // it out through the staging buffer; the 4-byte colour layouts stream their own stores.
   void Chunk(const HorizontalRows& rows, int firstStep, int steps) {
     const int x0 = 8 * firstStep, n = 8 * steps;
-    const int from = std::max(x0, lo_);
-    const int to = std::min(x0 + n, hi_);
+    const int from = std::max(x0, lo);
+    const int to = std::min(x0 + n, hi);
     if (from >= to) return;
-    uint8_t* out = dst_ + static_cast<ptrdiff_t>(from - lo_) * bpp_;
-    const bool quadColour = t_.layout == WriterLayout::kRgb0 || t_.layout == WriterLayout::kBgr0;
-    if (from == x0 && to == x0 + n && (!nt_ || quadColour)) {
-      Convert(out, rows, firstStep, steps, nt_);
+    uint8_t* out = dst + static_cast<ptrdiff_t>(from - lo) * bpp;
+    const bool quadColour = target.layout == WriterLayout::kRgb0 || target.layout == WriterLayout::kBgr0;
+    if (from == x0 && to == x0 + n && (!nonTemporal || quadColour)) {
+      Convert(out, rows, firstStep, steps, nonTemporal);
       return;
     }
-    Convert(staging_, rows, firstStep, steps, false);
-    ops_.storeBytes(out, staging_ + static_cast<ptrdiff_t>(from - x0) * bpp_,
-                    static_cast<size_t>(to - from) * bpp_, nt_);
+    Convert(staging, rows, firstStep, steps, false);
+    ops.storeBytes(out, staging + static_cast<ptrdiff_t>(from - x0) * bpp,
+                   static_cast<size_t>(to - from) * bpp, nonTemporal);
   }
 
  private:
@@ -67,18 +67,18 @@ class RowWriter {
     const int16_t* l = rows.l + 4 * firstStep;
     const int16_t* h = rows.h + 4 * firstStep;
     const int x0 = 8 * firstStep, n = 8 * steps;
-    const int8_t* cb = cbRow_ != nullptr ? cbRow_ + x0 / 2 : nullptr;
-    const int8_t* cr = crRow_ != nullptr ? crRow_ + x0 / 2 : nullptr;
-    switch (t_.layout) {
+    const int8_t* cb = cbRow != nullptr ? cbRow + x0 / 2 : nullptr;
+    const int8_t* cr = crRow != nullptr ? crRow + x0 / 2 : nullptr;
+    switch (target.layout) {
       case WriterLayout::kRgb0:
-        ops_.horizontalToColour(out, l, h, cb, cr, steps, PixelOrder::kRgb0, t_.gain, stream);
+        ops.horizontalToColour(out, l, h, cb, cr, steps, PixelOrder::kRgb0, target.gain, stream);
         return;
       case WriterLayout::kBgr0:
-        ops_.horizontalToColour(out, l, h, cb, cr, steps, PixelOrder::kBgr0, t_.gain, stream);
+        ops.horizontalToColour(out, l, h, cb, cr, steps, PixelOrder::kBgr0, target.gain, stream);
         return;
       case WriterLayout::kBgr24: {
         uint8_t quad[kChunk * 4];
-        ops_.horizontalToColour(quad, l, h, cb, cr, steps, PixelOrder::kBgr0, t_.gain, false);
+        ops.horizontalToColour(quad, l, h, cb, cr, steps, PixelOrder::kBgr0, target.gain, false);
         for (int i = 0; i < n; ++i)
           for (int c = 0; c < 3; ++c) out[3 * i + c] = quad[4 * i + c];
         return;
@@ -86,18 +86,18 @@ class RowWriter {
       default: break;
     }
     int16_t v[kChunk];
-    ops_.horizontalPass(v, l, h, steps);
-    switch (t_.layout) {
-      case WriterLayout::kYuy2: ops_.toYuy2(out, v, cb, cr, n); break;
-      case WriterLayout::kGrey8: ops_.toLuma8(out, v, n); break;
+    ops.horizontalPass(v, l, h, steps);
+    switch (target.layout) {
+      case WriterLayout::kYuy2: ops.toYuy2(out, v, cb, cr, n); break;
+      case WriterLayout::kGrey8: ops.toLuma8(out, v, n); break;
       case WriterLayout::kGrey32: case WriterLayout::kGrey24: {
         uint8_t y[kChunk];
-        ops_.toLuma8(y, v, n);
+        ops.toLuma8(y, v, n);
         for (int i = 0; i < n; ++i) {
           *out++ = y[i];
           *out++ = y[i];
           *out++ = y[i];
-          if (t_.layout == WriterLayout::kGrey32) *out++ = 0;
+          if (target.layout == WriterLayout::kGrey32) *out++ = 0;
         }
         break;
       }
@@ -105,15 +105,15 @@ class RowWriter {
     }
   }
 
-  const SynthesisOps& ops_;
-  const WriterTarget& t_;
-  bool nt_;
-  int bpp_;
-  int lo_, hi_;  // stored pixel columns; column lo_ lands at the row's start
-  uint8_t* dst_ = nullptr;
-  const int8_t* cbRow_ = nullptr;
-  const int8_t* crRow_ = nullptr;
-  uint8_t staging_[kChunk * 4];
+  const SynthesisOps& ops;
+  const WriterTarget& target;
+  bool nonTemporal;
+  int bpp;
+  int lo, hi;  // stored pixel columns; column lo lands at the row's start
+  uint8_t* dst = nullptr;
+  const int8_t* cbRow = nullptr;
+  const int8_t* crRow = nullptr;
+  uint8_t staging[kChunk * 4];
 };
 
 }  // namespace

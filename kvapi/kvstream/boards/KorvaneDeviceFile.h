@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class KorvaneDeviceFile {
  public:

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 #include "surveillance/KVService/Common/FieldDescriptor.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"

@@ -1,7 +1,7 @@
 // TestControl.cpp - the test control's members, its firing worker and its registration.
 #include "tests/common/testcontrol/TestControl.h"
 
-#include "platform/com/apartment.h"
+#include "platform/com/runtime/apartment.h"
 #include "platform/kernel/systime.h"
 #include "platform/user/messages.h"
 

@@ -2,8 +2,8 @@
 // event dispinterface _ITestControlEvents, its class and their type library, as member tables.
 #pragma once
 
-#include "platform/com/MemberThunk.h"
-#include "platform/com/TypeTable.h"
+#include "platform/com/typeinfo/MemberThunk.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 inline constexpr IID IID_ITestControl = kvcom::guidOf("{5D0C3A10-7E41-4C8B-9A55-31B6E2F4A801}");
 inline constexpr IID DIID__ITestControlEvents = kvcom::guidOf("{5D0C3A10-7E41-4C8B-9A55-31B6E2F4A802}");

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kvactivexctrl/archivist/ArchivistIdentifiers.h"
-#include "platform/com/marshal.h"
+#include "platform/com/runtime/marshal.h"
 #include "tests/common/MessagePump.h"
 #include "tests/common/RPCControlLibraryTest.h"
 

@@ -8,7 +8,7 @@
 
 #include "kvactivexctrl/chronos/ChronosTypeLib.h"
 #include "kvactivexctrl/chronos/JKVTimeLine.h"
-#include "platform/com/typelib.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "platform/user/messages.h"
 #include "tests/common/ControlLibraryTest.h"
 #include "tests/common/MessagePump.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kvactivexctrl/herald/CProxy__IKVEventCtrlEvents.h"
-#include "platform/com/RegistryText.h"
-#include "platform/com/Utf8.h"
-#include "platform/com/classinfo.h"
+#include "platform/com/base/RegistryText.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/typeinfo/classinfo.h"
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
 #include "tests/common/BstrText.h"

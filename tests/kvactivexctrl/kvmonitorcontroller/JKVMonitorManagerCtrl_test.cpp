@@ -12,7 +12,7 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/kvmonitorcontroller/IKVMonitorManagerCtrl.h"
 #include "kvactivexctrl/kvmonitorcontroller/MosaicIdentifiers.h"
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 #include "platform/com/oleidl.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/test_hooks.h"

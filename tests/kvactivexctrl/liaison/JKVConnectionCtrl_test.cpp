@@ -11,7 +11,7 @@
 #include "common/RPCControlMembers.h"
 #include "kvactivexctrl/liaison/LiaisonTypeLib.h"
 #include "kvactivexctrl/quartermaster/QuartermasterIdentifiers.h"
-#include "platform/com/typelib.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "tests/common/MessagePump.h"
 #include "tests/common/RPCControlLibraryTest.h"
 #include "tests/common/RPCTestControl.h"

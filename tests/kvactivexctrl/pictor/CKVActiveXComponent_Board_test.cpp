@@ -13,7 +13,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "platform/com/bstr.h"
+#include "platform/com/automation/bstr.h"
 #include "platform/kernel/module.h"
 #include "platform/registry/test_hooks.h"
 #include "platform/user/user.h"

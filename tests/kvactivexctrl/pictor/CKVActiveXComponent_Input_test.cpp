@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 #include "platform/user/cursorcount.h"
 #include "platform/user/shellapi.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"

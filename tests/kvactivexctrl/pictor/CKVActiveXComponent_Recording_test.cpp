@@ -18,7 +18,7 @@
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvutils/StreamInfo.h"
 #include "kvapi/kvutils/WinsockStartup.h"
-#include "platform/com/bstr.h"
+#include "platform/com/automation/bstr.h"
 #include "platform/com/olepicture.h"
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_test_hooks.h"

@@ -13,8 +13,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "platform/com/Utf8.h"
-#include "platform/com/apartment.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/runtime/apartment.h"
 #include "platform/kernel/module.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_hooks.h"

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "kvactivexctrl/sonar/SonarIdentifiers.h"
-#include "platform/com/classinfo.h"
+#include "platform/com/typeinfo/classinfo.h"
 #include "platform/com/objsafe.h"
-#include "platform/com/marshal.h"
+#include "platform/com/runtime/marshal.h"
 #include "platform/com/ocidl.h"
-#include "platform/com/stream.h"
+#include "platform/com/runtime/stream.h"
 #include "tests/common/MessagePump.h"
 #include "tests/common/RPCControlLibraryTest.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "kvactivexctrl/vault/CProxy__IKVStorageManagerCtrlEvents.h"
-#include "platform/com/RegistryText.h"
-#include "platform/com/Utf8.h"
-#include "platform/com/classinfo.h"
-#include "platform/com/errorinfo.h"
-#include "platform/com/marshal.h"
+#include "platform/com/base/RegistryText.h"
+#include "platform/com/base/Utf8.h"
+#include "platform/com/typeinfo/classinfo.h"
+#include "platform/com/automation/errorinfo.h"
+#include "platform/com/runtime/marshal.h"
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
 #include "tests/common/BstrText.h"

@@ -24,24 +24,24 @@ class FileSystemTest : public KernelTest {
   void SetUp() override {
     KernelTest::SetUp();
     std::mt19937_64 random{std::random_device{}()};
-    dir_ = std::filesystem::temp_directory_path() / ("kvutils_files_" + std::to_string(random()));
-    ASSERT_TRUE(std::filesystem::create_directory(dir_));
-    kvtest::resetRegistry((dir_ / "registry").string());
-    root_.emplace("KV_ROOT", (dir_ / "root").c_str());
-    std::filesystem::create_directories(dir_ / "work");
+    tempDir = std::filesystem::temp_directory_path() / ("kvutils_files_" + std::to_string(random()));
+    ASSERT_TRUE(std::filesystem::create_directory(tempDir));
+    kvtest::resetRegistry((tempDir / "registry").string());
+    rootVariable.emplace("KV_ROOT", (tempDir / "root").c_str());
+    std::filesystem::create_directories(tempDir / "work");
   }
   void TearDown() override {
-    root_.reset();
-    kvtest::resetRegistry((dir_ / "registry").string());
-    std::filesystem::remove_all(dir_);
+    rootVariable.reset();
+    kvtest::resetRegistry((tempDir / "registry").string());
+    std::filesystem::remove_all(tempDir);
     KernelTest::TearDown();
   }
 
   // A Linux path in the test's own scratch folder.
-  std::string path(const std::string& name) const { return (dir_ / "work" / name).string(); }
+  std::string path(const std::string& name) const { return (tempDir / "work" / name).string(); }
   // The Linux root of drive C:.
-  std::filesystem::path driveC() const { return dir_ / "root" / "C"; }
-  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path driveC() const { return tempDir / "root" / "C"; }
+  const std::filesystem::path& dir() const { return tempDir; }
 
   // Makes the drive `name` ("D:") or the share `name` ("srv\share") lead to `root`.
   static void setRoot(const char16_t* table, const char16_t* name, const std::filesystem::path& root) {
@@ -69,8 +69,8 @@ class FileSystemTest : public KernelTest {
   }
 
  private:
-  std::filesystem::path dir_;
-  std::optional<ScopedEnv> root_;
+  std::filesystem::path tempDir;
+  std::optional<ScopedEnv> rootVariable;
 };
 
 // The JSysError that `call` raises (owned by the caller), or null when it raises nothing.

@@ -24,7 +24,7 @@
 #include "kvapi/kvutils/LeakTracer_test_hooks.h"
 #include "platform/files/specialdirs.h"
 #include "platform/kernel/backtrace.h"
-#include "platform/kernel/crtformat.h"
+#include "platform/kernel/text/crtformat.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
 #include "tests/kvapi/kvutils/leaktrace_fixture/LeakTraceFixture.h"
@@ -145,7 +145,7 @@ class LeakTracerTest : public RegistryTest {
   void SetUp() override {
     RegistryTest::SetUp();
     kvtest::resetLeakTracer();
-    leaks = dir_ / "leaks";
+    leaks = dir / "leaks";
     fs::create_directory(leaks);
   }
   void TearDown() override {
@@ -392,7 +392,7 @@ TEST_F(LeakTracerTest, ConcurrentCallsMakeOneFileOfWholePairedRecords) {
 // The fixture library is loaded once and stays loaded: its tracer's set-up runs at load, and its
 // leak file stays open until the process ends.
 TEST_F(LeakTracerTest, LibraryRoutesItsWholeHeapThroughATracerOfItsOwn) {
-  const ScopedEnv store("KV_REGISTRY_DIR", dir_.string().c_str());  // the library's registry code
+  const ScopedEnv store("KV_REGISTRY_DIR", dir.string().c_str());  // the library's registry code
   traceInto(leaks);
   leakTraceInit();  // the test executable's tracer, on too
   const HMODULE library = LoadLibraryA(KV_LEAKTRACE_FIXTURE);

@@ -8,7 +8,7 @@
 
 #include "platform/boards/device_memory_internal.h"
 #include "platform/boards/simulated_device_internal.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/platform/boards/SimulatedKorvaneBoardTest.h"
 
 using namespace korvane2_ioctl;

@@ -16,8 +16,8 @@
 
 #include "platform/boards/board_feeds.h"
 #include "platform/boards/deviceio.h"
+#include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/registry/test_hooks.h"
 
 // Gives each test a registry directory of its own.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/boards/device_memory_internal.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/platform/boards/SimulatedKorvaneBoardTest.h"
 
 using namespace korvane_ioctl;

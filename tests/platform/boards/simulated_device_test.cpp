@@ -10,10 +10,10 @@
 #include "platform/boards/device_memory_internal.h"
 #include "platform/boards/deviceio.h"
 #include "platform/boards/simulated_device_internal.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/test_hooks.h"
-#include "platform/kernel/winerror.h"
 #include "platform/registry/test_hooks.h"
 
 namespace {

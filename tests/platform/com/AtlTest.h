@@ -3,11 +3,11 @@
 #pragma once
 
 #include "platform/com/atlmodule.h"
-#include "platform/com/typelib.h"
+#include "platform/com/typeinfo/typelib.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
 #include "tests/platform/com/AtlTestLink.h"
-#include "tests/platform/com/ComTest.h"
+#include "tests/platform/com/runtime/ComTest.h"
 
 inline constexpr kvcom::ObjectMapEntry kAtlTestObjectMap[] = {kvcom::objectMapEntry<CAtlLink>()};
 

@@ -10,7 +10,7 @@
 #include "platform/com/atlcom.h"
 #include "platform/com/atlconnpoint.h"
 #include "platform/com/atlsafety.h"
-#include "tests/platform/com/TestLink.h"
+#include "tests/platform/com/typeinfo/TestLink.h"
 
 inline constexpr char16_t kAtlLinkProgId[] = u"KvTest.AtlLink.1";
 inline constexpr char16_t kAtlLinkClassKey[] = u"CLSID\\{A31B7800-5755-4447-B5F1-2CDE07A34C03}";

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/automation/varconv.h"
 #include "platform/com/ocidl.h"
-#include "platform/com/varconv.h"
-#include "tests/platform/com/TestObject.h"
+#include "tests/platform/com/runtime/TestObject.h"
 
 class RecordingNotifySink final : public TestObject<IPropertyNotifySink> {
  public:

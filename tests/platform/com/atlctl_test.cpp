@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/com/Utf8.h"
+#include "platform/com/ContainerSite.h"
+#include "platform/com/base/Utf8.h"
 #include "platform/user/window.h"
 #include "tests/platform/com/AtlTest.h"
-#include "platform/com/ContainerSite.h"
 #include "tests/platform/com/AtlTestControl.h"
 #include "tests/platform/com/AtlTestSinks.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/platform/com/AtlTest.h"
-#include "tests/platform/com/VariantValues.h"
+#include "tests/platform/com/automation/VariantValues.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tests/platform/com/AtlTest.h"
 #include "tests/platform/com/AtlTestControl.h"
 #include "tests/platform/com/AtlTestSinks.h"
-#include "tests/platform/com/VariantValues.h"
+#include "tests/platform/com/automation/VariantValues.h"
 
 namespace {
 

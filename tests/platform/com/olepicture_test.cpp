@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/com/MemoryStream.h"
-#include "platform/com/comerror.h"
+#include "platform/com/base/comerror.h"
+#include "platform/com/runtime/MemoryStream.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pixel.h"
 #include "tests/support/Bmp24.h"

@@ -14,7 +14,7 @@ class EventLogTest : public RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    kvtest::resetEventLog((dir_ / "eventlog").string());
+    kvtest::resetEventLog((dir / "eventlog").string());
   }
   void TearDown() override {
     kvtest::resetEventLog("");
@@ -27,7 +27,7 @@ class EventLogTest : public RegistryTest {
     HKEY key = createKey(HKEY_LOCAL_MACHINE,
                          (u"SYSTEM\\CurrentControlSet\\Services\\Eventlog\\" + log + u"\\" + source).c_str());
     if (messageFile) {
-      const std::filesystem::path path = dir_ / "messages.txt";
+      const std::filesystem::path path = dir / "messages.txt";
       writeFile(path, messageFile);
       const std::string narrowPath = path.string();
       setValue(key, u"EventMessageFile", REG_SZ, textBytes(std::u16string(narrowPath.begin(), narrowPath.end())));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/eventlog/messagefile.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 
 namespace {
@@ -132,12 +132,12 @@ TEST_F(EventLogTest, LogNamesStayInsideTheStore) {
                              &needed));
   EXPECT_EQ(ERROR_HANDLE_EOF, GetLastError());
   CloseEventLog(log);
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
     EXPECT_NE(".evt", entry.path().extension()) << entry.path();
 }
 
 TEST_F(EventLogTest, MessageFilesFormatTheirTexts) {
-  const std::filesystem::path path = dir_ / "messages.txt";
+  const std::filesystem::path path = dir / "messages.txt";
   writeFile(path,
             "MessageId=0x10\r\nCamera %1 lost%tsignal (%2!s!), 100%% sure.\r\n.\r\n"
             "MessageId=17\nfirst line\nsecond %3 %1%0\n.\n");

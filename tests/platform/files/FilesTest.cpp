@@ -11,18 +11,18 @@
 
 void FilesTest::SetUp() {
   KernelTest::SetUp();
-  dir_ = scratchDirectoryIn(std::filesystem::temp_directory_path());
-  ASSERT_FALSE(dir_.empty());
-  extraDir_.clear();
-  kvtest::resetRegistry((dir_ / "registry").string());
-  root_.emplace("KV_ROOT", (dir_ / "root").c_str());
+  tempDir = scratchDirectoryIn(std::filesystem::temp_directory_path());
+  ASSERT_FALSE(tempDir.empty());
+  extraDir.clear();
+  kvtest::resetRegistry((tempDir / "registry").string());
+  rootVariable.emplace("KV_ROOT", (tempDir / "root").c_str());
 }
 
 void FilesTest::TearDown() {
-  root_.reset();
-  kvtest::resetRegistry((dir_ / "registry").string());
-  std::filesystem::remove_all(dir_);
-  if (!extraDir_.empty()) std::filesystem::remove_all(extraDir_);
+  rootVariable.reset();
+  kvtest::resetRegistry((tempDir / "registry").string());
+  std::filesystem::remove_all(tempDir);
+  if (!extraDir.empty()) std::filesystem::remove_all(extraDir);
   KernelTest::TearDown();
 }
 
@@ -33,7 +33,7 @@ std::filesystem::path FilesTest::scratchDirectoryIn(const std::filesystem::path&
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto candidate = base / ("files_test_" + std::to_string(random()));
     if (!std::filesystem::create_directory(candidate, error)) continue;
-    if (!dir_.empty()) extraDir_ = candidate;
+    if (!tempDir.empty()) extraDir = candidate;
     return candidate;
   }
   return {};

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/files/fileapi.h"
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
 #include "tests/platform/kernel/KernelTest.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -25,8 +25,8 @@ class FilesTest : public KernelTest {
   void TearDown() override;
 
   // The test's own directory, and the Linux root of its drive C:.
-  const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path driveC() const { return dir_ / "root" / "C"; }
+  const std::filesystem::path& dir() const { return tempDir; }
+  std::filesystem::path driveC() const { return tempDir / "root" / "C"; }
 
   // Makes `name` (in the registry's Drives or Shares table) lead to `root`.
   static void setRoot(const char16_t* table, const char16_t* name, const std::filesystem::path& root);
@@ -42,7 +42,7 @@ class FilesTest : public KernelTest {
   std::filesystem::path scratchDirectoryIn(const std::filesystem::path& base);
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path extraDir_;
-  std::optional<ScopedEnv> root_;
+  std::filesystem::path tempDir;
+  std::filesystem::path extraDir;
+  std::optional<ScopedEnv> rootVariable;
 };

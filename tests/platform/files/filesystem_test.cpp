@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/files/specialdirs.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/files/FilesTest.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/platform/gdi/GdiTest.h"
 
 namespace {

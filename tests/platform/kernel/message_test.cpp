@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/module.h"
-#include "platform/kernel/winerror.h"
 
 namespace {
 

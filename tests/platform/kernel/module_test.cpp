@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace {
 

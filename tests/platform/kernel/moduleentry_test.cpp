@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/kernel/KernelTest.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/environment.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/process_internal.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/kernel/KernelTest.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/kernel/KernelTest.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <string>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/security.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/kernel/KernelTest.h"
 
 namespace {

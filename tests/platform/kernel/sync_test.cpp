@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "KernelTest.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/lasterror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
 #include "platform/kernel/thread.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/kernel/KernelTest.h"
 
 namespace {

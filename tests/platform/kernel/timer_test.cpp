@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "KernelTest.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/systime.h"
-#include "platform/kernel/winerror.h"
 
 namespace {
 

@@ -18,22 +18,22 @@ class RegistryTest : public testing::Test {
  protected:
   void SetUp() override {
     std::random_device random;
-    for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
       const auto candidate =
           std::filesystem::temp_directory_path() / ("registry_test_" + std::to_string(random()));
-      if (std::filesystem::create_directory(candidate)) dir_ = candidate;
+      if (std::filesystem::create_directory(candidate)) dir = candidate;
     }
-    ASSERT_FALSE(dir_.empty());
-    kvtest::resetRegistry(dir_.string());
+    ASSERT_FALSE(dir.empty());
+    kvtest::resetRegistry(dir.string());
   }
   void TearDown() override {
-    kvtest::resetRegistry(dir_.string());
-    std::filesystem::remove_all(dir_);
+    kvtest::resetRegistry(dir.string());
+    std::filesystem::remove_all(dir);
   }
 
   // Restarts the registry on the same directory: everything comes back from the files.
-  void restart() { kvtest::resetRegistry(dir_.string()); }
-  std::filesystem::path hivePath(const char* root) const { return dir_ / (std::string(root) + ".reg"); }
+  void restart() { kvtest::resetRegistry(dir.string()); }
+  std::filesystem::path hivePath(const char* root) const { return dir / (std::string(root) + ".reg"); }
 
   static HKEY createKey(HKEY parent, const char16_t* path, DWORD* disposition = nullptr) {
     HKEY key = 0;
@@ -104,5 +104,5 @@ class RegistryTest : public testing::Test {
     std::ofstream(path, std::ios::binary) << text;
   }
 
-  std::filesystem::path dir_;
+  std::filesystem::path dir;
 };

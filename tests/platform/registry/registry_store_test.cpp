@@ -22,7 +22,7 @@ class RegistryStoreTest : public RegistryTest {
   std::thread asAnotherProcess(Body body) {
     return std::thread([this, body] {
       kvtest::useSeparateRegistryState(true);
-      kvtest::resetRegistry(dir_.string());
+      kvtest::resetRegistry(dir.string());
       body();
       kvtest::useSeparateRegistryState(false);
     });
@@ -165,7 +165,7 @@ TEST_F(RegistryStoreTest, SaveAndRestoreCopyASubtree) {
   const HKEY source = createKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Source");
   setValue(source, u"Name", REG_SZ, textBytes(u"source"));
   setValue(createKey(source, u"Child\\Grandchild"), u"Deep", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8});
-  const std::u16string file = widen((dir_ / "saved.key").string());
+  const std::u16string file = widen((dir / "saved.key").string());
   EXPECT_EQ(ERROR_SUCCESS, RegSaveKeyW(source, file.c_str(), nullptr));
   EXPECT_EQ(ERROR_ALREADY_EXISTS, RegSaveKeyW(source, file.c_str(), nullptr));
 
@@ -179,7 +179,7 @@ TEST_F(RegistryStoreTest, SaveAndRestoreCopyASubtree) {
   EXPECT_EQ(std::vector<std::u16string>{u"Child"}, subKeyNames(target));
   EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}),
             queryValue(openKey(target, u"Child\\Grandchild"), u"Deep").data);
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegRestoreKeyW(target, widen((dir_ / "missing.key").string()).c_str(), 0));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegRestoreKeyW(target, widen((dir / "missing.key").string()).c_str(), 0));
 }
 
 TEST_F(RegistryStoreTest, RestoreRejectsMalformedFilesAndKeepsTheKey) {
@@ -207,7 +207,7 @@ TEST_F(RegistryStoreTest, RestoreRejectsMalformedFilesAndKeepsTheKey) {
   };
   const HKEY target = createKey(HKEY_CURRENT_USER, u"Software\\Target");
   setValue(target, u"Kept", REG_DWORD, {1, 0, 0, 0});
-  const std::filesystem::path file = dir_ / "bad.key";
+  const std::filesystem::path file = dir / "bad.key";
   for (const char* text : malformed) {
     SCOPED_TRACE(text);
     writeFile(file, text);
@@ -221,7 +221,7 @@ TEST_F(RegistryStoreTest, StoreDirectoryFollowsTheEnvironment) {
   std::optional<std::string> saved[3];
   for (int i = 0; i < 3; ++i)
     if (const char* value = std::getenv(variables[i])) saved[i] = value;
-  const std::string base = dir_.string();
+  const std::string base = dir.string();
   const struct {
     const char* values[3];  // null: unset
     std::string directory;

@@ -23,7 +23,7 @@ class XScreen {
   XScreen(const XScreen&) = delete;
   XScreen& operator=(const XScreen&) = delete;
 
-  bool isOpen() const { return display_ != nullptr; }
+  bool isOpen() const { return connection != nullptr; }
   // The mapped top-level window named `title`, 0 when there is none.
   unsigned long find(const std::string& title) const;
   // The window's pixels as 0x00RRGGBB, top row first; empty when it cannot be read.
@@ -35,7 +35,7 @@ class XScreen {
   void requestClose(unsigned long window) const;
 
  private:
-  void* display_;
+  void* connection;
 };
 
 }  // namespace kvtest

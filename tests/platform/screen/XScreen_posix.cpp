@@ -35,15 +35,15 @@ Window findBelow(Display* display, Window window, const std::string& title) {
 
 }  // namespace
 
-XScreen::XScreen() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreError); }
+XScreen::XScreen() : connection(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreError); }
 
 XScreen::~XScreen() {
-  if (display_ != nullptr) XCloseDisplay(xdisplay(display_));
+  if (connection != nullptr) XCloseDisplay(xdisplay(connection));
 }
 
 unsigned long XScreen::find(const std::string& title) const {
-  if (display_ == nullptr) return 0;
-  Display* const display = xdisplay(display_);
+  if (connection == nullptr) return 0;
+  Display* const display = xdisplay(connection);
   XSync(display, False);
   return findBelow(display, DefaultRootWindow(display), title);
 }
@@ -52,8 +52,8 @@ std::vector<uint32_t> XScreen::image(unsigned long window, int* width, int* heig
   const XPlace at = place(window);
   *width = at.width;
   *height = at.height;
-  if (display_ == nullptr || at.width < 1 || at.height < 1) return {};
-  XImage* const picture = XGetImage(xdisplay(display_), window, 0, 0, static_cast<unsigned>(at.width),
+  if (connection == nullptr || at.width < 1 || at.height < 1) return {};
+  XImage* const picture = XGetImage(xdisplay(connection), window, 0, 0, static_cast<unsigned>(at.width),
                                     static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
   if (picture == nullptr) return {};
   std::vector<uint32_t> pixels;
@@ -65,8 +65,8 @@ std::vector<uint32_t> XScreen::image(unsigned long window, int* width, int* heig
 }
 
 XPlace XScreen::place(unsigned long window) const {
-  if (display_ == nullptr || window == 0) return {};
-  Display* const display = xdisplay(display_);
+  if (connection == nullptr || window == 0) return {};
+  Display* const display = xdisplay(connection);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
   int x = 0, y = 0;
@@ -76,14 +76,14 @@ XPlace XScreen::place(unsigned long window) const {
 }
 
 XPlace XScreen::rootPlace() const {
-  if (display_ == nullptr) return {};
-  Display* const display = xdisplay(display_);
+  if (connection == nullptr) return {};
+  Display* const display = xdisplay(connection);
   return XPlace{0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
 }
 
 void XScreen::requestClose(unsigned long window) const {
-  if (display_ == nullptr) return;
-  Display* const display = xdisplay(display_);
+  if (connection == nullptr) return;
+  Display* const display = xdisplay(connection);
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/lasterror.h"
 #include "platform/kernel/sync.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/user/UserTest.h"
 
 namespace {

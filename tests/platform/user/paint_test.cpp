@@ -1,8 +1,8 @@
 // Repaint marks and UpdateWindow, the screen metrics, FindWindowA and the standard cursors.
 #include "platform/user/paint.h"
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/platform/user/UserTest.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
 #include "tests/platform/user/UserTest.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/platform/user/UserTest.h"
 
 namespace {

@@ -9,14 +9,14 @@ void WinsockTest::SetUp() {
 }
 
 void WinsockTest::TearDown() {
-  for (SOCKET s : sockets_) closesocket(s);
+  for (SOCKET s : sockets) closesocket(s);
   EXPECT_EQ(0, WSACleanup());
 }
 
 SOCKET WinsockTest::open(int type) {
   const SOCKET s = socket(AF_INET, type, 0);
   EXPECT_NE(INVALID_SOCKET, s) << WSAGetLastError();
-  sockets_.push_back(s);
+  sockets.push_back(s);
   return s;
 }
 
@@ -24,7 +24,7 @@ SOCKET WinsockTest::openLeaf() {
   const SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, 0, nullptr, 0,
                               WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF);
   EXPECT_NE(INVALID_SOCKET, s) << WSAGetLastError();
-  sockets_.push_back(s);
+  sockets.push_back(s);
   return s;
 }
 
@@ -61,7 +61,7 @@ SOCKET WinsockTest::acceptWithin(SOCKET listening) {
   const SOCKET s = accept(listening, reinterpret_cast<sockaddr*>(&peer), &length);
   EXPECT_NE(INVALID_SOCKET, s) << WSAGetLastError();
   EXPECT_EQ(static_cast<int>(sizeof peer), length);
-  sockets_.push_back(s);
+  sockets.push_back(s);
   return s;
 }
 

@@ -36,7 +36,7 @@ class WinsockTest : public testing::Test {
   void connectedPair(SOCKET* client, SOCKET* server);
 
  private:
-  std::vector<SOCKET> sockets_;
+  std::vector<SOCKET> sockets;
 };
 
 sockaddr_in loopbackAddress(u_short port);

@@ -51,17 +51,17 @@ class AtmTest : public WinsockTest {
   void SetUp() override {
     WinsockTest::SetUp();
     static int serial = 0;
-    dir_ = std::filesystem::temp_directory_path() /
+    dir = std::filesystem::temp_directory_path() /
            ("kv-atm-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
-    std::filesystem::create_directories(dir_);
-    store_.emplace("KV_REGISTRY_DIR", dir_.string().c_str());
+    std::filesystem::create_directories(dir);
+    store.emplace("KV_REGISTRY_DIR", dir.string().c_str());
   }
   void TearDown() override {
-    for (SOCKET s : atmSockets_) closesocket(s);
+    for (SOCKET s : atmSockets) closesocket(s);
     kvtest::resetAtmNetwork();
-    store_.reset();
-    std::filesystem::remove_all(dir_);
+    store.reset();
+    std::filesystem::remove_all(dir);
     WinsockTest::TearDown();
   }
 
@@ -73,8 +73,8 @@ class AtmTest : public WinsockTest {
   }
   // Closes `s` at the end of the test; callable from the accepting threads too.
   void track(SOCKET s) {
-    const std::lock_guard<std::mutex> lock(socketsLock_);
-    atmSockets_.push_back(s);
+    const std::lock_guard<std::mutex> lock(socketsLock);
+    atmSockets.push_back(s);
   }
   // A socket bound to `selector` of adapter 0 and listening.
   SOCKET listening(uint8_t selector) {
@@ -108,16 +108,16 @@ class AtmTest : public WinsockTest {
     *callee = static_cast<SOCKET>(accepted.get());
   }
   std::string book() const {
-    std::ifstream in(dir_ / "atm-switch.txt");
+    std::ifstream in(dir / "atm-switch.txt");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
 
-  std::filesystem::path dir_;
-  std::optional<ScopedEnv> store_;
-  std::mutex socketsLock_;
-  std::vector<SOCKET> atmSockets_;
+  std::filesystem::path dir;
+  std::optional<ScopedEnv> store;
+  std::mutex socketsLock;
+  std::vector<SOCKET> atmSockets;
 };
 
 TEST_F(AtmTest, ParsesAddressTexts) {
@@ -371,7 +371,7 @@ TEST_F(AtmTest, TheAddressBookIsAFileThatOutlivesNoProcess) {
   EXPECT_EQ(std::string::npos, book().find("svc ")) << "the entry goes with its socket";
 
   // A booking left by a process that has ended does not hold the address.
-  std::ofstream(dir_ / "atm-switch.txt") << "svc 47000580ffe1000000f21a2b3c0020481a2b3c51 4000 999999999 1\n"
+  std::ofstream(dir / "atm-switch.txt") << "svc 47000580ffe1000000f21a2b3c0020481a2b3c51 4000 999999999 1\n"
                                          << "garbage line\n";
   const SOCKET again = openAtm();
   const sockaddr_atm address = atmAddress(kAdapter, 81);

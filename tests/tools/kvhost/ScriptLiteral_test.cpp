@@ -6,7 +6,7 @@
 
 #include "common/ValueText.h"
 #include "common/VariantTypeName.h"
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

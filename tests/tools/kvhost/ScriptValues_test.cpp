@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/Utf8.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

@@ -7,6 +7,6 @@
 
 #include <string>
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 std::string hostTextUtf8(const WCHAR* text);

@@ -10,7 +10,7 @@
 // one thread at a time, and a result is valid only until the next call of the same form.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // The last backslash of `path`, or null when there is none.
 const WCHAR* lastBackslash(const WCHAR* path);

@@ -4,7 +4,7 @@
 // Thread safety: any thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // 32 Win32s; 95 or 98 for the 9x family (95 below version 4.1); NT: 4 for version 4 and below,
 // 2000 for 5, 0 for later ones; -1 when the version cannot be read.

@@ -7,7 +7,7 @@
 // Thread safety: pure functions.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 // Y of a colour: 16 for black, at most 235.
 BYTE rgbToY(BYTE r, BYTE g, BYTE b);

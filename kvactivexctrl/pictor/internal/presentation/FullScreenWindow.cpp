@@ -2,8 +2,8 @@
 #include "kvactivexctrl/pictor/internal/presentation/FullScreenWindow.h"
 
 #include "platform/gdi/gdi.h"
-#include "platform/kernel/lasterror.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/base/winerror.h"
 
 namespace {
 

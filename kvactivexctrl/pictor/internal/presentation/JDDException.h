@@ -6,7 +6,7 @@
 // Thread safety: an error belongs to one thread.
 #pragma once
 
-#include "platform/kernel/types.h"
+#include "platform/kernel/base/types.h"
 
 class JDDException {
  public:

@@ -8,7 +8,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pixel.h"
 #include "platform/gdi/region.h"
-#include "platform/kernel/widetext.h"
+#include "platform/kernel/text/widetext.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"

@@ -77,14 +77,14 @@ class PairTerms {
     const __m256i luma =
         _mm256_mulhi_epu16(_mm256_subs_epu16(y256, _mm256_set1_epi16(16 << 8)), _mm256_set1_epi16(9539));
     const __m256i same = roundShift(_mm256_add_epi16(luma, br));
-    const __m256i crossed = roundShift(_mm256_add_epi16(_mm256_shuffle_epi8(luma, swap_), br));
+    const __m256i crossed = roundShift(_mm256_add_epi16(_mm256_shuffle_epi8(luma, wordSwap), br));
     const __m256i g = _mm256_mulhi_epi16(c, _mm256_set1_epi32(13320 << 16 | 6419));  // Gu, Gv
-    const __m256i gt = _mm256_add_epi16(g, _mm256_shuffle_epi8(g, swap_));
+    const __m256i gt = _mm256_add_epi16(g, _mm256_shuffle_epi8(g, wordSwap));
     return {same, crossed, roundShift(_mm256_sub_epi16(luma, gt))};
   }
 
  private:
-  __m256i swap_ = wordMove([](int w) { return w ^ 1; });
+  __m256i wordSwap = wordMove([](int w) { return w ^ 1; });
 };
 
 // Packed rows: after the qword order 0, 2, 1, 3 every lane holds four whole pairs, each word one

@@ -31,9 +31,9 @@ class SharedSourceRegistry {
 
   template <class Matches, class Make>
   Source* acquire(Matches matches, Make make, bool& created) {
-    JAutoLock guard(lock_);
+    JAutoLock guard(listLock);
     Source* result = nullptr;
-    for (Source* source : sources_)
+    for (Source* source : sources)
       if (matches(*source)) {
         result = source;
         break;
@@ -41,7 +41,7 @@ class SharedSourceRegistry {
     created = result == nullptr;
     if (created) {
       result = make();
-      sources_.push_back(result);
+      sources.push_back(result);
     }
     JAutoLock refGuard(result->refLock);
     ++result->refCount;
@@ -50,13 +50,13 @@ class SharedSourceRegistry {
 
   Released release(Source* source) {
     {
-      JAutoLock guard(lock_);
-      auto it = std::find(sources_.begin(), sources_.end(), source);
-      if (it == sources_.end()) return Released::kUnregistered;
+      JAutoLock guard(listLock);
+      auto it = std::find(sources.begin(), sources.end(), source);
+      if (it == sources.end()) return Released::kUnregistered;
       JAutoLock refGuard(source->refLock);
       if (source->refCount > 0) --source->refCount;
       if (source->refCount != 0) return Released::kStillHeld;
-      sources_.erase(it);
+      sources.erase(it);
     }
     // Unlisted, the source is no one else's: its destructor takes its own locks, which consumers'
     // link callbacks hold while they acquire and release sources.
@@ -65,20 +65,20 @@ class SharedSourceRegistry {
   }
 
   uint32_t nextId() {
-    JAutoLock guard(idLock_);
-    return ++lastId_;
+    JAutoLock guard(idLock);
+    return ++lastId;
   }
 
   size_t count() {
-    JAutoLock guard(lock_);
-    return sources_.size();
+    JAutoLock guard(listLock);
+    return sources.size();
   }
 
  private:
   SharedSourceRegistry() = default;
 
-  JMutex lock_;
-  std::vector<Source*> sources_;  // in creation order
-  JMutex idLock_;
-  uint32_t lastId_ = 0;
+  JMutex listLock;
+  std::vector<Source*> sources;  // in creation order
+  JMutex idLock;
+  uint32_t lastId = 0;
 };

@@ -17,22 +17,22 @@ class SynPlane {
  public:
   // A plane of nominal size w x h; `pitchWidth` chooses the pitch (PlanePitch(pitchWidth)).
   SynPlane(int w, int h, int pitchWidth = -1)
-      : w_(w), h_(h), pitch_(PlanePitch(static_cast<uint32_t>(pitchWidth < 0 ? w : pitchWidth))),
-        storage_(PlaneSamples(pitch_, static_cast<uint32_t>(h)) + 128) {
-    const auto address = reinterpret_cast<uintptr_t>(storage_.data());
-    offset_ = ((56 - address % 64) + 64) % 64 / 2;
+      : width(w), height(h), rowPitch(PlanePitch(static_cast<uint32_t>(pitchWidth < 0 ? w : pitchWidth))),
+        storage(PlaneSamples(rowPitch, static_cast<uint32_t>(h)) + 128) {
+    const auto address = reinterpret_cast<uintptr_t>(storage.data());
+    offset = ((56 - address % 64) + 64) % 64 / 2;
   }
 
-  int16_t* base() { return storage_.data() + offset_; }
-  uint32_t pitch() const { return pitch_; }
-  int w() const { return w_; }
-  int h() const { return h_; }
+  int16_t* base() { return storage.data() + offset; }
+  uint32_t pitch() const { return rowPitch; }
+  int w() const { return width; }
+  int h() const { return height; }
   // Nominal sample (x, y); margins are reached with negative or large coordinates.
-  int16_t& at(int x, int y) { return base()[NominalOffset(pitch_, x, y)]; }
+  int16_t& at(int x, int y) { return base()[NominalOffset(rowPitch, x, y)]; }
 
   void Fill(int16_t v) {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) at(x, y) = v;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) at(x, y) = v;
   }
   // Every sample from the margin origin on, margins and spare samples included, random in
   // [lo, hi].
@@ -45,26 +45,26 @@ class SynPlane {
   void RandomiseNominal(uint32_t seed, int lo, int hi) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> dist(lo, hi);
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) at(x, y) = static_cast<int16_t>(dist(rng));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) at(x, y) = static_cast<int16_t>(dist(rng));
   }
   // The whole allocation from the margin origin on, for comparisons margins included.
   std::vector<int16_t> Snapshot() const {
-    const auto from = storage_.begin() + static_cast<ptrdiff_t>(offset_);
+    const auto from = storage.begin() + static_cast<ptrdiff_t>(offset);
     return std::vector<int16_t>(from, from + static_cast<ptrdiff_t>(size()));
   }
   // Samples from the margin origin: the plane with its margins and 64 spare samples.
-  size_t size() const { return PlaneSamples(pitch_, static_cast<uint32_t>(h_)) + 64; }
+  size_t size() const { return PlaneSamples(rowPitch, static_cast<uint32_t>(height)) + 64; }
   // Byte r, c of an 8-bit chroma plane in this plane's memory.
   int8_t& chroma(int c, int r) {
-    return reinterpret_cast<int8_t*>(base())[(static_cast<ptrdiff_t>(r) + 2) * 2 * pitch_ + 8 + c];
+    return reinterpret_cast<int8_t*>(base())[(static_cast<ptrdiff_t>(r) + 2) * 2 * rowPitch + 8 + c];
   }
 
  private:
-  int w_, h_;
-  uint32_t pitch_;
-  std::vector<int16_t> storage_;
-  size_t offset_ = 0;
+  int width, height;
+  uint32_t rowPitch;
+  std::vector<int16_t> storage;
+  size_t offset = 0;
 };
 
 // The four bands of one two-dimensional level whose output is w x h, with the decoder's pitches

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "platform/boards/SimulatedKorvaneDevice.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
+#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 

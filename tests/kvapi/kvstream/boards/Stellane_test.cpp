@@ -7,7 +7,9 @@
 
 #include "kvapi/kvstream/boards/OsdPixmap.h"
 #include "platform/boards/SimulatedStellaneDevice.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
+#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 

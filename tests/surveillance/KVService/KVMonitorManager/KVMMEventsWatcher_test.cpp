@@ -252,29 +252,30 @@ class EventHandlingTest : public EventsWatcherTest {
     storedEvent("Alarm\\North", "cycle", "lobby", 4, nullptr, 2000);
     pluginEvent("Alarm\\South", Plugin{});
     storedEvent("Alarm\\West", "cycle", "lobby", 4, nullptr, 2000);
-    north_ = makeChannel(1, "North");
-    south_ = makeChannel(2, "South");
-    channels = {{"North", north_.get()}, {"South", south_.get()}};
+    northManager = makeChannel(1, "North");
+    southManager = makeChannel(2, "South");
+    channels = {{"North", northManager.get()}, {"South", southManager.get()}};
   }
   void TearDown() override {
-    south_.reset();
-    north_.reset();
+    southManager.reset();
+    northManager.reset();
     EventsWatcherTest::TearDown();
   }
 
-  std::unique_ptr<KVMMChannelManager> north_, south_;
+  std::unique_ptr<KVMMChannelManager> northManager, southManager;
   KVMMObject::ChannelMap channels;
 };
 
 TEST_F(EventHandlingTest, AnEventLoadsItsCycleOnEveryConfiguredChannel) {
   JEventController controller(nullptr, &traceMask, "events");  // delivers sent events locally
   KVMMEventsWatcher watcher(&controller, kServiceRoot, channels, &logger);
-  JAutoLock holdNorth(north_->schedulerLock());  // the schedulers take nothing out meanwhile
-  JAutoLock holdSouth(south_->schedulerLock());
+  JAutoLock holdNorth(northManager->schedulerLock());  // the schedulers take nothing out meanwhile
+  JAutoLock holdSouth(southManager->schedulerLock());
   controller.send("Alarm", "zone 4");
-  ASSERT_TRUE(waitUntil([&] { return north_->schedulerQueue().size() == 1 && south_->schedulerQueue().size() == 1; }));
-  std::unique_ptr<SchedulerMessage> atNorth(north_->schedulerQueue().pop());
-  std::unique_ptr<SchedulerMessage> atSouth(south_->schedulerQueue().pop());
+  ASSERT_TRUE(waitUntil(
+      [&] { return northManager->schedulerQueue().size() == 1 && southManager->schedulerQueue().size() == 1; }));
+  std::unique_ptr<SchedulerMessage> atNorth(northManager->schedulerQueue().pop());
+  std::unique_ptr<SchedulerMessage> atSouth(southManager->schedulerQueue().pop());
 
   const std::regex line("Alarm - ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]");
   for (SchedulerMessage* message : {atNorth.get(), atSouth.get()}) {
@@ -319,7 +320,7 @@ TEST_F(EventHandlingTest, TheSchedulersShowTheEventCycleWithItsLine) {
   KVMMEventsWatcher watcher(&controller, kServiceRoot, channels, &logger);
   controller.send("Door", nullptr);
 
-  for (KVMMChannelManager* manager : {north_.get(), south_.get()}) {
+  for (KVMMChannelManager* manager : {northManager.get(), southManager.get()}) {
     SCOPED_TRACE(manager->channelName());
     KVMMCycle shown(KVMMCycle::noCycle());
     ASSERT_TRUE(waitUntil([&] {
@@ -327,11 +328,11 @@ TEST_F(EventHandlingTest, TheSchedulersShowTheEventCycleWithItsLine) {
              std::string(shown.getName()) == "hall";
     }));
     EXPECT_EQ(0, std::string(shown.getOsd().text()).rfind("Door - ", 0)) << shown.getOsd().text();
-    EXPECT_EQ(manager == north_.get() ? KVMMOsd::kTop : KVMMOsd::kBottom, shown.getOsd().y());
+    EXPECT_EQ(manager == northManager.get() ? KVMMOsd::kTop : KVMMOsd::kBottom, shown.getOsd().y());
   }
   KVMMCycle north(KVMMCycle::noCycle()), south(KVMMCycle::noCycle());
-  ASSERT_TRUE(north_->getStatus(north, new SchedulerMessage(), KVMMChannelManager::kStatusTimeoutMs));
-  ASSERT_TRUE(south_->getStatus(south, new SchedulerMessage(), KVMMChannelManager::kStatusTimeoutMs));
+  ASSERT_TRUE(northManager->getStatus(north, new SchedulerMessage(), KVMMChannelManager::kStatusTimeoutMs));
+  ASSERT_TRUE(southManager->getStatus(south, new SchedulerMessage(), KVMMChannelManager::kStatusTimeoutMs));
   EXPECT_EQ(1u, north.getPriority());
   EXPECT_LE(north.getRemainingMs(), 45000u) << "\"DisplayMs\" limits the cycle";
   EXPECT_GT(north.getRemainingMs(), 30000u);
@@ -347,7 +348,7 @@ TEST_F(EventHandlingTest, TheDefaultCycleOfAChannelIsLoadedAtItsConstruction) {
   EXPECT_TRUE(direct.getIsDefault());
   EXPECT_EQ(6u, direct.getPriority());
 
-  south_.reset();
+  southManager.reset();
   for (const char* name : {"East", "Plain"}) {
     SCOPED_TRACE(name);
     auto channel = makeChannel(2, name);
@@ -358,8 +359,8 @@ TEST_F(EventHandlingTest, TheDefaultCycleOfAChannelIsLoadedAtItsConstruction) {
     EXPECT_EQ(0u, cycle.getPriority());
     EXPECT_EQ(kNoLimit, cycle.getRemainingMs());
   }
-  EXPECT_FALSE(north_->hasDefault());
-  EXPECT_TRUE(north_->defaultCycle().isNoCycle());
+  EXPECT_FALSE(northManager->hasDefault());
+  EXPECT_TRUE(northManager->defaultCycle().isNoCycle());
 }
 
 }  // namespace

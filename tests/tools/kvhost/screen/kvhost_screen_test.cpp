@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com/apartment.h"
+#include "platform/com/runtime/apartment.h"
 #include "platform/user/screen.h"
 #include "platform/user/test_hooks.h"
 #include "tests/platform/screen/XScreen.h"

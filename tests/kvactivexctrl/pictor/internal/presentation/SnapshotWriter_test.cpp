@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "platform/files/test_hooks.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
+#include "tests/kvactivexctrl/pictor/internal/presentation/SnapshotFiles.h"
+#include "platform/kernel/base/winerror.h"
 #include "tests/kvactivexctrl/pictor/internal/presentation/SnapshotFiles.h"
 #include "tests/support/LogCapture.h"
 

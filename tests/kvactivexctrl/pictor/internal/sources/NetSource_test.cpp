@@ -29,7 +29,7 @@
 #include "kvapi/kvutils/StreamInfo.h"
 #include "kvapi/kvutils/WinsockStartup.h"
 #include "platform/kernel/test_hooks.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/peers/FakeVideoServer.h"
 #include "tests/support/ThrownText.h"

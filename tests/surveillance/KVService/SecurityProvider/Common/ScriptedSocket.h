@@ -12,7 +12,7 @@
 
 #include "kvapi/kvutils/JError.h"
 #include "kvapi/kvutils/JSocket.h"
-#include "platform/kernel/winerror.h"
+#include "platform/kernel/base/winerror.h"
 
 class ScriptedSocket : public JSocket {
  public:
