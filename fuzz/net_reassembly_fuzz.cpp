@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/PredictiveNetBuffer.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

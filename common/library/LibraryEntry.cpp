@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/library/ControlLibrary.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/com/Utf8.h"
 #include "platform/com/typelib.h"
 #include "platform/kernel/module.h"

@@ -6,8 +6,8 @@
 #include "kvactivexctrl/pictor/internal/CAVSource.h"
 #include "kvactivexctrl/pictor/internal/CVSource.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kvactivexctrl/pictor/internal/OsdWindow.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
 #include "kvactivexctrl/pictor/internal/PictureModes.h"
-#include "kvapi/kvutils/JFlag.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/com/atlmodule.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "kvactivexctrl/pictor/internal/HostText.h"
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/PictureBackground.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/atlextent.h"
 #include "platform/com/olepicture.h"

@@ -14,9 +14,9 @@
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvstream/SoftSucker.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

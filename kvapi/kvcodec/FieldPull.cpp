@@ -3,9 +3,9 @@
 
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
 #include "kvapi/kvstream/FrameProvider.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kvapi/kvcodec/VlcDecode.h"
 #include "kvapi/kvcodec/kernels/LineAverage.h"
 #include "kvapi/kvstream/KVRateControl.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvstream/FrameProvider.h"
 #include "kvapi/kvstream/KVRateControl.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "platform/kernel/crtformat.h"
 
 namespace {

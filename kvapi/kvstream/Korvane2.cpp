@@ -7,8 +7,8 @@
 #include "kvapi/kvstream/Korvane2AudioFormat.h"
 #include "kvapi/kvstream/KorvaneBoardRecords.h"
 #include "kvapi/kvstream/Kv2OsdPixmap.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/win32.h"
 
 using namespace korvane2_ioctl;

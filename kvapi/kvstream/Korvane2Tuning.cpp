@@ -4,7 +4,7 @@
 #include "kvapi/kvstream/BoardParameter.h"
 #include "kvapi/kvstream/Korvane2.h"
 #include "kvapi/kvstream/KorvaneBoardRecords.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/win32.h"
 
 using namespace korvane2_ioctl;

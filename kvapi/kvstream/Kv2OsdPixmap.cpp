@@ -7,7 +7,7 @@
 
 #include "kvapi/kvstream/OsdPixmapBmp.h"
 #include "kvapi/kvstream/OsdPixmapRaster.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

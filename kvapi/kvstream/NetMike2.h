@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/Mike.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class JRPCClient;
 class JSocket;

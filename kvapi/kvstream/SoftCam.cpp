@@ -2,7 +2,7 @@
 #include "kvapi/kvstream/SoftCam.h"
 
 #include "kvapi/kvstream/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

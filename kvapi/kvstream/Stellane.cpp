@@ -8,9 +8,9 @@
 #include "kvapi/kvstream/KorvaneBoardRecords.h"
 #include "kvapi/kvstream/StOsdPixmap.h"
 #include "kvapi/kvstream/StellaneFormatCodes.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/VideoFormatCode.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/VideoFormatCode.h"
 
 using namespace stellane_ioctl;
 

@@ -2,10 +2,10 @@
 // camera reports.
 #include <memory>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/kernel/pointerkeys.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/KVSource.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedNetCam.h"

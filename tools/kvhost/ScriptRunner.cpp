@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/Utf8.h"
 #include "platform/com/varconv.h"

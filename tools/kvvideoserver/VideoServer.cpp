@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tools/kvvideoserver/RecordingSource.h"
 #include "tools/kvvideoserver/TestPatternSource.h"
 

@@ -25,7 +25,7 @@
 #include "kvapi/kvstream/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/StreamClient.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

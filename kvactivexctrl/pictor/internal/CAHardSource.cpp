@@ -5,8 +5,8 @@
 #include "kvactivexctrl/pictor/internal/HardSourceAddress.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
 #include "kvapi/kvstream/WinmmMike.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 CAHardSource::CAHardSource(const char* url) : CASource(url) {
   category = KV_SC_HARDWARE;

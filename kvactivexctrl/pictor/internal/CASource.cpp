@@ -2,7 +2,7 @@
 #include "kvactivexctrl/pictor/internal/CASource.h"
 
 #include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 CASource::CASource(const char* url) { setUrl(url); }
 

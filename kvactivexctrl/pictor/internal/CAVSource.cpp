@@ -5,8 +5,8 @@
 #include "kvactivexctrl/pictor/internal/CKVError.h"
 #include "kvactivexctrl/pictor/internal/CVSource.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/kernel/debugout.h"
 #include "platform/kernel/pointerkeys.h"
 

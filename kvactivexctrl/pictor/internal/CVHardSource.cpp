@@ -11,8 +11,8 @@
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
 #include "kvapi/kvstream/HardCam.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/NetCam.h"
 #include "kvapi/kvstream/NetDatagram.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "kvactivexctrl/pictor/internal/CVSource.h"
 #include "kvactivexctrl/pictor/internal/NetSourceLink.h"
-#include "kvapi/kvutils/JFlag.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 
 class NetCam;
 

@@ -2,7 +2,7 @@
 #include "kvactivexctrl/pictor/internal/JDisplay.h"
 
 #include "kvactivexctrl/pictor/internal/StretchToWindow.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/user/metrics.h"
 #include "platform/user/window.h"
 

@@ -23,8 +23,8 @@
 #include "kvactivexctrl/pictor/internal/JDisplay.h"
 #include "kvactivexctrl/pictor/internal/WidgetOverlay.h"
 #include "kvactivexctrl/pictor/internal/WidgetVideoSource.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 
 class CAVSource;
 class CVSource;

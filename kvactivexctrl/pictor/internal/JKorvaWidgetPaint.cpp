@@ -7,7 +7,7 @@
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/SnapshotWriter.h"
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "platform/user/window.h"
 
 namespace {

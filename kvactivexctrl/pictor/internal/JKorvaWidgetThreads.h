@@ -16,7 +16,7 @@
 #include "kvactivexctrl/pictor/internal/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/JRateMeter.h"
 #include "kvapi/kvstream/SoftSucker.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class JKorvaWidget::JRenderingThread : public JThread {
  public:

@@ -13,9 +13,9 @@
 #include "kvapi/kvstream/OsdPixmap.h"
 #include "kvapi/kvstream/PCM2MP3Converter.h"
 #include "kvapi/kvstream/Temporal/TempDecode.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

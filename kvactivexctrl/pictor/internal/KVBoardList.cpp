@@ -6,8 +6,8 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/KVBoard.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "kvactivexctrl/pictor/internal/KVBoardList.h"
 #include "kvactivexctrl/pictor/internal/SourceAddress.h"
 #include "kvactivexctrl/pictor/internal/SourceAddressText.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMAdminController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"

@@ -19,7 +19,7 @@
 #include "kvapi/kvstream/Kv2OsdPixmap.h"
 #include "kvapi/kvstream/SoftCam.h"
 #include "kvapi/kvstream/StOsdPixmap.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/kvapi/kvstream/BoardTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -14,7 +14,7 @@
 #include "kvapi/kvstream/BoardParameter.h"
 #include "kvapi/kvstream/BoardParameterControl.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 class FakeChannel : public KorvaneChannel, public BoardChipAccess {
  public:

@@ -9,8 +9,8 @@
 
 #include "kvapi/kvstream/InitialFrames.h"
 #include "kvapi/kvstream/NetDatagram.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "tests/kvapi/kvstream/NetTest.h"
 
 namespace {

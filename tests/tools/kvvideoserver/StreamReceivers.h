@@ -12,7 +12,7 @@
 
 #include "kvapi/kvstream/FrameHeader.h"
 #include "kvapi/kvstream/ServerController.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/kvapi/kvstream/NetTest.h"
 #include "tests/support/ThrownText.h"

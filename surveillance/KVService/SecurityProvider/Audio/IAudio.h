@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JTraceableObject.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
 

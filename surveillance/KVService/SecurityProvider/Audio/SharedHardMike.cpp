@@ -8,8 +8,8 @@
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
 #include "kvapi/kvstream/WinmmMike.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

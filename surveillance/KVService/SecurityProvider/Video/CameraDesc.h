@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/KVMonitorManager/JSerializableObject.h"
 
 class CameraDesc : public JSerializableObject {

@@ -8,8 +8,8 @@
 #include "kvapi/kvstream/HardCam.h"
 #include "kvapi/kvstream/InitialFrames.h"
 #include "kvapi/kvstream/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "kvapi/kvstream/FrameHeader.h"
 #include "kvapi/kvstream/LinkNotifier.h"
 #include "kvapi/kvstream/SoftCam.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvstream/FrameHeader.h"
 #include "kvapi/kvstream/JStream.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

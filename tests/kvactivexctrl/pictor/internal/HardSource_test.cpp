@@ -5,7 +5,7 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/CAHardSource.h"
 #include "kvactivexctrl/pictor/internal/CVHardSource.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/kvactivexctrl/pictor/internal/FakeBoardChannel.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "kvactivexctrl/pictor/internal/KVBoardColours.h"
 #include "kvapi/kvstream/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvactivexctrl/pictor/internal/FakeBoardChannel.h"
 
 namespace {

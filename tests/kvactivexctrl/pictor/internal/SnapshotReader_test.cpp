@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kvactivexctrl/pictor/internal/SnapshotWriter.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 #include "tests/kvactivexctrl/pictor/internal/SnapshotFiles.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "kvactivexctrl/pictor/internal/CASource.h"
 #include "kvactivexctrl/pictor/internal/CVSource.h"
 #include "kvactivexctrl/pictor/internal/PictorEnums.h"
-#include "kvapi/kvutils/JFlag.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 
 namespace sourcetest {
 

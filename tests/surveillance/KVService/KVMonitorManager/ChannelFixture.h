@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kvapi/kvstream/KorvaneChannel_test_hooks.h"
-#include "kvapi/kvutils/JEventLogRecord.h"
-#include "kvapi/kvutils/JEventLogger.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
+#include "kvapi/kvutils/sysinfo/JEventLogger.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
