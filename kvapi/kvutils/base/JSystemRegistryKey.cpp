@@ -75,7 +75,8 @@ void handOut(std::vector<Entry> entries, Entry** list, int* count) {
 }  // namespace
 
 JSystemRegistryKey::JSystemRegistryKey(const JSystemRegistryKey& oKey)
-    : handle(duplicateKey(oKey.handle, "JSystemRegistryKey(const JSystemRegistryKey & oKey)")) {}
+    : JRegistryKey(oKey),
+      handle(duplicateKey(oKey.handle, "JSystemRegistryKey(const JSystemRegistryKey & oKey)")) {}
 
 JSystemRegistryKey& JSystemRegistryKey::operator=(const JSystemRegistryKey& oKey) {
   if (this != &oKey) {

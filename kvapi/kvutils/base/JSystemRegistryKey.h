@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "kvapi/kvutils/jregistry/JRegistryKey.h"
 #include "kvapi/kvutils/jregistry/JRegistryKeyInfo.h"
 #include "kvapi/kvutils/jregistry/JRegistryValueInfo.h"
-#include "kvapi/kvutils/jregistry/getBool.h"
 #include "platform/registry/registry.h"
 
-class JSystemRegistryKey {
+class JSystemRegistryKey : public JRegistryKey {
  public:
   JSystemRegistryKey() = default;
   // A duplicate of oKey's handle (null for a null key). Failure raises JSysError with
@@ -49,49 +49,47 @@ class JSystemRegistryKey {
 
   // Opens `path` beneath `root` (or `parent`, which may be this key itself). Quiet: false for a
   // missing key, which leaves this key null.
-  bool open(HKEY root, const char* path, uint32_t access, bool quiet);
+  bool open(HKEY root, const char* path, uint32_t access, bool quiet) override;
   bool open(const JSystemRegistryKey& parent, const char* path, uint32_t access, bool quiet);
   // Opens `path`, creating it and the keys above it; true when the key was created, false when
   // it existed.
-  bool create(HKEY root, const char* path, uint32_t access);
+  bool create(HKEY root, const char* path, uint32_t access) override;
   bool create(const JSystemRegistryKey& parent, const char* path, uint32_t access);
   // Holds the root `root` of the registry of `machine` (null or empty: this machine).
   void connect(const char* machine, HKEY root);
 
   // Deletes `subKey` with every key beneath it, leaves first; false when it does not exist.
-  bool deleteKey(const char* subKey);
+  bool deleteKey(const char* subKey) override;
   // The same beneath a root, through a new handle to the root (KEY_ALL_ACCESS).
   static bool deleteKey(HKEY root, const char* subKey);
   // False when the value does not exist.
-  bool deleteValue(const char* name);
+  bool deleteValue(const char* name) override;
 
   // RegQueryValueExW with its in/out conventions (`data` null asks for the size only).
-  bool queryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size, bool quiet) const;
+  bool queryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size, bool quiet) const override;
 
   // Throwing getters raise for a missing value; quiet ones answer false and leave `out` as it was.
-  uint32_t getDWORD(const char* name) const;
-  bool getDWORD(const char* name, uint32_t* out) const;
-  uint64_t getQWORD(const char* name) const;
-  bool getQWORD(const char* name, uint64_t* out) const;
+  uint32_t getDWORD(const char* name) const override;
+  bool getDWORD(const char* name, uint32_t* out) const override;
+  uint64_t getQWORD(const char* name) const override;
+  bool getQWORD(const char* name, uint64_t* out) const override;
   // The text cut to `bufferSize` bytes at a character boundary, terminated; returns `buffer`.
-  char* getStringBuffer(const char* name, char* buffer, int bufferSize) const;
+  char* getStringBuffer(const char* name, char* buffer, int bufferSize) const override;
   // The text up to its first zero; a value stored without a terminating zero reads whole.
-  std::string getString(const char* name) const;
-  bool getString(const char* name, std::string& out) const;
+  std::string getString(const char* name) const override;
+  bool getString(const char* name, std::string& out) const override;
   // Reads the value into `bufferSize` bytes; returns the number of bytes read.
-  uint32_t getBinaryBuffer(const char* name, void* buffer, uint32_t bufferSize) const;
-  std::vector<uint8_t> getBinary(const char* name) const;
-  bool getBinary(const char* name, std::vector<uint8_t>& out) const;
-  bool getBool(const char* name) const { return ::getBool(*this, name); }
-  bool getBool(const char* name, bool* out) const { return ::getBool(*this, name, out); }
+  uint32_t getBinaryBuffer(const char* name, void* buffer, uint32_t bufferSize) const override;
+  std::vector<uint8_t> getBinary(const char* name) const override;
+  bool getBinary(const char* name, std::vector<uint8_t>& out) const override;
 
   // Setters create or replace the value, whatever type it had.
-  void setValue(const char* name, uint32_t type, const uint8_t* data, uint32_t size);
-  void setDWORD(const char* name, uint32_t value);
-  void setQWORD(const char* name, uint64_t value);
+  void setValue(const char* name, uint32_t type, const uint8_t* data, uint32_t size) override;
+  void setDWORD(const char* name, uint32_t value) override;
+  void setQWORD(const char* name, uint64_t value) override;
   // REG_SZ of 2 x (UTF-16 length + 1) bytes, the terminating zero included; null writes "".
-  void setString(const char* name, const char* text);
-  void setBinary(const char* name, const uint8_t* data, uint32_t size);
+  void setString(const char* name, const char* text) override;
+  void setBinary(const char* name, const uint8_t* data, uint32_t size) override;
 
   void flush();
   void save(const char* fileName);
@@ -100,10 +98,10 @@ class JSystemRegistryKey {
   // The sub-keys (values) in the registry's index order. The array forms set *list to an array
   // allocated with new[] that the caller releases with delete[] (releasing a value array releases
   // every entry's block), or to null with *count 0 when there are none or the listing fails.
-  void enumSubKeys(JRegistryKeyInfo** list, int* count) const;
-  std::vector<JRegistryKeyInfo> enumSubKeys() const;
-  void enumValues(JRegistryValueInfo** list, int* count) const;
-  std::vector<JRegistryValueInfo> enumValues() const;
+  void enumSubKeys(JRegistryKeyInfo** list, int* count) const override;
+  std::vector<JRegistryKeyInfo> enumSubKeys() const override;
+  void enumValues(JRegistryValueInfo** list, int* count) const override;
+  std::vector<JRegistryValueInfo> enumValues() const override;
 
  private:
   // Closes the held handle and holds `key` (0: null).

@@ -80,7 +80,7 @@ void toArray(std::vector<Info>&& entries, Info** list, int* count) {
 
 }  // namespace
 
-JLightRegistryKey::JLightRegistryKey(const JLightRegistryKey& other) {
+JLightRegistryKey::JLightRegistryKey(const JLightRegistryKey& other) : JRegistryKey(other) {
   JAutoLock lock(treeLock());
   refer(other.node);
 }

@@ -3,5 +3,5 @@
 
 #include "kvapi/kvutils/jlightregistry/RegistryTextReader.h"
 #include "kvapi/kvutils/jlightregistry/RegistryTextWriter.h"
-#include "kvapi/kvutils/jregistry/getBool.h"
+#include "kvapi/kvutils/jregistry/JRegistryKey.h"
 #include "kvapi/kvutils/jregistry/rootKeyName.h"
