@@ -5,10 +5,10 @@
 #include <cctype>
 #include <cstdio>
 
-#include "kvapi/kvutils/jtime/JSplitTime.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
 #include "kvapi/kvutils/core/LevelNames.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/win32.h"
 
 namespace {

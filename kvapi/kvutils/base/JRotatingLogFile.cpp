@@ -9,10 +9,10 @@
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JLogConfiguration.h"
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/base/LogDirectoryPruning.h"
 #include "kvapi/kvutils/core/PathSplit.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "platform/kernel/module.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JLogConfiguration.h"
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/base/LocalHostName.h"
 #include "kvapi/kvutils/base/SysLogDatagram.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/jatm/AtmQosElements.h"
 #include "kvapi/kvutils/base/JSocket_internal.h"
+#include "kvapi/kvutils/jatm/AtmQosElements.h"
 
 namespace {
 

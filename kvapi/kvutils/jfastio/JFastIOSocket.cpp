@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/jfile/AlignedMemory.h"
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
-#include "kvapi/kvutils/jfastio/JDirectIOSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jfastio/JDirectIOSocket.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 
 namespace {

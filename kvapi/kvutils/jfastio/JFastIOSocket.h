@@ -28,9 +28,9 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
-#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
 
 class JFastIOSocket : public JSocket, public JThread {

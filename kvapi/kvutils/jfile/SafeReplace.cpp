@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kvapi/kvutils/base/FileSystem.h"
-#include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JDirectoryIterator.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "platform/kernel/thread.h"

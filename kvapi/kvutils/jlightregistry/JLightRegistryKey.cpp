@@ -8,8 +8,8 @@
 
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jregistry/JLightRegistryNode.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jregistry/JLightRegistryNode.h"
 
 namespace {
 

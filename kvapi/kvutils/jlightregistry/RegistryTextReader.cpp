@@ -8,10 +8,10 @@
 
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
 #include "kvapi/kvutils/jregistry/RegistryTextFormat.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
 
 namespace {
 

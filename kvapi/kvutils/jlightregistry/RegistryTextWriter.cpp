@@ -11,11 +11,11 @@
 
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JSocket.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/core/JUTF8Codec.h"
+#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
 #include "kvapi/kvutils/jregistry/RegistryTextFormat.h"
 
 namespace {

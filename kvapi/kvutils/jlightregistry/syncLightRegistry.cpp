@@ -7,11 +7,11 @@
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jfile/SafeReplace.h"
+#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
 #include "kvapi/kvutils/jlightregistry/RegistryTextReader.h"
 #include "kvapi/kvutils/jlightregistry/RegistryTextWriter.h"
-#include "kvapi/kvutils/jfile/SafeReplace.h"
 #include "platform/files/specialdirs.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
-#include "kvapi/kvutils/jtime/JTime.h"
-#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
-#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "kvapi/kvutils/jrpc/RPCAnswerReader.h"
 #include "kvapi/kvutils/jrpc/RPCLineFormat.h"
 #include "kvapi/kvutils/jrpc/RPCLineWriter.h"
 #include "kvapi/kvutils/jrpc/RPCLog.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

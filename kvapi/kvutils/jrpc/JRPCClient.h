@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/jthread/JFlag.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "kvapi/kvutils/base/JTraceableObject.h"
 
 class JError;
 class JParams;

@@ -7,12 +7,12 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/core/safeVsnprintf.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
 #include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
-#include "kvapi/kvutils/base/WinsockStartup.h"
-#include "kvapi/kvutils/core/safeVsnprintf.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
-#include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/base/JSocket.h"
-#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/jrpc/RPCLineIO.h"
 #include "kvapi/kvutils/jrpc/RPCLineWriter.h"
 #include "kvapi/kvutils/jrpc/RPCLog.h"
 #include "kvapi/kvutils/jrpc/RPCRequestReader.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 namespace {
 

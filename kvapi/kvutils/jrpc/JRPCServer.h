@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 class JParams;
 class JSocket;

@@ -6,8 +6,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/jrpc/RPCLog.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 
 namespace {
 

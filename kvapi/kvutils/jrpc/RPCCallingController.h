@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
 #include "kvapi/kvutils/jrpc/JRPCController.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
-#include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
 
 class RPCCallingController : public JRPCController {
  protected:

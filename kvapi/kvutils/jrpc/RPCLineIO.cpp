@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/jrpc/RPCAnswerReader.h"
 #include "kvapi/kvutils/jrpc/RPCLineFormat.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
 
 const char* readAnswerLine(JLineIO& io, const char* function) {
   const char* line = io.readLine();

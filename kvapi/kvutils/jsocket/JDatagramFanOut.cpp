@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 
 namespace {
 

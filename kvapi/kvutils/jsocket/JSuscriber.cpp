@@ -8,10 +8,10 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JSocketSet.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jsocket/JSuscriberHandler.h"
 #include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "kvapi/kvutils/base/JUDPSocket.h"
 
 namespace {
 

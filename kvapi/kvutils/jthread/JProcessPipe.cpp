@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/jthread/ChildCommandLine.h"
-#include "kvapi/kvutils/core/ChildEnvironment.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/ChildEnvironment.h"
+#include "kvapi/kvutils/jthread/ChildCommandLine.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/lasterror.h"

@@ -24,14 +24,14 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JSemaphore.h"
 #include "kvapi/kvutils/jthread/JThread.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/jthread/JWaitableTimer.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace kvtest {
 template <class T>

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jthread/JWaitableObject.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class JWaitableTimer : public JWaitableObject {
  public:

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "kvapi/kvutils/core/ScanIntegers.h"
 #include "kvapi/kvutils/jtime/CivilCalendar.h"
 #include "kvapi/kvutils/jtime/LocalZone.h"
-#include "kvapi/kvutils/core/ScanIntegers.h"
 
 JSplitTime::JSplitTime(int month, int day, int year, int hour, int minute, int second, int microsecond)
     : JTime(static_cast<uint64_t>(int64_t{microsecond})), fields{year, month, day, hour, minute, second} {}

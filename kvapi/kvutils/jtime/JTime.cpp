@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "kvapi/kvutils/core/FixedPoint.h"
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/core/ScanIntegers.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "platform/kernel/systime.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/core/JUTF8Codec.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/leaktrace/LeakTracer_test_hooks.h"
 #include "platform/kernel/backtrace.h"
 #include "platform/kernel/crtformat.h"

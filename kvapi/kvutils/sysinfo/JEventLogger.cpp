@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/core/JUTF8Codec.h"
+#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/eventlog/messagefile.h"
 #include "platform/kernel/environment.h"

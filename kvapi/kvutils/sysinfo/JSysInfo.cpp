@@ -7,14 +7,14 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/core/JMutex.h"
-#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
-#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/core/JUTF8Codec.h"
 #include "kvapi/kvutils/core/LevelNames.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/kernel/desktop.h"
 #include "platform/kernel/security.h"
 #include "platform/kernel/shutdown.h"

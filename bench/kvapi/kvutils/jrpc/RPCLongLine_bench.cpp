@@ -16,10 +16,10 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
-#include "kvapi/kvutils/jrpc/JRPCService.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jrpc/JRPCService.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "platform/kernel/memory_test_hooks.h"
 
 namespace {

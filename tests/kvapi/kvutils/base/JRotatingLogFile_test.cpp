@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/jtime/PosixTzRule.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/kvapi/kvutils/base/FileSystemTest.h"

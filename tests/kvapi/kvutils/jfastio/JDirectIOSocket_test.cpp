@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/jfile/AlignedMemory.h"
 #include "kvapi/kvutils/base/FileSystem.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
 #include "tests/kvapi/kvutils/base/FileSystemTest.h"
 
 namespace {

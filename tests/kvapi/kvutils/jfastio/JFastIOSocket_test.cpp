@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/jfile/AlignedMemory.h"
 #include "kvapi/kvutils/base/JNoSpaceLeftError.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
 #include "platform/files/test_hooks.h"
 #include "tests/kvapi/kvutils/base/FileSystemTest.h"
 

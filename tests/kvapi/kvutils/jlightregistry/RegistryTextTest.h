@@ -9,8 +9,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/jlightregistry/JLightRegistryKey.h"
 #include "kvapi/kvutils/jlightregistry/RegistryTextReader.h"
 #include "kvapi/kvutils/jlightregistry/RegistryTextWriter.h"
 #include "tests/kvapi/kvutils/base/FileSystemTest.h"

@@ -12,8 +12,8 @@
 #include "kvapi/kvutils/jmixer/JSignedControl.h"
 #include "kvapi/kvutils/jmixer/JVolumeControl.h"
 #include "kvapi/kvutils/jmixer/MixerDefines.h"
-#include "tests/kvapi/kvutils/jmixer/MixerTestDevices.h"
 #include "tests/kvapi/kvutils/base/ThrownError.h"
+#include "tests/kvapi/kvutils/jmixer/MixerTestDevices.h"
 
 namespace {
 

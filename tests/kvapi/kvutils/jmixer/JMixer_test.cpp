@@ -8,8 +8,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/jmixer/JMixerError.h"
-#include "tests/kvapi/kvutils/jmixer/MixerTestDevices.h"
 #include "tests/kvapi/kvutils/base/ThrownError.h"
+#include "tests/kvapi/kvutils/jmixer/MixerTestDevices.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
-#include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
+#include "tests/kvapi/kvutils/base/ThrownError.h"
 #include "tests/kvapi/kvutils/jrpc/RPCPeerProcess.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
-#include "tests/kvapi/kvutils/base/ThrownError.h"
 #include "tests/peers/LeakProbe.h"
 #include "tests/peers/RPCTestObjects.h"
 #include "tests/support/LogCapture.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/jrpc/JRPCService.h"
-#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "tests/kvapi/kvutils/base/ThrownError.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "tests/kvapi/kvutils/jrpc/RPCPeerProcess.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/peers/LeakProbe.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/jsocket/JLineIO.h"
-#include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // RPCTest.cpp - the recording client and the raw line peer of the RPC tests.
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "platform/kernel/test_hooks.h"
 
 void ScaledTimeTest::SetUp() {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/FileViews.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/base/JNoSpaceLeftError.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "platform/files/test_hooks.h"
 #include "tests/kvapi/kvutils/base/FileSystemTest.h"
 

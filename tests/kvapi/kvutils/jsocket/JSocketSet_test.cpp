@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "tests/kvapi/kvutils/jsocket/SocketTest.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/jsocket/JSuscriberHandler.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jsocket/JSuscriberHandler.h"
 #include "tests/kvapi/kvutils/jsocket/SocketTest.h"
 
 namespace {

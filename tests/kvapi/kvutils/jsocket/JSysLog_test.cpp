@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/base/LocalHostName.h"
-#include "kvapi/kvutils/jtime/PosixTzRule.h"
 #include "kvapi/kvutils/base/SysLogDatagram.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
+#include "kvapi/kvutils/jtime/PosixTzRule.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/kvapi/kvutils/jsocket/SocketTest.h"
 #include "tests/platform/registry/registry_fixture.h"

@@ -10,8 +10,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "platform/winsock/test_hooks.h"
 
 // The bound on every wait of these tests, in milliseconds.

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/core/doubleToFraction.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "tests/kvapi/kvutils/jstreambuffer/StreamInfoTest.h"
 #include "tests/support/LogCapture.h"
 

@@ -10,8 +10,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog_test_hooks.h"
-#include "kvapi/kvutils/jthread/JThread.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "platform/kernel/test_hooks.h"
 #include "platform/win32.h"
 #include "tests/support/LogCapture.h"

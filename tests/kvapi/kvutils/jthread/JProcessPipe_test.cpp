@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "kvapi/kvutils/jthread/ChildCommandLine.h"
-#include "kvapi/kvutils/core/ChildEnvironment.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/core/ChildEnvironment.h"
+#include "kvapi/kvutils/jthread/ChildCommandLine.h"
 #include "platform/kernel/sync.h"
 #include "tests/kvapi/kvutils/base/FileSystemTest.h"
 #include "tests/support/LogCapture.h"

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/win32.h"
 #include "tests/support/LogCapture.h"
 

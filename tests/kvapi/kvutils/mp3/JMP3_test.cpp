@@ -8,8 +8,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/mp3/JMP3Decoder.h"
 #include "kvapi/kvutils/mp3/JMP3Encoder.h"
-#include "tests/kvapi/kvutils/mp3/MP3TestSignal.h"
 #include "tests/kvapi/kvutils/base/ThrownError.h"
+#include "tests/kvapi/kvutils/mp3/MP3TestSignal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 #include "tests/support/LogCapture.h"
 

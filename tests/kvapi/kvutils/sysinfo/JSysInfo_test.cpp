@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 #include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
 #include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
-#include "kvapi/kvutils/base/JTraceableObject.h"
 #include "platform/kernel/security.h"
 #include "platform/kernel/shutdown.h"
 #include "platform/kernel/sysinfo.h"
