@@ -6,13 +6,13 @@
 #
 #   bench/run_file_writer.sh [BUILD_DIR] [DIR]   (defaults build/release and a fresh folder in /tmp)
 #
-# Needs the release build of kvutils_bench. Not part of scripts/test.sh.
+# Needs the release build of kvutils_jfastio_bench. Not part of scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-bench=$build/bench/kvapi/kvutils/kvutils_bench
+bench=$build/bench/kvapi/kvutils/jfastio/kvutils_jfastio_bench
 if [[ ! -x $bench ]]; then
-  echo "build first: cmake --preset release && cmake --build --preset release --target kvutils_bench" >&2
+  echo "build first: cmake --preset release && cmake --build --preset release --target kvutils_jfastio_bench" >&2
   exit 2
 fi
 if [[ $# -ge 2 ]]; then

@@ -123,7 +123,7 @@ endfunction()
 
 # kv_trace_allocations(<shared library target>)
 # Routes the library's own malloc, calloc, realloc, free and every operator new and delete through
-# a leak tracer of its own (kvapi/kvutils/LeakTracer.h): compiles the routing file into it and
+# a leak tracer of its own (kvapi/kvutils/leaktrace/LeakTracer.h): compiles the routing file into it and
 # links it with --wrap for each name that file wraps. The rest of the process is untouched. Works
 # under AddressSanitizer: the wrapped names still reach the sanitizer's heap.
 function(kv_trace_allocations target)
@@ -131,14 +131,14 @@ function(kv_trace_allocations target)
   if(NOT type STREQUAL "SHARED_LIBRARY")
     message(FATAL_ERROR "kv_trace_allocations: ${target} is not a shared library")
   endif()
-  set(routing ${PROJECT_SOURCE_DIR}/kvapi/kvutils/leaktrace/HeapRouting.cpp)
+  set(routing ${PROJECT_SOURCE_DIR}/kvapi/kvutils/leaktrace/routing/HeapRouting.cpp)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${routing})
   file(STRINGS ${routing} definitions REGEX "__wrap_[A-Za-z0-9_]+\\(")
   string(REGEX MATCHALL "__wrap_[A-Za-z0-9_]+" wrapped "${definitions}")
   list(TRANSFORM wrapped REPLACE "^__wrap_" "--wrap=")
   list(JOIN wrapped "," options)
   target_sources(${target} PRIVATE ${routing})
-  target_link_libraries(${target} PRIVATE kvutils)
+  target_link_libraries(${target} PRIVATE kvutils_leaktrace)
   target_link_options(${target} PRIVATE "LINKER:${options}")
 endfunction()
 

@@ -6,7 +6,7 @@
 #include "common/FrameworkLog.h"
 #include "common/ValueText.h"
 #include "common/VariantTypeName.h"
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 #include "platform/com/typeinfo/classinfo.h"
 
 namespace {

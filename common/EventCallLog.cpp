@@ -4,7 +4,7 @@
 #include "common/AnsiText.h"
 #include "common/DispatchCallText.h"
 #include "common/FrameworkLog.h"
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 
 namespace {
 constexpr int kEventRecordLine = 140;

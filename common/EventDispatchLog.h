@@ -17,7 +17,7 @@
 #include <typeinfo>
 
 #include "common/EventCallLog.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "platform/com/atldispatch.h"
 
 template <class T, const IID* DIID, const GUID* LIBID>

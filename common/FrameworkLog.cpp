@@ -1,9 +1,9 @@
 // FrameworkLog.cpp - the framework's record writer and its context text.
 #include "common/FrameworkLog.h"
 
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 

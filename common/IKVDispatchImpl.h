@@ -13,7 +13,7 @@
 #include <typeinfo>
 
 #include "common/DispatchCallLog.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "platform/com/atldispatch.h"
 
 template <class T, class I, const IID* piid, const GUID* plibid, WORD wMajor = 1, WORD wMinor = 0,

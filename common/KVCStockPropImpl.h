@@ -14,7 +14,7 @@
 #include <typeinfo>
 
 #include "common/DispatchCallLog.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "platform/com/atldispatch.h"
 #include "platform/com/atlstockprop.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/KVErrorCodes.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/win32.h"
 
 namespace {

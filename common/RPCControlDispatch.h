@@ -19,7 +19,7 @@
 #include "common/IKVDispatchImpl.h"
 #include "common/JConnectorInterface.h"
 #include "common/RPCControlMembers.h"
-#include "kvapi/kvutils/JRPCNotifyWithContext.h"
+#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
 
 // JConnectorInterface with its link operations forwarded to T's link sink.
 template <class T>

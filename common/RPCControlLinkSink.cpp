@@ -1,7 +1,7 @@
 // RPCControlLinkSink.cpp - the link-down text and the apartment of the link-event thread.
 #include "common/RPCControlLinkSink.h"
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/com/runtime/apartment.h"
 #include "platform/kernel/text/codepage.h"
 

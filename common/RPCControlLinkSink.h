@@ -13,7 +13,7 @@
 // Thread safety: the controller's queue thread calls the operations, one at a time, in order.
 #pragma once
 
-#include "kvapi/kvutils/JRPCNotifyWithContext.h"
+#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
 #include "platform/com/automation/variant.h"
 
 // The link-down text of `error` as a new BSTR (empty for a null error).

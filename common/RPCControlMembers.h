@@ -29,7 +29,7 @@
 
 #include <string>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 #include "platform/com/base/unknown.h"
 #include "platform/com/automation/variant.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/kvapi/kvcodec/PlaneDecoder.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <deque>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/IUnpacketizer.h"
 
 namespace {

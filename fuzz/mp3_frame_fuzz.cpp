@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvapi/kvutils/JMP3.h"
-#include "kvapi/kvutils/MP3SideInfo.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
+#include "kvapi/kvutils/mp3/MP3SideInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;

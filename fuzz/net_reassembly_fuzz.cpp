@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/network/PredictiveNetBuffer.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/jrpc.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/jrpc.h"
 
 namespace {
 

@@ -25,9 +25,6 @@ report "SDL headers outside platform/**/*_sdl.cpp and bench/**/*_sdl.cpp:" \
   "$(offenders '^(platform|bench)/.*_sdl\.cpp$' "$sdl")"
 x11='#[[:space:]]*include[[:space:]]*[<"]X11/'
 report "X11 headers outside *_sdl.cpp and *_posix.cpp files:" "$(offenders '_(sdl|posix)\.cpp$' "$x11")"
-# known, removed by the layer moves: lower-case twins of paths being renamed.
-case_known='^(kvapi/kvutils/jrpcserialisation\.h|tests/kvapi/kvutils/jrpcserialisation_test\.cpp)$'
-report "Tracked paths that differ only in case (lower-cased):" \
-  "$(git ls-files | tr A-Z a-z | sort | uniq -d | grep -v -E "$case_known" || true)"
+report "Tracked paths that differ only in case (lower-cased):" "$(git ls-files | tr A-Z a-z | sort | uniq -d)"
 [[ $status -eq 0 ]] && echo "platform boundary: clean"
 exit $status

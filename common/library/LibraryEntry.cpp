@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/library/ControlLibrary.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/com/base/Utf8.h"
 #include "platform/com/typeinfo/typelib.h"
 #include "platform/kernel/module.h"

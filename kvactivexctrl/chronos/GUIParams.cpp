@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 
 namespace {
 

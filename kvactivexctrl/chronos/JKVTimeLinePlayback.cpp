@@ -5,8 +5,8 @@
 #include "kvactivexctrl/chronos/GUIParams.h"
 #include "kvactivexctrl/chronos/JKVTimeLine.h"
 #include "kvactivexctrl/chronos/TimeText.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "kvactivexctrl/chronos/NameText.h"
 #include "kvactivexctrl/chronos/SourceInfoThread.h"
 #include "kvactivexctrl/chronos/TimeText.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/kernel/pointerkeys.h"
 
 namespace {

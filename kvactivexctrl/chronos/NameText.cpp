@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 
 std::u16string nameToUtf16(const std::string& name) {
   std::vector<WCHAR> units(name.size() + 1);

@@ -15,7 +15,7 @@
 
 #include "controls/ArchiveServerCtrl/internal/ArchiveServerCtrlGroupInterface.h"
 #include "kvactivexctrl/chronos/SourceRow.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 // The row label of a source named `name` with type `type` and frame rate `fps` (hundredths).
 std::string sourceLabel(const std::string& name, int32_t type, int32_t fps);

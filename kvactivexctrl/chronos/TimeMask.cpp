@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "kvapi/kvutils/JSplitTime.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 
 namespace {
 

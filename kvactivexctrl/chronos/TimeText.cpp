@@ -2,7 +2,7 @@
 #include "kvactivexctrl/chronos/TimeText.h"
 
 #include "common/AnsiText.h"
-#include "kvapi/kvutils/CodePageText.h"
+#include "kvapi/kvutils/core/CodePageText.h"
 
 std::string textOf(BSTR text) {
   return text == nullptr ? std::string() : ansiText(std::u16string(text, SysStringLen(text)));

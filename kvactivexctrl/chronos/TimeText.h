@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/com/automation/bstr.h"
 
 // The text of `text` in the system's code page; a null BSTR is empty.

@@ -9,7 +9,7 @@
 #include "common/AutoSizedControl.h"
 #include "common/RPCControlMembers.h"
 #include "common/RPCControlTeardown.h"
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 
 namespace {
 

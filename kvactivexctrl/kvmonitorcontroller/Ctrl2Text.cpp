@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 #include "platform/com/automation/bstr.h"
 
 BSTR newBstrFromUtf8(const char* text) {

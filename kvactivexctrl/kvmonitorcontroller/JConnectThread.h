@@ -19,7 +19,7 @@
 
 #include "kvactivexctrl/kvmonitorcontroller/MonitorController.h"
 #include "kvactivexctrl/pictor/JInvisibleWindow.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 inline constexpr UINT kConnectSucceededMessage = WM_USER + 1;
 inline constexpr UINT kConnectFailedMessage = WM_USER + 2;

@@ -7,9 +7,9 @@
 #include "kvactivexctrl/kvmonitorcontroller/MonitorRequestText.h"
 #include "kvactivexctrl/kvmonitorcontroller/MonitorSocketError.h"
 #include "kvactivexctrl/kvmonitorcontroller/MosaicPicture.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 

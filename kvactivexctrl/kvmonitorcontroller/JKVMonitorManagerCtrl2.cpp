@@ -6,9 +6,9 @@
 #include "common/RPCControlMembers.h"
 #include "common/RPCControlTeardown.h"
 #include "kvactivexctrl/kvmonitorcontroller/Ctrl2Text.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 
 std::span<const kvcom::PropertyMapEntry> JKVMonitorManagerCtrl2::GetPropertyMap() {
   static constexpr kvcom::PropertyMapEntry map[] = {kvcom::extentWidthProperty<JKVMonitorManagerCtrl2>(),

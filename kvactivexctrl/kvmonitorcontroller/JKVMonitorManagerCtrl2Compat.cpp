@@ -6,7 +6,7 @@
 
 #include "common/AnsiText.h"
 #include "kvactivexctrl/kvmonitorcontroller/Ctrl2Text.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/com/automation/bstr.h"
 
 namespace {

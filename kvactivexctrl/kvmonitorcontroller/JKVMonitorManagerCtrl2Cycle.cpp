@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "kvactivexctrl/kvmonitorcontroller/Ctrl2Text.h"
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 
 namespace {
 

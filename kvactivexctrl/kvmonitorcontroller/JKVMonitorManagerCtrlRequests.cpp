@@ -7,8 +7,8 @@
 #include "kvactivexctrl/kvmonitorcontroller/JKVMonitorManagerCtrl.h"
 #include "kvactivexctrl/kvmonitorcontroller/MonitorRequestText.h"
 #include "kvactivexctrl/kvmonitorcontroller/OsdColour.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

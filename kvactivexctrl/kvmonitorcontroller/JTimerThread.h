@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 
 class JTimerThread : public JThread {
  public:

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTCPSocket.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "platform/win32.h"
 #include "platform/winsock/ws2def.h"
 #include "platform/winsock/ws2ipdef.h"

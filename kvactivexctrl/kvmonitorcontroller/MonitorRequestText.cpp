@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "kvapi/kvutils/CodePageText.h"
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/core/CodePageText.h"
+#include "kvapi/kvutils/core/TextCase.h"
 
 std::string narrowText(BSTR text) {
   if (text == nullptr) return "";

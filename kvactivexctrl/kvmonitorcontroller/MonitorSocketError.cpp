@@ -2,7 +2,7 @@
 #include "kvactivexctrl/kvmonitorcontroller/MonitorSocketError.h"
 
 #include "common/KVErrorCodes.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/win32.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "kvactivexctrl/pictor/IKVActiveXComponent.h"
 #include "kvactivexctrl/pictor/JInvisibleWindow.h"
 #include "kvactivexctrl/pictor/internal/base/CKVError.h"
-#include "kvapi/kvutils/JVector.h"
+#include "kvapi/kvutils/jcontainers/JVector.h"
 #include "platform/com/atlclassinfo.h"
 #include "platform/com/atlcom.h"
 #include "platform/com/atlconnpoint.h"

@@ -10,14 +10,6 @@
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvactivexctrl/pictor/internal/sources/CASource.h"
-#include "kvactivexctrl/pictor/internal/sources/CAVSource.h"
-#include "kvactivexctrl/pictor/internal/sources/CVSource.h"
-#include "kvactivexctrl/pictor/internal/base/HostText.h"
-#include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
-#include "kvactivexctrl/pictor/internal/boards/KVBoardList.h"
-#include "kvactivexctrl/pictor/internal/presentation/OsdWindow.h"
-#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "platform/com/olecolor.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "kvactivexctrl/pictor/internal/sources/CASource.h"
 #include "kvactivexctrl/pictor/internal/sources/CAVSource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

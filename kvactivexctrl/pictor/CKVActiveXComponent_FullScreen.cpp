@@ -11,7 +11,7 @@
 #include "kvactivexctrl/pictor/internal/sources/CAVSource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
-#include "kvapi/kvutils/JFlag.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/com/atlmodule.h"
 
 namespace {

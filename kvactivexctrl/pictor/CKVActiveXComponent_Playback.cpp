@@ -14,9 +14,9 @@
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/com/olecolor.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVSourceStandards.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/com/runtime/MemoryStream.h"
 #include "platform/com/atlextent.h"
 #include "platform/com/olepicture.h"

@@ -20,9 +20,9 @@
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 
 namespace {
 

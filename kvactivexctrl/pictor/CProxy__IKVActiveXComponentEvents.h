@@ -5,7 +5,7 @@
 
 #include "common/EventFiring.h"
 #include "kvactivexctrl/pictor/PictorIdentifiers.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/atlconnpoint.h"
 

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/win32.h"
 
 class JInvisibleWindow {

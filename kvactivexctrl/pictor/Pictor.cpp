@@ -2,9 +2,9 @@
 #include "kvactivexctrl/pictor/Pictor.h"
 
 #include "kvactivexctrl/pictor/internal/boards/KVBoardListInstance.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "platform/winmm/mmsystem.h"
 
 namespace {

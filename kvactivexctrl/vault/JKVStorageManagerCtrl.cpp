@@ -7,7 +7,7 @@
 
 #include "common/AutoSizedControl.h"
 #include "common/RPCControlTeardown.h"
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 #include "platform/com/base/Utf8.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "kvapi/KVKBase/BitmapRefusal.h"
 #include "kvapi/KVKBase/LeakArray.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

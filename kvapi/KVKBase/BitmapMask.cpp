@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "kvapi/KVKBase/Bitmap.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 void refuseInBitmapSwitch(const char* message) {
   char text[256];

@@ -3,7 +3,7 @@
 #include "kvapi/KVKBase/ConversionRefusal.h"
 #include "kvapi/KVKBase/PixelRepack.h"
 #include "kvapi/KVKBase/YCbCrToRgbConverters.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

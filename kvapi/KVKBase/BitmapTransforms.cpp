@@ -4,8 +4,8 @@
 
 #include "kvapi/KVKBase/Bitmap.h"
 #include "kvapi/KVKBase/ThresholdFilter.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

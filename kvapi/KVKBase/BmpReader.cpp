@@ -8,7 +8,7 @@
 
 #include "kvapi/KVKBase/Bitmap.h"
 #include "kvapi/KVKBase/Plane.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

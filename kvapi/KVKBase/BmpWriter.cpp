@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/KVKBase/Plane.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

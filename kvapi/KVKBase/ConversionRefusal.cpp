@@ -1,8 +1,8 @@
 // ConversionRefusal.cpp - the log line and error of a refused conversion.
 #include "kvapi/KVKBase/ConversionRefusal.h"
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 constexpr const char* kSource = "kvapi\\KVKBase\\Bitmap";

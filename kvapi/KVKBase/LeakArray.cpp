@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 void* leakAllocOrThrow(size_t size) {
   void* block = leakMalloc(size);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kvapi/KVKBase/LeakArray.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

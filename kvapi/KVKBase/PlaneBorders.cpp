@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "kvapi/KVKBase/Plane.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

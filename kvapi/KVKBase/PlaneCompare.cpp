@@ -7,7 +7,7 @@
 #include "kvapi/KVKBase/PlaneSampleAccess.h"
 #include "kvapi/KVKBase/kernels/SadBlock.h"
 #include "kvapi/KVKBase/useSimdKernels.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "kvapi/KVKBase/Plane.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kvapi/KVKBase/Plane.h"
 #include "kvapi/KVKBase/downscale121.h"
 #include "kvapi/KVKBase/upscaleLinear2x.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

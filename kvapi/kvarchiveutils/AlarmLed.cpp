@@ -1,7 +1,7 @@
 // AlarmLed.cpp - the LED state under its own lock.
 #include "kvapi/kvarchiveutils/AlarmLed.h"
 
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 namespace {
 

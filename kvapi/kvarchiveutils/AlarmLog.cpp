@@ -9,12 +9,12 @@
 #include "kvapi/kvarchiveutils/LogLineFields.h"
 #include "kvapi/kvarchiveutils/OwnedRecords.h"
 #include "kvapi/kvarchiveutils/SpanLists.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/SafeReplace.h"
-#include "kvapi/kvutils/Wildcard.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jfile/SafeReplace.h"
+#include "kvapi/kvutils/core/Wildcard.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 #include "kvapi/kvarchiveutils/AlarmLogRecord.h"
 #include "kvapi/kvarchiveutils/SpanLists.h"
-#include "kvapi/kvutils/JRPCObject.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
 
 class AlarmLog : public JRPCObject {
  public:

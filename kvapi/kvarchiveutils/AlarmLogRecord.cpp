@@ -1,8 +1,8 @@
 // AlarmLogRecord.cpp - wire and text forms of one alarm.
 #include "kvapi/kvarchiveutils/AlarmLogRecord.h"
 
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 
 AlarmLogRecord::AlarmLogRecord() : JRPCObject("AlarmLogRecord") {}
 

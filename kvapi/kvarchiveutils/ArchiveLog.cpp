@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 void logArchive(int level, const char* file, int line, const char* context, const char* format, ...) {
   char text[2048];

@@ -3,7 +3,7 @@
 #include "kvapi/kvarchiveutils/SliceIndex.h"
 #include "kvapi/kvarchiveutils/StorageQuery.h"
 #include "kvapi/kvarchiveutils/StorageSearchResultSet.h"
-#include "kvapi/kvutils/Wildcard.h"
+#include "kvapi/kvutils/core/Wildcard.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "kvapi/kvarchiveutils/ProtectedLog.h"
 #include "kvapi/kvarchiveutils/Slice.h"
 #include "kvapi/kvarchiveutils/SpanLists.h"
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 class ArchiveProgress;
 class FileInfo;

@@ -7,10 +7,10 @@
 #include "kvapi/kvarchiveutils/ArchiveUnit.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMP3.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "platform/win32.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "kvapi/kvarchiveutils/ArchiveProgress.h"
 #include "kvapi/kvarchiveutils/ArchiveUnit.h"
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvutils/FileSystem.h"
-#include "kvapi/kvutils/JDirectoryIterator.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/FileSystem.h"
+#include "kvapi/kvutils/base/JDirectoryIterator.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

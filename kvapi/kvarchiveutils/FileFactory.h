@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class FileInput;
 

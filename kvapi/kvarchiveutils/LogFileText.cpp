@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/SafeReplace.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jfile/SafeReplace.h"
 
 std::vector<std::string> readLogLines(const char* path) {
   std::unique_ptr<JFileSocket> file(openAndPurgeTemps(path));

@@ -1,7 +1,7 @@
 // LogLineFields.cpp - splitting and sanitising the fields of the archive log files.
 #include "kvapi/kvarchiveutils/LogLineFields.h"
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 std::vector<std::string> splitLogLine(std::string_view line) {
   std::vector<std::string> fields;

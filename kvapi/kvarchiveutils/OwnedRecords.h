@@ -8,8 +8,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "kvapi/kvutils/ContainerEntry.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/ContainerEntry.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 
 template <typename Records>
 void deleteOwnedRecords(Records& records) {

@@ -11,9 +11,9 @@
 #include "kvapi/kvarchiveutils/LogLineFields.h"
 #include "kvapi/kvarchiveutils/OwnedRecords.h"
 #include "kvapi/kvarchiveutils/SpanLists.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "kvapi/kvarchiveutils/ProtectedLogRecord.h"
 #include "kvapi/kvarchiveutils/SpanLists.h"
-#include "kvapi/kvutils/JRPCObject.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
 
 class ProtectedLog : public JRPCObject {
  public:

@@ -1,8 +1,8 @@
 // ProtectedLogRecord.cpp - wire and text forms of one protection.
 #include "kvapi/kvarchiveutils/ProtectedLogRecord.h"
 
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 
 ProtectedLogRecord::ProtectedLogRecord() : JRPCObject("ProtectedLogRecord") {}
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kvapi/kvarchiveutils/TimeSpan.h"
-#include "kvapi/kvutils/JRPCObject.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
 
 class ProtectedLogRecord : public JRPCObject {
  public:

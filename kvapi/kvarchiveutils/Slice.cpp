@@ -2,8 +2,8 @@
 #include "kvapi/kvarchiveutils/Slice.h"
 
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 Slice::Slice() : path("???"), size(0) {}
 

@@ -1,8 +1,8 @@
 // SliceIndex.cpp - registering, finding and expiring archive units.
 #include "kvapi/kvarchiveutils/SliceIndex.h"
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kvapi/kvarchiveutils/ArchiveUnit.h"
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 class SliceIndex {
  public:

@@ -8,10 +8,10 @@
 #include "kvapi/kvarchiveutils/ArchiveUnit.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/MP3/MP3FileInfo.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/FileSystem.h"
-#include "kvapi/kvutils/PathSplit.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/FileSystem.h"
+#include "kvapi/kvutils/core/PathSplit.h"
 
 namespace {
 

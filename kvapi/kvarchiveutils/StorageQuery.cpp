@@ -4,8 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 
 StorageQuery::StorageQuery() : JRPCObject("StorageQuery") {}
 

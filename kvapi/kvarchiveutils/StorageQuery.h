@@ -13,7 +13,7 @@
 #include <string>
 
 #include "kvapi/kvarchiveutils/TimeSpan.h"
-#include "kvapi/kvutils/JRPCObject.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
 
 class SliceIndex;
 class StorageSearchResultSet;

@@ -1,8 +1,8 @@
 // StorageSearchItem.cpp - the item's wire form.
 #include "kvapi/kvarchiveutils/StorageSearchItem.h"
 
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 
 StorageSearchItem::StorageSearchItem() = default;
 

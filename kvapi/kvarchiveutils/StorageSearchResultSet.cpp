@@ -1,7 +1,7 @@
 // StorageSearchResultSet.cpp - ownership and wire form of the result set.
 #include "kvapi/kvarchiveutils/StorageSearchResultSet.h"
 
-#include "kvapi/kvutils/ContainerEntry.h"
+#include "kvapi/kvutils/jrpc/ContainerEntry.h"
 
 StorageSearchResultSet::StorageSearchResultSet() : JRPCObject("StorageSearchResultSet") {}
 

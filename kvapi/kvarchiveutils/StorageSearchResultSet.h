@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kvapi/kvarchiveutils/StorageSearchItem.h"
-#include "kvapi/kvutils/JRPCObject.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
 
 class StorageSearchResultSet : public JRPCObject, public std::vector<StorageSearchItem*> {
  public:

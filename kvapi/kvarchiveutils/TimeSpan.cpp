@@ -1,8 +1,8 @@
 // TimeSpan.cpp - the span value and its wire form.
 #include "kvapi/kvarchiveutils/TimeSpan.h"
 
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 
 TimeSpan::TimeSpan() : JRPCObject("TimeSpan"), m_startDate(0), m_endDate(JTime::kMax) {}
 

@@ -8,8 +8,8 @@
 // Thread safety: a value owned by one thread.
 #pragma once
 
-#include "kvapi/kvutils/JRPCObject.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class TimeSpan : public JRPCObject {
  public:

@@ -18,7 +18,7 @@
 
 #include "kvapi/kvcodec/QuantiserPair.h"
 #include "kvapi/kvstream/base/VideoCtl.h"
-#include "kvapi/kvutils/JTraceableObject.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 
 class Decoder : public virtual VideoCtl, public JTraceableObject {
  public:

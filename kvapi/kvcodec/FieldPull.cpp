@@ -5,9 +5,9 @@
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/base/FrameProvider.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kvapi/kvcodec/entropy/VlcDecode.h"
 #include "kvapi/kvcodec/kernels/pixels/LineAverage.h"
 #include "kvapi/kvstream/base/KVRateControl.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/kernels/FloatSynthesis.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/kernel/text/crtformat.h"
 
 namespace {

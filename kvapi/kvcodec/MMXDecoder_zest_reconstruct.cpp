@@ -13,7 +13,7 @@
 #include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
 #include "kvapi/kvcodec/kernels/pixels/OutputConversion.h"
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

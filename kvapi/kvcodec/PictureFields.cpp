@@ -3,7 +3,7 @@
 
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

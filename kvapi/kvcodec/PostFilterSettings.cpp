@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 
 namespace {
 

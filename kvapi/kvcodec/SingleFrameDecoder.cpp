@@ -9,8 +9,8 @@
 #include "kvapi/kvcodec/DefaultQuantiserPairs.h"
 #include "kvapi/kvcodec/ScaleSkipList.h"
 #include "kvapi/kvstream/base/FrameProvider.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/kernel/text/crtformat.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/base/FrameProvider.h"
 #include "kvapi/kvstream/base/KVRateControl.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "platform/kernel/text/crtformat.h"
 
 namespace {

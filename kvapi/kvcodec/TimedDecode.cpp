@@ -1,6 +1,6 @@
 // TimedDecode.cpp - frames handed over by the caller: timed decoding, parsing and encoding.
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 void SingleFrameDecoder::decodeTimed(uint32_t* frame, uint32_t frameBufferType, uint8_t* outputBuffer,
                                      int32_t linePitch) {

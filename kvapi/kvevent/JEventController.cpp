@@ -4,12 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JSocket.h"
-#include "kvapi/kvutils/JVariant.h"
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
+#include "kvapi/kvutils/core/TextCase.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include "kvapi/kvevent/JEventController.h"
 
 #include "kvapi/kvevent/EventLine.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSocket.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace {
 

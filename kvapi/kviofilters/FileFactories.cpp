@@ -16,8 +16,8 @@
 #include "kvapi/kviofilters/WAVEIO/WAVEFileInfo.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEInput.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/core/TextCase.h"
 
 namespace {
 

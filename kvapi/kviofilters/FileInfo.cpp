@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "kvapi/kviofilters/FileInfo_test_hooks.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 
 #include "kvapi/kviofilters/FileAttributes.h"
 #include "kvapi/kviofilters/StreamRecord.h"
-#include "kvapi/kvutils/JCache.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/core/JCache.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 class FileInput;
 class JFileSocket;

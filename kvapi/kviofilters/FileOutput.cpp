@@ -6,7 +6,7 @@
 
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 
 FileOutput::FileOutput(JSocket* file) : file(file) {}
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "kvapi/kviofilters/FileAttributes.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 class FileInfo;
 class JParams;

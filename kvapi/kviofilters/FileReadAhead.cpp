@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // Thread safety: called by the owner of the MultiFileInput only, one call at a time.
 #pragma once
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class FileInput;
 

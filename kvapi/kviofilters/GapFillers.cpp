@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/base/InitialFrames.h"
-#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "kvapi/kviofilters/FileSequence.h"
 #include "kvapi/kviofilters/GapFillers.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class FileInfo;
 class FileInput;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

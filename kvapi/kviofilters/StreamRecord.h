@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 struct TimedIndexEntry {
   uint64_t position;  // bit 63: key frame

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 MetaRecord::MetaRecord() : m_block(static_cast<uint8_t*>(leakMalloc(kBlockBytes))) {}
 

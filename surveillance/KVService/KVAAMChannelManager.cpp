@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "platform/win32.h"
 #include "surveillance/KVService/SecurityProvider/Common/IPacketizer.h"
 #include "surveillance/KVService/StandbySource.h"

@@ -26,9 +26,9 @@
 #include <string>
 
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JRPCService.h"
-#include "kvapi/kvutils/JThreadedQueue.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JRPCService.h"
+#include "kvapi/kvutils/jthread/JThreadedQueue.h"
 #include "surveillance/KVService/AAMConfig.h"
 #include "surveillance/KVService/AudioOutputEntry.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IAudio.h"

@@ -1,9 +1,9 @@
 // KVAAMChannelRPC.cpp - the RPC functions of the local audio access manager.
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/KVAAMChannelManager.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/eventlog/eventlog.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
 
 inline constexpr uint32_t kSilenceMaxSamples = 4096;

@@ -1,7 +1,7 @@
 // StandbySource.cpp - building the stand-by source from the served source's description.
 #include "surveillance/KVService/StandbySource.h"
 
-#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "surveillance/KVService/SilenceBlocks.h"
 

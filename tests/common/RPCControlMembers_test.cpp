@@ -11,14 +11,14 @@
 
 #include "common/RPCControlLinkSink.h"
 #include "common/RPCControlTeardown.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/com/runtime/marshal.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/common/ControlTest.h"
 #include "tests/common/MessagePump.h"
 #include "tests/common/RPCTestControl.h"
 #include "tests/common/RecordingSink.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/RPCControlLinkSink.h"
 #include "common/RPCControlTeardown.h"
 #include "common/kv_atlcom_ext.h"
-#include "kvapi/kvutils/JRPCController.h"
+#include "kvapi/kvutils/jrpc/JRPCController.h"
 #include "platform/com/typeinfo/MemberThunk.h"
 #include "platform/com/atlcom.h"
 #include "tests/common/testcontrol/TestControl.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/peers/NetFrames.h"
 
 struct FakeVideoServer::Controls {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "platform/winsock/test_hooks.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/jrpcserialisation.h"
+#include "kvapi/kvutils/jrpc/jrpcobjects.h"
 
 struct TestCamera : public JRPCObject {
   TestCamera() : JRPCObject("Test::Camera") {}

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JRPCRemoteError.h"
-#include "kvapi/kvutils/JSockAddr.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
+#include "kvapi/kvutils/base/JSockAddr.h"
+#include "kvapi/kvutils/base/JSocket.h"
 #include "tests/peers/RPCTestObjects.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCService.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCService.h"
 
 class JInetAddr;
 

@@ -2,7 +2,7 @@
 //
 // Every request line is recorded; the same answer goes back to each, after an optional delay,
 // or none at all. The controllers' tests use it as the equipment's server; a test binary that
-// includes it compiles tests/kvapi/kvutils/RPCTest.cpp (LinePeer).
+// includes it compiles tests/kvapi/kvutils/jrpc/RPCTest.cpp (LinePeer).
 //
 // Thread safety: answerWith may run on any thread while the peer's thread answers.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
 class ScriptedService {
  public:

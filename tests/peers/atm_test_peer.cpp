@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JPVCSocket.h"
-#include "kvapi/kvutils/JSVCMulticastSocket.h"
-#include "kvapi/kvutils/JSVCSocket.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jatm/JPVCSocket.h"
+#include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 

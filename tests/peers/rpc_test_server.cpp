@@ -20,12 +20,12 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JLineIO.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTCPSocket.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/winsock/test_hooks.h"
 #include "tests/peers/LeakProbe.h"
 #include "tests/peers/RPCTestService.h"

@@ -19,7 +19,7 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/boards/detection_keys.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/support/ScopedEnv.h"

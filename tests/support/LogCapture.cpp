@@ -1,7 +1,7 @@
 // LogCapture.cpp - the recording log output.
 #include "tests/support/LogCapture.h"
 
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 LogCapture::LogCapture(uint32_t levelMask, const std::string& pattern, bool singleLine) : JGenericLog(singleLine) {
   this->levelMask = levelMask;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JGenericLog.h"
+#include "kvapi/kvutils/base/JGenericLog.h"
 
 struct LoggedLine {
   int level;

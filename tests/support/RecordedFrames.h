@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 // The frames a file reader finds in `file` (counting stops at 10000), or -1 when no reader takes
 // the file.

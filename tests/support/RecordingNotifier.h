@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 class RecordingNotifier : public LinkNotifier {
  public:

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 // The described error thrown by `call` (deleted here), or "" when it throws none.
 inline std::string thrownText(const std::function<void()>& call) {

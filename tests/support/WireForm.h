@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 #include "surveillance/KVService/Common/VariableList.h"
 
 // The parameters of a request made of `list`'s chain, as the service reads them.

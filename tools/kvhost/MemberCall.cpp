@@ -1,7 +1,7 @@
 // MemberCall.cpp - GetIDsOfNames, then Invoke with the argument block of a script call.
 #include "tools/kvhost/MemberCall.h"
 
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 #include "platform/com/base/Utf8.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 #include "platform/com/base/RegistryText.h"
 #include "platform/com/base/Utf8.h"
 #include "platform/com/automation/varconv.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 #include "platform/com/runtime/apartment.h"
 #include "platform/kernel/module.h"
 #include "tools/kvhost/ControlList.h"

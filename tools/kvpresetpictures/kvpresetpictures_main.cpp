@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tools/generatedfile/GeneratedFile.h"
 #include "tools/kvpresetpictures/PresetPictureArt.h"
 #include "tools/kvpresetpictures/PresetPictureEncoding.h"

@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JIPMulticastSocket.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSVCAddr.h"
-#include "kvapi/kvutils/JSVCSocket.h"
-#include "kvapi/kvutils/JUDPSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jatm/JSVCAddr.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace kvvideoserver {
 

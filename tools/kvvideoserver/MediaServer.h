@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCService.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCService.h"
 #include "tools/kvvideoserver/FrameSource.h"
 #include "tools/kvvideoserver/MediaDatagrams.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tools/kvvideoserver/RecordingSource.h"
 #include "tools/kvvideoserver/TestPatternSource.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "tools/kvvideoserver/ServerOptions.h"
 #include "tools/kvvideoserver/StopSignal.h"
 #include "tools/kvvideoserver/VideoServer.h"

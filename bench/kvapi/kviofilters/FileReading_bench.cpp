@@ -23,7 +23,7 @@
 #include "bench/kvapi/kviofilters/AvFormatBaseline.h"
 #include "bench/kvapi/kviofilters/Recording.h"
 #include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "kvapi/kviofilters/AVIIO/AVIOutput.h"
 #include "kvapi/kviofilters/ASFIO/ASFOutput.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace kvbench {
 

@@ -5,8 +5,8 @@
 #include "controls/ArchiveServerCtrl/internal/ArchiveServerController.h"
 #include "controls/ArchiveServerCtrl/internal/ArchiveServerControllerGroup.h"
 #include "controls/ArchiveServerCtrl/internal/ChronosErrors.h"
-#include "kvapi/kvutils/JGenericError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JGenericError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 AddQueryTimeSpansThread::AddQueryTimeSpansThread(ArchiveServerControllerGroup& group, const std::string& host,
                                                  int32_t port, int32_t archivePort, int32_t timeoutMs,

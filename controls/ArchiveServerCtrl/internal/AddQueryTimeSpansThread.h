@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kvapi/kvarchiveutils/TimeSpan.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class ArchiveServerControllerGroup;
 

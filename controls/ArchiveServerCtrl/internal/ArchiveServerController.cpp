@@ -4,10 +4,10 @@
 #include "controls/ArchiveServerCtrl/internal/ChronosErrors.h"
 #include "controls/ArchiveServerCtrl/internal/MultiFilePlayerController.h"
 #include "kvapi/kvarchiveutils/SpanLists.h"
-#include "kvapi/kvutils/JGenericError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JGenericError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/core/TypeName.h"
 
 ArchiveServerController::ArchiveServerController(const std::string& host, int32_t managerPort, int32_t archivePort,
                                                  const std::string& sourceName, int32_t fps)

@@ -21,7 +21,7 @@
 
 #include "controls/ArchiveServerCtrl/internal/TimeSpanType.h"
 #include "kvapi/kvarchiveutils/TimeSpan.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class IMultiFilePlayer;
 class MultiFilePlayerController;

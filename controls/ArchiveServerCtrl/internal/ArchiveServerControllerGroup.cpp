@@ -10,9 +10,9 @@
 #include "controls/ArchiveServerCtrl/internal/TimeLineIds.h"
 #include "controls/ArchiveServerCtrl/internal/TimeSpanIterator.h"
 #include "kvapi/kvarchiveutils/StorageSearchResultSet.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JGenericError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JGenericError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

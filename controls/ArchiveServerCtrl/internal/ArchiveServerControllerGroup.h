@@ -24,8 +24,8 @@
 #include "controls/ArchiveServerCtrl/internal/ArchiveServerCtrlGroupInterface.h"
 #include "controls/ArchiveServerCtrl/internal/ArchiveServerManagers.h"
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizerNotifier.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThreadedQueue.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThreadedQueue.h"
 
 class AddQueryTimeSpansThread;
 class ArchiveServerController;

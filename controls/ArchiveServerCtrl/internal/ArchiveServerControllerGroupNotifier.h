@@ -7,7 +7,7 @@
 // group's operations.
 #pragma once
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class ArchiveServerControllerGroupNotifier {
  public:

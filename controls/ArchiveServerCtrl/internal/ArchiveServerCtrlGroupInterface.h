@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class StorageSearchResultSet;
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace {
 

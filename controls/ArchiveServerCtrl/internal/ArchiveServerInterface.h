@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class JRPCClient;
 class JRPCObject;

@@ -2,9 +2,9 @@
 
 #include "controls/ArchiveServerCtrl/internal/ChronosErrors.h"
 #include "controls/StorageAccessManagerCtrl/Internal/StorageManagerInterface.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCClient.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "controls/ArchiveServerCtrl/internal/MultiFilePlayerController.h"
 
 #include "controls/ArchiveServerCtrl/internal/ArchiveServerInterface.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

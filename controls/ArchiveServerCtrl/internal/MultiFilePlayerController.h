@@ -17,8 +17,8 @@
 #include <string>
 
 #include "kvapi/kvstream/core/IMultiFilePlayer.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JRPCClient.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 
 class MultiFilePlayerController : public IMultiFilePlayer, public JRPCClient {
  public:

@@ -5,9 +5,9 @@
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizerNotifier.h"
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizer_test_hooks.h"
 #include "kvapi/kvstream/core/IMultiFilePlayer.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // found the target passed); an implementation only queues the news and returns.
 #pragma once
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class MultiMFPSynchronizerNotifier {
  public:

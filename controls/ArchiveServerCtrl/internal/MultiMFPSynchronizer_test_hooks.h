@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class MultiMFPSynchronizer;
 

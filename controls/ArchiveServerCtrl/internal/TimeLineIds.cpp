@@ -1,6 +1,6 @@
 #include "controls/ArchiveServerCtrl/internal/TimeLineIds.h"
 
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 namespace {
 

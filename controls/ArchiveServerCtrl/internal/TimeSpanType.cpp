@@ -1,8 +1,8 @@
 #include "controls/ArchiveServerCtrl/internal/TimeSpanType.h"
 
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "kvapi/kvutils/jrpc_vector.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/jrpc_vector.h"
 
 TimeSpanType::TimeSpanType() : JRPCObject("TimeSpanType") {}
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kvapi/kvarchiveutils/TimeSpan.h"
-#include "kvapi/kvutils/JRPCObject.h"
-#include "kvapi/kvutils/jrpc_map.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
+#include "kvapi/kvutils/jrpc/jrpc_map.h"
 
 class TimeSpanType : public JRPCObject {
  public:

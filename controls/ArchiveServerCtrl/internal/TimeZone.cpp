@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "controls/ArchiveServerCtrl/internal/ZoneImage.h"
-#include "kvapi/kvutils/FileViews.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JSplitTime.h"
-#include "kvapi/kvutils/LocalZone.h"
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/base/FileViews.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
+#include "kvapi/kvutils/jtime/LocalZone.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 
 namespace {
 

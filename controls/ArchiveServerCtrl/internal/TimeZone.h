@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class JTraceableObject;
 

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "controls/ArchiveServerCtrl/internal/TimeZone.h"
-#include "kvapi/kvutils/FileSystem.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/PathSplit.h"
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/base/FileSystem.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/core/PathSplit.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <thread>
 #include <utility>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCClientNotify.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/TextFormat.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/core/TextFormat.h"
+#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "surveillance/KVService/KVAAMChannelManager.h"
 
 namespace {

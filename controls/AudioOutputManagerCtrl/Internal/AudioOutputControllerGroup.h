@@ -27,7 +27,7 @@
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputController.h"
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputCtrlGroupInterface.h"
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputGroupNotify.h"
-#include "kvapi/kvutils/JRPCNotifyWithContext.h"
+#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
 #include "surveillance/KVService/AAMConfig.h"
 
 class KVAAMChannelManager;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 
 class AudioOutputCtrlInterface : public virtual JRPCControllerInterface {
  public:

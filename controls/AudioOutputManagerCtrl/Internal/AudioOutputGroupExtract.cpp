@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputControllerGroup.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 
 template <class Read>
 int32_t AudioOutputControllerGroup::extract(const char* parameters, Read read) {

@@ -1,7 +1,7 @@
 // AudioOutputGroupLocalAAM.cpp - the group's local audio access manager and its settings.
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputControllerGroup.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "surveillance/KVService/KVAAMChannelManager.h"
 
 int32_t AudioOutputControllerGroup::localAAMBoard() { return manager ? manager->getBoard() : -1; }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 
 class EventManagerControl : public virtual JRPCControllerInterface {
  public:

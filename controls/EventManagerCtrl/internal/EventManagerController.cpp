@@ -6,11 +6,11 @@
 
 #include "controls/EventManagerCtrl/internal/EventNotifier.h"
 #include "kvapi/kvevent/JEventController.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCNotifyWithContext.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 

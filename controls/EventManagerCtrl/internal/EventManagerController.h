@@ -24,11 +24,11 @@
 #include <string>
 
 #include "controls/EventManagerCtrl/internal/EventManagerControl.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JRPCEventMsg.h"
-#include "kvapi/kvutils/JRPCNotify.h"
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/JThreadedQueue.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JRPCEventMsg.h"
+#include "kvapi/kvutils/jrpc/JRPCNotify.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/jthread/JThreadedQueue.h"
 
 class EventNotifier;
 class JEventController;

@@ -3,13 +3,13 @@
 
 #include <memory>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCClientNotify.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JRPCRemoteError.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 #include "surveillance/KVService/Common/VariableList.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "controls/MonitorManagerCtrl/internal/MonitorManagerControl2.h"
-#include "kvapi/kvutils/JRPCController.h"
+#include "kvapi/kvutils/jrpc/JRPCController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMOsd.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMSource.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "kvapi/kvstream/network/ServerController.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/TextCase.h"
-#include "kvapi/kvutils/VideoFormatCode.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/TextCase.h"
+#include "kvapi/kvutils/core/VideoFormatCode.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 namespace {

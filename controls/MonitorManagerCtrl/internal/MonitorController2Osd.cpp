@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JUTF8Codec.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 #include "surveillance/KVService/Common/VariableList.h"
 
 namespace {

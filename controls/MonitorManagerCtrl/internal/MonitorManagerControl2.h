@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 #include "platform/kernel/base/types.h"
 
 class MonitorManagerControl2 : public virtual JRPCControllerInterface {

@@ -21,9 +21,9 @@
 #include <string>
 
 #include "controls/StorageAccessManagerCtrl/Internal/StorageAccessController.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class FileOutput;
 class JRPCClient;

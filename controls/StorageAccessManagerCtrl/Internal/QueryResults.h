@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 // One stored result with its cursor.
 class QueryResult {

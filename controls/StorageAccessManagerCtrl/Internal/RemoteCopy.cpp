@@ -11,13 +11,13 @@
 #include "controls/StorageAccessManagerCtrl/Internal/StorageManagerInterface.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileOutput.h"
-#include "kvapi/kvutils/FileSystem.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCClientNotify.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JTCPSocket.h"
+#include "kvapi/kvutils/base/FileSystem.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 
 namespace {
 

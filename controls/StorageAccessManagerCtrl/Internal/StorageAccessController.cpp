@@ -4,14 +4,14 @@
 
 #include "controls/StorageAccessManagerCtrl/Internal/StorageManagerInterface.h"
 #include "controls/StorageAccessManagerCtrl/Internal/StorageResultHolders.h"
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/core/TextCase.h"
 #include "kvapi/kvarchiveutils/StorageQuery.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCClientNotify.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 

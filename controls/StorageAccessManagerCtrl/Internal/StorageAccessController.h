@@ -20,7 +20,7 @@
 
 #include "controls/StorageAccessManagerCtrl/Internal/QueryResults.h"
 #include "controls/StorageAccessManagerCtrl/Internal/StorageAccessCtrlInterface.h"
-#include "kvapi/kvutils/JRPCController.h"
+#include "kvapi/kvutils/jrpc/JRPCController.h"
 
 class JParams;
 class JTime;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 
 class StorageAccessCtrlInterface : public virtual JRPCControllerInterface {
  public:

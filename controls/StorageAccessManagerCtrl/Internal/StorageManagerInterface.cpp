@@ -1,11 +1,11 @@
 #include "controls/StorageAccessManagerCtrl/Internal/StorageManagerInterface.h"
 
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class JRPCClient;
 class JRPCObject;

@@ -17,9 +17,9 @@
 #include "kvapi/kvarchiveutils/AlarmLog.h"
 #include "kvapi/kvarchiveutils/ProtectedLog.h"
 #include "kvapi/kvarchiveutils/StorageSearchResultSet.h"
-#include "kvapi/kvutils/jrpc_map.h"
-#include "kvapi/kvutils/jrpc_set.h"
-#include "kvapi/kvutils/jrpc_vector.h"
+#include "kvapi/kvutils/jrpc/jrpc_map.h"
+#include "kvapi/kvutils/jrpc/jrpc_set.h"
+#include "kvapi/kvutils/jrpc/jrpc_vector.h"
 
 using AlarmNamesSet = jrpc_set<std::string>;
 using SourceMap = jrpc_map<std::string, jrpc_vector<int32_t>>;

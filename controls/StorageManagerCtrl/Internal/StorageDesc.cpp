@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/core/TextCase.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JRPCObject.h"
-#include "kvapi/kvutils/jrpc_vector.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
+#include "kvapi/kvutils/jrpc/jrpc_vector.h"
 
 class StorageDesc : public JRPCObject {
  public:

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 
 class StorageManagerControl : public virtual JRPCControllerInterface {
  public:

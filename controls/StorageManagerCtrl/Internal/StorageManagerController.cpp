@@ -5,16 +5,16 @@
 #include <cstring>
 #include <memory>
 
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCClientNotify.h"
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "kvapi/kvutils/JVariant.h"
-#include "kvapi/kvutils/jrpc_vector.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
+#include "kvapi/kvutils/jrpc/jrpc_vector.h"
 
 namespace {
 

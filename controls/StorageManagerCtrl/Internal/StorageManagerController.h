@@ -23,7 +23,7 @@
 
 #include "controls/StorageManagerCtrl/Internal/StorageDesc.h"
 #include "controls/StorageManagerCtrl/Internal/StorageManagerControl.h"
-#include "kvapi/kvutils/JRPCController.h"
+#include "kvapi/kvutils/jrpc/JRPCController.h"
 
 class StorageManagerController : public StorageManagerControl, public JRPCController {
  public:

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "controls/VideoEquipmentManagerCtrl/internal/VideoEquipmentCtrlInterface.h"
-#include "kvapi/kvutils/RPCCallingController.h"
+#include "kvapi/kvutils/jrpc/RPCCallingController.h"
 
 class JParams;
 

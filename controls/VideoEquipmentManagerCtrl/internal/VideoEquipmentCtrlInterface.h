@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 
 class VideoEquipmentCtrlInterface : public virtual JRPCControllerInterface {
  public:

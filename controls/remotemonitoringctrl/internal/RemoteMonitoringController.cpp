@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/AlarmLimitParams.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/jrpc/AlarmLimitParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace {
 

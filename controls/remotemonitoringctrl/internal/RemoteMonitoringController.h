@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "controls/remotemonitoringctrl/internal/RemoteMonitoringCtrlInterface.h"
-#include "kvapi/kvutils/RPCCallingController.h"
+#include "kvapi/kvutils/jrpc/RPCCallingController.h"
 
 class JVariant;
 

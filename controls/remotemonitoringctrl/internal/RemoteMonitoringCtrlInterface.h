@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JRPCControllerInterface.h"
+#include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
 
 class RemoteMonitoringCtrlInterface : public virtual JRPCControllerInterface {
  public:

@@ -14,10 +14,10 @@
 #include "kvapi/kviofilters/ASFIO/ASFInput.h"
 #include "kvapi/kviofilters/ASFIO/ASFReadFully.h"
 #include "kvapi/kviofilters/ASFIO/ASFStreamFormats.h"
-#include "kvapi/kvutils/FileViews.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/FileViews.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

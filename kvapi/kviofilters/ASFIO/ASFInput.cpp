@@ -7,9 +7,9 @@
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/ASFIO/ASFReadFully.h"
 #include "kvapi/kviofilters/FileReadAhead.h"
-#include "kvapi/kvutils/AlignedMemory.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
 #include "kvapi/kviofilters/ASFIO/ASFStreamFormats.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/AlignedMemory.h"
-#include "kvapi/kvutils/JDirectIOSocket.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
+#include "kvapi/kvutils/jfastio/JDirectIOSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "kvapi/kviofilters/FileOutput.h"
-#include "kvapi/kvutils/JFastIOSocket.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 
 class ASFFileInfo;
 class JSocket;

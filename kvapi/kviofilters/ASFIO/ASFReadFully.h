@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 // Reads until `size` bytes are in `buffer` or the socket reports the end (a read of 0 or less);
 // returns the bytes read. Raises the socket's errors.

@@ -10,8 +10,8 @@
 #include "kvapi/kviofilters/ASFIO/ASFInput.h"
 #include "kvapi/kviofilters/FileReadAhead.h"
 #include "kvapi/kviofilters/RepairListener.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

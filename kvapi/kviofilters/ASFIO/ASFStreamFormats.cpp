@@ -6,7 +6,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFByteReader.h"
 #include "kvapi/kviofilters/ASFIO/ASFByteWriter.h"
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
-#include "kvapi/kvutils/doubleToFraction.h"
+#include "kvapi/kvutils/core/doubleToFraction.h"
 
 namespace {
 

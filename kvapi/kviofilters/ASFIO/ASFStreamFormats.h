@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 // The type-specific data of a video descriptor at `framesPerSecond`.
 std::vector<uint8_t> asfVideoTypeData(const StreamInfo* descriptor, double framesPerSecond);

@@ -8,8 +8,8 @@
 
 #include "kvapi/kviofilters/AVIIO/AVIInput.h"
 #include "kvapi/kviofilters/AVIIO/AVIStreamChunk.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

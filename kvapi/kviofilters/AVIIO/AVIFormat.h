@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 inline constexpr uint32_t kRiffId = fourCC("RIFF");
 inline constexpr uint32_t kListId = fourCC("LIST");

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/kviofilters/AVIIO/AVIFormat.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "kvapi/kviofilters/AVIIO/AVIFormat.h"
 #include "kvapi/kviofilters/AVIIO/AVIStreamChunk.h"
 #include "kvapi/kviofilters/FileReadAhead.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "kvapi/kviofilters/AVIIO/AVIFileInfo.h"
 #include "kvapi/kviofilters/AVIIO/AVIHeaderBuilder.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 namespace {
 

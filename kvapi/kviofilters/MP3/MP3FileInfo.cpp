@@ -9,10 +9,10 @@
 #include "kvapi/kviofilters/MP3/MP3Format.h"
 #include "kvapi/kviofilters/MP3/MP3IndexTrailer.h"
 #include "kvapi/kviofilters/MP3/MP3Input.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/kviofilters/MP3/MP3Format.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "kvapi/kviofilters/MP3/MP3FileInfo.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMP3.h"
-#include "kvapi/kvutils/TextFormat.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "kvapi/kviofilters/MP3/MP3Format.h"
 #include "kvapi/kviofilters/MP3/MP3Id3v1Tag.h"
 #include "kvapi/kviofilters/MP3/MP3IndexTrailer.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "kvapi/kviofilters/WAVEIO/WAVEFormat.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEInput.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 inline constexpr uint32_t kWaveRiffId = fourCC("RIFF");
 inline constexpr uint32_t kWaveFormType = fourCC("WAVE");

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kvapi/kviofilters/WAVEIO/WAVEFileInfo.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace {
 

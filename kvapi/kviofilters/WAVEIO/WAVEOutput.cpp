@@ -8,9 +8,9 @@
 
 #include "kvapi/kviofilters/WAVEIO/WAVEFileInfo.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEFormat.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 namespace {
 

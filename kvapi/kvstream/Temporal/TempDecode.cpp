@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "kvapi/kvcodec/TemporalDecoder.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 inline constexpr uint32_t kCodecKvv2 = fourCC("KVV2");
 

@@ -3,7 +3,7 @@
 
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class TemporalStage : public SoftSucker, public SoftCam, public JThread {
  public:

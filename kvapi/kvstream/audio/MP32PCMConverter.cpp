@@ -7,9 +7,9 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/audio/audioFrameGeometry.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JMP3Decoder.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/mp3/JMP3Decoder.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

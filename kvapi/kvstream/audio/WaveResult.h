@@ -5,7 +5,7 @@
 // Thread safety: reentrant.
 #pragma once
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/winmm/mmsystem.h"
 
 // Throws JSysError* `function` with `result` | 0xC0000000 unless `result` is 0.

@@ -6,12 +6,12 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/audio/WaveResult.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMP3Encoder.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/StreamInfo.h"
-#include "kvapi/kvutils/js_publish.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/mp3/JMP3Encoder.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/js_publish.h"
 
 namespace {
 

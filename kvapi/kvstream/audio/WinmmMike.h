@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/Mike.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "platform/winmm/mmsystem.h"
 
 class JMP3Encoder;

@@ -11,11 +11,11 @@
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/audio/WaveResult.h"
 #include "kvapi/kvstream/audio/stretchFrames.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMP3Decoder.h"
-#include "kvapi/kvutils/JPLL.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/mp3/JMP3Decoder.h"
+#include "kvapi/kvutils/core/JPLL.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

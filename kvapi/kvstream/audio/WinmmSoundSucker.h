@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/SoundSucker.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "platform/winmm/mmsystem.h"
 
 class JMP3Decoder;

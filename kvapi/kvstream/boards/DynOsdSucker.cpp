@@ -9,10 +9,10 @@
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvstream/boards/StOsdPixmap.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "kvapi/kvstream/boards/OsdPixmap.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class JStream;
 class KorvaneChannel;

@@ -20,9 +20,9 @@
 
 #include "kvapi/kvstream/core/Camera.h"
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class KorvaneChannel;
 

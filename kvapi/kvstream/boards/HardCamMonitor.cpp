@@ -3,11 +3,11 @@
 
 #include "kvapi/kvstream/boards/HardCam.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 
 namespace {
 

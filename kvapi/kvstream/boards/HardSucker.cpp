@@ -4,8 +4,8 @@
 #include "kvapi/kvstream/boards/BoardParameter.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/audio/volumeToLevel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

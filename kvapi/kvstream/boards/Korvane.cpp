@@ -7,9 +7,9 @@
 #include "kvapi/kvstream/boards/BoardParameterControl.h"
 #include "kvapi/kvstream/boards/KorvaneBoardRecords.h"
 #include "kvapi/kvstream/boards/StellaneFormatCodes.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/VideoFormatCode.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/VideoFormatCode.h"
 #include "platform/win32.h"
 
 using namespace korvane_ioctl;

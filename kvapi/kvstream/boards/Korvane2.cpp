@@ -7,8 +7,8 @@
 #include "kvapi/kvstream/boards/Korvane2AudioFormat.h"
 #include "kvapi/kvstream/boards/KorvaneBoardRecords.h"
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/win32.h"
 
 using namespace korvane2_ioctl;

@@ -4,8 +4,8 @@
 
 #include "kvapi/kvstream/boards/Korvane2.h"
 #include "kvapi/kvstream/boards/KorvaneBoardRecords.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 using namespace korvane2_ioctl;
 

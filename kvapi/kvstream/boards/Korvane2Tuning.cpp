@@ -4,7 +4,7 @@
 #include "kvapi/kvstream/boards/BoardParameter.h"
 #include "kvapi/kvstream/boards/Korvane2.h"
 #include "kvapi/kvstream/boards/KorvaneBoardRecords.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/win32.h"
 
 using namespace korvane2_ioctl;

@@ -1,7 +1,7 @@
 // KorvaneBase.cpp - the base device's memory requests.
 #include "kvapi/kvstream/boards/KorvaneBase.h"
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/boards/KorvaneBaseIoctl.h"
 
 using namespace korvane_base_ioctl;

@@ -4,11 +4,11 @@
 #include "kvapi/kvstream/boards/BoardParameter.h"
 #include "kvapi/kvstream/boards/KorvaneDeviceFile.h"
 #include "kvapi/kvstream/boards/OsdPixmap.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 
 #include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvstream/base/VideoCtl.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/JTraceableObject.h"
-#include "kvapi/kvutils/js_block.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/jstreambuffer/js_block.h"
 #include "platform/winmm/mmsystem.h"
 
 class BoardParameterSet;

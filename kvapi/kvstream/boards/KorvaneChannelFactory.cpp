@@ -5,7 +5,7 @@
 #include "kvapi/kvstream/boards/Korvane2.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/Stellane.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 KorvaneChannel* createBoardChannel(int32_t kind, int32_t number, uint32_t* traceMask, const std::string& name,
                                    const std::string* expectedVersions) {

@@ -6,9 +6,9 @@
 #include "kvapi/kvstream/boards/KorvaneChannelFactory.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/core/StreamMemoryProviders.h"
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/boards/detection_keys.h"
 #include "platform/registry/registry.h"
 

@@ -1,7 +1,7 @@
 // KorvaneDeviceFile.cpp - CreateFile and DeviceIoControl for the board drivers.
 #include "kvapi/kvstream/boards/KorvaneDeviceFile.h"
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/boards/deviceio.h"
 #include "platform/win32.h"
 

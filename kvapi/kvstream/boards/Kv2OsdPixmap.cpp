@@ -5,6 +5,7 @@
 
 #include "kvapi/kvstream/boards/OsdPixmapBmp.h"
 #include "kvapi/kvstream/boards/OsdPixmapRaster.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include FT_BITMAP_H
 #include FT_SIZES_H
 
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 #include "platform/win32.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // StellaneFormatCodes.cpp - the table from video format codes to device codes.
 #include "kvapi/kvstream/boards/StellaneFormatCodes.h"
 
-#include "kvapi/kvutils/VideoFormatCode.h"
+#include "kvapi/kvutils/core/VideoFormatCode.h"
 
 namespace {
 

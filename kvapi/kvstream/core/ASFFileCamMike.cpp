@@ -4,10 +4,10 @@
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <memory>
 
 #include "kvapi/kvstream/core/DoubleCam.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class FileInput;
 class JFileSocket;

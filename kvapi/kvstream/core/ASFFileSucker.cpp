@@ -8,13 +8,13 @@
 #include "kvapi/kviofilters/FileOutput.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JThreadErrorListener.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/StreamInfo.h"
-#include "kvapi/kvutils/safeVsnprintf.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JThreadErrorListener.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/core/safeVsnprintf.h"
 
 namespace {
 

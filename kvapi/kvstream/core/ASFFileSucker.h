@@ -23,8 +23,8 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/core/DoubleSucker.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class FileOutput;
 class JError;

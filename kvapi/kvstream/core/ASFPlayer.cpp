@@ -4,7 +4,7 @@
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kviofilters/StreamRecord.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 ASFPlayer::ASFPlayer(JFileSocket* file, bool loop, const uint32_t* firstFrame, uint32_t words, bool signalWrap,
                      Readers readers)

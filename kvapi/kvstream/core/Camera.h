@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JTraceableObject.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 
 class Camera : public JStream, public JTraceableObject {
  public:

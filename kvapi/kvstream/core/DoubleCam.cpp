@@ -1,7 +1,7 @@
 // DoubleCam.cpp - the two parts of a video and audio producer and their text control.
 #include "kvapi/kvstream/core/DoubleCam.h"
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 DoubleCam::DoubleCam(uint32_t* traceMask, const char* name) : Camera(traceMask, name), Mike(traceMask, name) {}
 

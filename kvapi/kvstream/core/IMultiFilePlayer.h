@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class IMultiFilePlayer {
  public:

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "kvapi/kvstream/core/StreamMemoryProviders.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/js_publish.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jstreambuffer/js_publish.h"
 #include "platform/win32.h"
 
 namespace {

@@ -23,10 +23,10 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/base/VideoCtl.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JVector.h"
-#include "kvapi/kvutils/StreamInfo.h"
-#include "kvapi/kvutils/js_buffer.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jcontainers/JVector.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/js_buffer.h"
 
 class StreamClient;
 

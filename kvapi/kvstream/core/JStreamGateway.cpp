@@ -2,8 +2,8 @@
 #include "kvapi/kvstream/core/JStreamGateway.h"
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/win32.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 void Mike::getAudioInfo(AudioInfo& out) {
   out = AudioInfo{};

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JTraceableObject.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 
 class Mike : public JStream, public JTraceableObject {
  public:

@@ -27,10 +27,10 @@
 
 #include "kvapi/kviofilters/MultiFileInput.h"
 #include "kvapi/kvstream/core/IMultiFilePlayer.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JSemaphore.h"
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JSemaphore.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 
 class FileInfo;
 class FileInput;

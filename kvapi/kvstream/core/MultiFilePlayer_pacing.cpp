@@ -6,9 +6,9 @@
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/MultiFilePlayer.h"
 #include "kvapi/kvstream/core/MultiFilePlayer_internal.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 using namespace multi_file_player;
 

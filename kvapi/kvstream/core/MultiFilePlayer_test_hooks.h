@@ -4,7 +4,7 @@
 // Product code never includes this header.
 #pragma once
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace kvtest {
 

@@ -2,7 +2,7 @@
 #include "kvapi/kvstream/core/SoftCam.h"
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

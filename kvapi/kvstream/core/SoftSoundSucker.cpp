@@ -6,8 +6,8 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 SoftSoundSucker::~SoftSoundSucker() { std::free(info); }
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 SoftSucker::~SoftSucker() { std::free(info); }
 

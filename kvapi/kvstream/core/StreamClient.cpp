@@ -2,9 +2,9 @@
 #include "kvapi/kvstream/core/StreamClient.h"
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/js_read.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jstreambuffer/js_read.h"
 #include "platform/win32.h"
 
 // What a read accepts: masked, a tag AND mask equal to value; else tag 0 = any, or that tag.

@@ -18,8 +18,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/js_buffer.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jstreambuffer/js_buffer.h"
 
 class JStream;
 struct FrameFilter;

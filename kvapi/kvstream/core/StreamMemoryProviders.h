@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kvapi/kvutils/js_block.h"
+#include "kvapi/kvutils/jstreambuffer/js_block.h"
 
 class StreamMemoryProvider {
  public:

@@ -8,12 +8,12 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/network/NetLog.h"
 #include "kvapi/kvstream/network/PredictiveNetBuffer.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JSVCSocket.h"
-#include "kvapi/kvutils/JSocket.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
+#include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 
 #include "kvapi/kvstream/core/Camera.h"
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/JSocket.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class JRPCClient;
 class PredictiveNetBuffer;

@@ -3,8 +3,8 @@
 
 #include <cstdarg>
 
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/safeVsnprintf.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/safeVsnprintf.h"
 
 void netLog(int level, const JTraceableObject* who, const char* file, int line, const char* format, ...) {
   char text[2048];

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JTraceableObject.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 
 void netLog(int level, const JTraceableObject* who, const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -9,13 +9,13 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/network/NetDatagram.h"
 #include "kvapi/kvstream/network/NetLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JSockAddr.h"
-#include "kvapi/kvutils/JSocket.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/base/JSockAddr.h"
+#include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

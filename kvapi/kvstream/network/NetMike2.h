@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/core/Mike.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class JRPCClient;
 class JSocket;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kvapi/kvstream/network/NetLog.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

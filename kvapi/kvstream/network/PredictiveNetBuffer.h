@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 class JTraceableObject;
 

@@ -1,9 +1,9 @@
 // ReceiverQueueSetting.cpp - the queue values under SOFTWARE\Korvane.
 #include "kvapi/kvstream/network/ReceiverQueueSetting.h"
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 
 bool receiverQueue(const char* name, uint32_t fallback, uint32_t* value, bool* fromRegistry) {
   try {

@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JVector.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/jcontainers/JVector.h"
 
 class JParams;
 class JSocket;

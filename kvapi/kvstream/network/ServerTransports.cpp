@@ -5,16 +5,16 @@
 
 #include "kvapi/kvstream/network/NetLog.h"
 #include "kvapi/kvstream/network/SvcSelector.h"
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JIPMulticastSocket.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JSVCAddr.h"
-#include "kvapi/kvutils/JSVCMulticastSocket.h"
-#include "kvapi/kvutils/JUDPSocket.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/jatm/JSVCAddr.h"
+#include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace {
 

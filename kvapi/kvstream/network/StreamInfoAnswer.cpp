@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 StreamInfo* streamInfoFromAnswer(const JParams& answer) {
   uint8_t* bytes = nullptr;

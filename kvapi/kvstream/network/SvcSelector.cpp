@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "kvapi/kvstream/network/NetLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSVCSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
 
 namespace {
 

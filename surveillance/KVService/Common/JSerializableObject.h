@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/Common/FieldDescriptor.h"
 #include "surveillance/KVService/Common/VariableList.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/core/TextCase.h"
 
 void copyTextField(char* field, size_t capacity, const char* text, bool append) {
   const size_t start = append ? std::strlen(field) : 0;

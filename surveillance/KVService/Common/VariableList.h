@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 class VariableList {
  public:

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JRPCRemoteError.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/TypeName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"

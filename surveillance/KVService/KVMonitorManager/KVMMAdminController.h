@@ -40,7 +40,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JRPCService.h"
+#include "kvapi/kvutils/jrpc/JRPCService.h"
 
 class JParams;
 class KVMMChannelManager;

@@ -2,8 +2,8 @@
 // describing, switching to one, and changing one item's on-screen texts.
 #include <cstdio>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMAdminController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/SchedulerMessage.h"

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/ModelType.h"
-#include "kvapi/kvutils/ProtocolName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/sysinfo/ModelType.h"
+#include "kvapi/kvutils/core/ProtocolName.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMAdminController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/SchedulerMessage.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMAdminController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
@@ -33,7 +33,6 @@ void copyName(char* out, const char* text, size_t bound) {
   if (length != 0) std::memcpy(out, text, length);
   out[length] = '\0';
 }
-
 
 }  // namespace
 

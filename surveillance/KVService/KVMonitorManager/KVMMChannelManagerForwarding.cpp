@@ -1,5 +1,5 @@
 // KVMMChannelManagerForwarding.cpp - the administration service's view of the current cycle.
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMAdminController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "platform/kernel/pointerkeys.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"

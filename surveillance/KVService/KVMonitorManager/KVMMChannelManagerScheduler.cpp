@@ -4,9 +4,9 @@
 #include <string>
 
 #include "kvapi/kvstream/core/ASFPlayer.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 

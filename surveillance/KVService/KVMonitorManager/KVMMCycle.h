@@ -41,10 +41,10 @@
 #include <list>
 #include <vector>
 
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "surveillance/KVService/Common/JSerializableObject.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMOsd.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMSource.h"

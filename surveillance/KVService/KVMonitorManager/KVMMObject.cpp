@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMEventsWatcher.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JTraceableObject.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 
 class JEventController;
 class KVMMChannelManager;

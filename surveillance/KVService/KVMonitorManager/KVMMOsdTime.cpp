@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kvapi/kvutils/CivilCalendar.h"
+#include "kvapi/kvutils/jtime/CivilCalendar.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include <string>
 
-#include "kvapi/kvutils/JSplitTime.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMOsd.h"
 
 class KVMMOsd::KVMMOsdTime : public JLocalSplitTime {

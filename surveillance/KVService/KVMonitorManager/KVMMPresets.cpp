@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresetPictures.h"
 

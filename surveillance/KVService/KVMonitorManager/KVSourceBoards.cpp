@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 
 namespace KVSourceBoards {
 namespace {

@@ -2,9 +2,9 @@
 // camera reports.
 #include <memory>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "platform/kernel/pointerkeys.h"
 #include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/ModelType.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/sysinfo/ModelType.h"
 #include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "surveillance/KVService/KVMonitorManager/KVSourceBoards.h"

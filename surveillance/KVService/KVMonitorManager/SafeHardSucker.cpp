@@ -7,9 +7,9 @@
 
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMOsdTime.h"
 #include "surveillance/KVService/KVMonitorManager/SafeHardSucker.h"
 

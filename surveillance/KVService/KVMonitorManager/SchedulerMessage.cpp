@@ -1,7 +1,7 @@
 // SchedulerMessage.cpp - message construction, numbering, names and ordering.
 #include "surveillance/KVService/KVMonitorManager/SchedulerMessage.h"
 
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "surveillance/KVService/KVMonitorManager/MessageListRemoval.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <functional>
 #include <list>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JSemaphore.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JSemaphore.h"
 #include "surveillance/KVService/KVMonitorManager/SchedulerMessage.h"
 
 class SchedulerQueue {

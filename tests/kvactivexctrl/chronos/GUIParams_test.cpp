@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/kvactivexctrl/chronos/FakeGroup.h"
 #include "tests/support/LogCapture.h"
 

@@ -21,7 +21,7 @@
 #include "tests/controls/ArchiveServerCtrl/internal/FakeArchivePeers.h"
 #include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"
 #include "platform/com/ContainerSite.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "tests/common/PersistRoundTrip.h"
 #include "tests/common/ControlLibraryTest.h"
 #include "tests/platform/com/AtlTestSinks.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/KVErrorCodes.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "tests/common/MessagePump.h"
 #include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kvactivexctrl/kvmonitorcontroller/IKVMonitorManagerCtrl2.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/com/automation/bstr.h"
 #include "platform/com/runtime/connpoint.h"
 #include "platform/com/runtime/marshal.h"

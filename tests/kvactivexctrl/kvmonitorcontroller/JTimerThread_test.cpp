@@ -8,8 +8,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "kvapi/kvutils/JError.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

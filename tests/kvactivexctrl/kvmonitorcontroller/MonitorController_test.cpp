@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JTCPSocket.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ThrownText.h"

@@ -6,7 +6,7 @@
 #include "kvactivexctrl/kvmonitorcontroller/MonitorRequestText.h"
 #include "kvactivexctrl/kvmonitorcontroller/MonitorSocketError.h"
 #include "kvactivexctrl/kvmonitorcontroller/OsdColour.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/win32.h"
 
 namespace {

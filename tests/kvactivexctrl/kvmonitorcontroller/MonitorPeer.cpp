@@ -3,10 +3,10 @@
 
 #include <chrono>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JTCPSocket.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvutils/StreamInfo.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/com/base/Utf8.h"
 #include "platform/com/atlextent.h"
 #include "platform/com/typeinfo/classinfo.h"

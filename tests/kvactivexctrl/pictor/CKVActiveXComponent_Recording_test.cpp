@@ -16,9 +16,11 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvutils/StreamInfo.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/com/automation/bstr.h"
+#include "kvapi/kviofilters/FileInput.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 #include "platform/com/olepicture.h"
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_test_hooks.h"

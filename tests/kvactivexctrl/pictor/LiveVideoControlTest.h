@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvutils/StreamInfo.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/gdi/test_hooks.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"

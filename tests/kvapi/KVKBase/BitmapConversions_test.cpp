@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/kvapi/KVKBase/ConverterFixture.h"
 #include "tests/support/LogCapture.h"
 

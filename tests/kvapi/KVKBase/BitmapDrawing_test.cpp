@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvapi/KVKBase/Bitmap.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "kvapi/KVKBase/Bitmap.h"
 #include "kvapi/KVKBase/ThresholdFilter.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

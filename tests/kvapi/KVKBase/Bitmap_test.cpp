@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvapi/KVKBase/expCurve.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

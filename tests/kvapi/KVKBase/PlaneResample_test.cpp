@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kvapi/KVKBase/Plane.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

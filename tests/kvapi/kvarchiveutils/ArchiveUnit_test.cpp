@@ -11,7 +11,7 @@
 #include "Mp3Slices.h"
 #include "kvapi/kvarchiveutils/ArchiveProgress.h"
 #include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/support/LogCapture.h"
 

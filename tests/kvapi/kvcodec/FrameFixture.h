@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/kvapi/kvcodec/PlaneDecoder.h"
 
 // Fills every subband with pseudo-random levels (zeros, runs and escapes; never a lone +-1, which

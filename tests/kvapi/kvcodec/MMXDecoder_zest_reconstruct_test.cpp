@@ -10,7 +10,7 @@
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/cpuSimdLevel.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/platform/registry/registry_fixture.h"
 

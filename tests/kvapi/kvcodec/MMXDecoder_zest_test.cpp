@@ -13,7 +13,7 @@
 #include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "tests/kvapi/kvcodec/FrameFixture.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/LogCapture.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 

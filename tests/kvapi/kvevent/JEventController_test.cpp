@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/kernel/sync.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "kvapi/kviofilters/WAVEIO/WAVEFileInfo.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEInput.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvapi/kviofilters/FileInfo_test_hooks.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 
 namespace {

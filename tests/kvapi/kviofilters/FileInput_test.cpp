@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kvapi/kviofilters/FileInfo.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 #include "tests/support/LogCapture.h"
 

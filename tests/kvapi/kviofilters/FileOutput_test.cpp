@@ -9,7 +9,7 @@
 
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 
 namespace {

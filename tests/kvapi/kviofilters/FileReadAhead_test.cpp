@@ -14,9 +14,9 @@
 
 #include "kvapi/kviofilters/AVIIO/AVIInput.h"
 #include "kvapi/kviofilters/AVIIO/AVIOutput.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 
 namespace {

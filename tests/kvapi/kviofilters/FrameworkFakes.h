@@ -16,8 +16,8 @@
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kviofilters/FileOutput.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace frametest {
 

@@ -17,7 +17,7 @@
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kviofilters/FileSequence.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace scripted {
 

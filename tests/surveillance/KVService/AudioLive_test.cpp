@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JMixer.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jmixer/JMixer.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "platform/winmm/mixer_test_hooks.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IAudio.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"

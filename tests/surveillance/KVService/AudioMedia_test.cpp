@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IAudio.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 

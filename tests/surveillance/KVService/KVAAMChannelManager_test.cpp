@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JUDPSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "platform/registry/test_hooks.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "surveillance/KVService/SecurityProvider/Common/IProviderClient.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JEventLogRecord.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "tests/platform/eventlog/eventlog_fixture.h"
 #include "tests/support/LogCapture.h"
 

@@ -12,8 +12,8 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/StreamClient.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "surveillance/KVService/SilenceBlocks.h"
 #include "tests/platform/registry/registry_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/network/ServerController.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/kvapi/kvstream/network/NetTest.h"
 #include "tests/support/ThrownText.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/tools/kvvideoserver/DecodedField.h"
 #include "tests/tools/kvvideoserver/StreamReceivers.h"
 #include "tools/kvvideoserver/TestPattern.h"

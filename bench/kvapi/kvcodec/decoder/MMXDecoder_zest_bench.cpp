@@ -32,7 +32,7 @@
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/PictureFields.h"
-#include "kvapi/kvutils/AlignedMemory.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
 
 namespace kvbench {
 namespace {

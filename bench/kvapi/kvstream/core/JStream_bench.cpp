@@ -25,7 +25,7 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/StreamClient.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 
 #include "kvapi/kvstream/network/NetCam.h"
 #include "kvapi/kvstream/core/StreamClient.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JUDPSocket.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "tests/peers/NetFrames.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // CKVError.cpp - the one-slot error mailbox.
 #include "kvactivexctrl/pictor/internal/base/CKVError.h"
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/kernel/debugout.h"
 
 CKVError::CKVError() = default;

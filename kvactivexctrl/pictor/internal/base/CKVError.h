@@ -15,9 +15,9 @@
 
 #include <atomic>
 
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "platform/win32.h"
 
 class CKVError : public JThread {

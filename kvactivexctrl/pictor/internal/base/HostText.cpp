@@ -1,7 +1,7 @@
 // HostText.cpp - host texts to UTF-8.
 #include "kvactivexctrl/pictor/internal/base/HostText.h"
 
-#include "kvapi/kvutils/JUTF8Codec.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 
 std::string hostTextUtf8(const WCHAR* text) {
   if (text == nullptr) return std::string();

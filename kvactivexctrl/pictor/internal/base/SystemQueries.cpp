@@ -1,7 +1,7 @@
 // SystemQueries.cpp - the operating-system code, the processor speed and disk free space.
 #include "kvactivexctrl/pictor/internal/base/SystemQueries.h"
 
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/files/filesystem.h"
 #include "platform/kernel/version.h"
 #include "platform/registry/registry.h"

@@ -12,16 +12,10 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/OsdPixmap.h"
 #include "kvapi/kvstream/audio/PCM2MP3Converter.h"
-#include "kvactivexctrl/pictor/internal/boards/KVBoardColours.h"
-#include "kvapi/kvstream/boards/HardSucker.h"
-#include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvstream/boards/OsdPixmap.h"
-#include "kvapi/kvstream/audio/PCM2MP3Converter.h"
 #include "kvapi/kvstream/Temporal/TempDecode.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

@@ -6,10 +6,8 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/boards/KVBoard.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvactivexctrl/pictor/internal/boards/KVBoard.h"
-#include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JVector.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jcontainers/JVector.h"
 
 class JStream;
 class KVBoard;

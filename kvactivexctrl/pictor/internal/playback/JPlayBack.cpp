@@ -3,8 +3,8 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvstream/audio/WinmmSoundSucker.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 JPlayBack::JPlayBack() { open(true); }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 struct BitmapInfo32::Block {
   BITMAPINFO info;  // its first palette entry holds the red mask

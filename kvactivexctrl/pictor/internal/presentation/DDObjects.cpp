@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

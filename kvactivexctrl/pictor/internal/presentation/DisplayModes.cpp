@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 uint32_t displayModeAt(JModeList& modes, int32_t index) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(modes.at(index)));

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JVector.h"
+#include "kvapi/kvutils/jcontainers/JVector.h"
 #include "platform/ddraw/ddraw.h"
 
 using JModeList = JVector<void>;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

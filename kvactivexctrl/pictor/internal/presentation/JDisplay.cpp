@@ -2,7 +2,7 @@
 #include "kvactivexctrl/pictor/internal/presentation/JDisplay.h"
 
 #include "kvactivexctrl/pictor/internal/presentation/StretchToWindow.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/user/metrics.h"
 #include "platform/user/window.h"
 

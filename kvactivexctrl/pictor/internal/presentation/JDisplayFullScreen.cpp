@@ -1,6 +1,6 @@
 // JDisplayFullScreen.cpp - entering and leaving full screen, on a window or on the whole screen.
 #include "kvactivexctrl/pictor/internal/presentation/JDisplay.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/user/metrics.h"
 #include "platform/user/window.h"
 

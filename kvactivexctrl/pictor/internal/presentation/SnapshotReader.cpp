@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "kvactivexctrl/pictor/internal/base/YCbCrSamples.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "common/KVErrorCodes.h"
 #include "common/KVErrorFromSystemCode.h"
 #include "kvapi/kvstream/core/ASFFileSucker.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFastIOSocket.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -5,11 +5,8 @@
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvactivexctrl/pictor/internal/sources/HardSourceAddress.h"
 #include "kvapi/kvstream/audio/WinmmMike.h"
-#include "kvactivexctrl/pictor/internal/sources/HardSourceAddress.h"
-#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvstream/audio/WinmmMike.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 CAHardSource::CAHardSource(const char* url) : CASource(url) {
   category = KV_SC_HARDWARE;

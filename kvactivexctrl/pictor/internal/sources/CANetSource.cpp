@@ -7,10 +7,8 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 CANetSource::CANetSource(const char* url, int32_t addressCode)
     : CASource(url),

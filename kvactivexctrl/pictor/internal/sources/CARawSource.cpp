@@ -8,9 +8,6 @@
 #include "kvactivexctrl/pictor/internal/sources/RawSourceNumber.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvactivexctrl/pictor/internal/sources/RawSourceNumber.h"
-#include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
-#include "kvapi/kvstream/core/JStream.h"
 
 CARawSource::CARawSource(const char* text) : CASource((std::string("jstream://") + (text ? text : "")).c_str()) {
   const int32_t number = rawSourceNumber(text);

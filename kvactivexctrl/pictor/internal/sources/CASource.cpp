@@ -2,7 +2,7 @@
 #include "kvactivexctrl/pictor/internal/sources/CASource.h"
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 CASource::CASource(const char* url) { setUrl(url); }
 

@@ -14,9 +14,9 @@
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/MultiFilePlayer.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "kvactivexctrl/pictor/internal/sources/CASource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class FileInput;
 class MultiFilePlayer;

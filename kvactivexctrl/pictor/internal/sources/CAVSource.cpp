@@ -5,8 +5,8 @@
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvactivexctrl/pictor/internal/sources/CASource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/kernel/debugout.h"
 #include "platform/kernel/pointerkeys.h"
 

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "platform/win32.h"
 
 class CASource;

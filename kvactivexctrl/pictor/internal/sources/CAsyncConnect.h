@@ -10,7 +10,7 @@
 // deleting the object waits for a running connect attempt.
 #pragma once
 
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class CSource;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "kvactivexctrl/pictor/internal/sources/CAsyncConnect.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 std::string CFileSource::getProperties(int) { return std::string(); }
 

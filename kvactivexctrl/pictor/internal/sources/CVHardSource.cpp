@@ -11,13 +11,8 @@
 #include "kvactivexctrl/pictor/internal/sources/HardSourceAddress.h"
 #include "kvapi/kvstream/boards/HardCam.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvactivexctrl/pictor/internal/sources/CVSourceStandards.h"
-#include "kvactivexctrl/pictor/internal/sources/HardSourceAddress.h"
-#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvstream/boards/HardCam.h"
-#include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -12,12 +12,8 @@
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/network/NetCam.h"
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvstream/network/NetCam.h"
-#include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 

@@ -8,9 +8,6 @@
 #include "kvactivexctrl/pictor/internal/sources/RawSourceNumber.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvactivexctrl/pictor/internal/sources/RawSourceNumber.h"
-#include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
 
 CVRawSource::CVRawSource(const char* text) : CVSource((std::string("jstream://") + (text ? text : "")).c_str()) {

@@ -6,8 +6,6 @@
 
 #include "kvactivexctrl/pictor/internal/base/YCbCrSamples.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvactivexctrl/pictor/internal/base/YCbCrSamples.h"
-#include "kvapi/kvstream/core/JStream.h"
 
 namespace {
 

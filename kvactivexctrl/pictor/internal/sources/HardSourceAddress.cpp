@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvutils/DebuggerText.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/core/DebuggerText.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

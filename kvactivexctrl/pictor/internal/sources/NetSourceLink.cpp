@@ -8,11 +8,11 @@
 #include "common/KVErrorFromSystemCode.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/network/ServerController.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "kvactivexctrl/pictor/internal/sources/CVRawSource.h"
 #include "kvactivexctrl/pictor/internal/sources/SourceAddress.h"
 #include "kvactivexctrl/pictor/internal/sources/SourceAddressText.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/core/TextCase.h"
 
 bool equalsNoCaseN(const char* a, const char* b, size_t n) {
   if (a == nullptr || b == nullptr) return a == b;

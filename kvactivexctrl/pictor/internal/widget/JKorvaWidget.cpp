@@ -3,9 +3,9 @@
 
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidgetThreads.h"
 #include "kvapi/kvcodec/Decoder.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/region.h"
 

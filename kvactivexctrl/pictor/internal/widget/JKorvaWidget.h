@@ -23,8 +23,8 @@
 #include "kvactivexctrl/pictor/internal/presentation/JDisplay.h"
 #include "kvactivexctrl/pictor/internal/widget/WidgetOverlay.h"
 #include "kvactivexctrl/pictor/internal/widget/WidgetVideoSource.h"
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 
 class CAVSource;
 class CVSource;

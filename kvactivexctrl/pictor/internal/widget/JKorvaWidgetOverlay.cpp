@@ -3,8 +3,8 @@
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidgetThreads.h"
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
 

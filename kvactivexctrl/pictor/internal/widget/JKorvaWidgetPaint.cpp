@@ -7,7 +7,7 @@
 #include "kvactivexctrl/pictor/internal/presentation/SnapshotWriter.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/kvcodec/SingleFrameDecoder.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "platform/user/window.h"
 
 namespace {

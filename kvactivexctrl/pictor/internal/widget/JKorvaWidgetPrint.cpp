@@ -5,8 +5,6 @@
 
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToRgb.h"
-#include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
-#include "kvapi/KVKBase/kernels/colour/YCbCrToRgb.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/text.h"

@@ -5,12 +5,12 @@
 
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvapi/kvcodec/Decoder.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
-#include "platform/kernel/handles.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/kernel/systime.h"
+#include "platform/kernel/handles.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/window.h"
 

@@ -1,7 +1,7 @@
 // JKorvaWidgetThreads.cpp - the overlay polling thread and the end-of-file thread.
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidgetThreads.h"
 
-#include "kvapi/kvutils/JFlag.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/kernel/systime.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/messages.h"

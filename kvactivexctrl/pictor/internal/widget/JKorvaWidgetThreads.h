@@ -16,11 +16,7 @@
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvactivexctrl/pictor/internal/widget/JRateMeter.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvactivexctrl/pictor/internal/widget/FramePeriod.h"
-#include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
-#include "kvactivexctrl/pictor/internal/widget/JRateMeter.h"
-#include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 class JKorvaWidget::JRenderingThread : public JThread {
  public:

@@ -1,8 +1,8 @@
 // AudioKinds.cpp - the file and generated audio media.
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IAudio.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedFileMike.h"
 

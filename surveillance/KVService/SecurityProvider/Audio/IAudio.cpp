@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/IAudioSucker.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kvapi/kvutils/JTraceableObject.h"
-#include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
+#include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
 
 class JStream;
 class LinkNotifier;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSuckerNotify.h"
 
 namespace kvsec_provider {

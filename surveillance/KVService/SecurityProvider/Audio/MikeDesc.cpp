@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 MikeDesc::MikeDesc() : JRPCObject("SharedMike::MikeDesc") { reset(); }
 

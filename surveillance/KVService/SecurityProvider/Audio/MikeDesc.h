@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JRPCObject.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jrpc/JRPCObject.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 class JFlag;
 

@@ -1,7 +1,7 @@
 // MikeDescIdentity.cpp - when an audio source description names the same source as a request.
 #include <cstring>
 
-#include "kvapi/kvutils/TextCase.h"
+#include "kvapi/kvutils/core/TextCase.h"
 #include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // MikeDescSerialisation.cpp - an audio source description as a nested RPC object.
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 #include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
 
 namespace {

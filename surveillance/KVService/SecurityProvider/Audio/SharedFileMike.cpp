@@ -3,11 +3,11 @@
 
 #include "kvapi/kvstream/core/ASFPlayer.h"
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
-#include "kvapi/kvutils/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 
 namespace {
 

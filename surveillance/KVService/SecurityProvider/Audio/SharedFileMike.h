@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JFlag.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 
 class ASFPlayer;

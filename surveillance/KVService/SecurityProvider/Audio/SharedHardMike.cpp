@@ -8,8 +8,8 @@
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/audio/WinmmMike.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ constexpr int32_t kControlAnswerBytes = 1024;
 constexpr const char* kLeftGain = "Korvane2.MAS3587.Left Amplifier Gain=";
 constexpr const char* kRightGain = "Korvane2.MAS3587.Right Amplifier Gain=";
 constexpr const char* kMicroGain = "Korvane2.MAS3587.Micro Amplifier Gain=";
-
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // SharedMikeRegistry.cpp - the process-wide registry of shared audio sources and the client ids.
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/ProtocolName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/core/ProtocolName.h"
 #include "surveillance/KVService/SecurityProvider/Common/SharedSourceRegistry.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedFileMike.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedHardMike.h"

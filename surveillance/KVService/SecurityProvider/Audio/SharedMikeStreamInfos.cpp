@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JMP3.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 
 namespace {

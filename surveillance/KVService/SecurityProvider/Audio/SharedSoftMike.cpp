@@ -6,9 +6,9 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/audio/SoftMike.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 SharedSoftMike::SharedSoftMike(const MikeDesc& description, uint32_t mask, const std::string& name)
     : SharedMike(description, mask, name), JThread("SharedSoftMike"), timer(false) {}

@@ -16,8 +16,8 @@
 
 #include <atomic>
 
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 
 class SharedSoftMike : public SharedMike, public JThread {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JSVCMulticastSocket.h"
-#include "kvapi/kvutils/JSVCSocket.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JSVCAddr.h"
+#include "kvapi/kvutils/jatm/JSVCAddr.h"
 #include "surveillance/KVService/SecurityProvider/Common/AtmConfig.h"
 #include "surveillance/KVService/SecurityProvider/Common/DataChannel.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

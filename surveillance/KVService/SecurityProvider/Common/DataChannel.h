@@ -20,10 +20,10 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JSocket.h"
-#include "kvapi/kvutils/JTraceableObject.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSucker.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSuckerNotify.h"
 #include "surveillance/KVService/SecurityProvider/Common/IProvider.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace kvsec_provider {
 

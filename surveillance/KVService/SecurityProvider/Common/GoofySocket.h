@@ -14,7 +14,7 @@
 #include <deque>
 #include <vector>
 
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 namespace kvsec_provider {
 

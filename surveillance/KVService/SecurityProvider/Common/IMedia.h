@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/SecurityProvider/Common/SuckerParams.h"
 
 class JParams;

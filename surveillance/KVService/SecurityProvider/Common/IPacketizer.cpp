@@ -1,8 +1,8 @@
 // IPacketizer.cpp - the datagram walk over a frame's entries and the gather writes.
 #include "surveillance/KVService/SecurityProvider/Common/IPacketizer.h"
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace kvsec_provider {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/IProviderPacketizer.h"
 #include "surveillance/KVService/SecurityProvider/Common/MediaDatagramFormat.h"
 

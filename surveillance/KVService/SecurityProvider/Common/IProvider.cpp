@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/base/JSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Common/IpmClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"

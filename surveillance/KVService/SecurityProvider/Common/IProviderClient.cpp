@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JUDPSocket.h"
-#include "kvapi/kvutils/JVariant.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace kvsec_provider {
 

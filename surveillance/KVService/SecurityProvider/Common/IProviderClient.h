@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 class JUDPSocket;
 

@@ -1,8 +1,8 @@
 // IProviderRemoval.cpp - how a provider's data channels end: lost connections, ATM teardowns,
 // skip changes of reserved circuits, and the removal of every channel.
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Common/IProvider.h"
 #include "surveillance/KVService/SecurityProvider/Common/IpmClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"

@@ -1,9 +1,9 @@
 // IThread.cpp - the step loop of the provider's worker threads.
 #include "surveillance/KVService/SecurityProvider/Common/IThread.h"
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace kvsec_provider {
 

@@ -17,8 +17,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JThread.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 
 namespace kvsec_provider {
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSocket.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "surveillance/KVService/SecurityProvider/Common/MediaDatagramFormat.h"
 
 namespace kvsec_provider {

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JIPMulticastSocket.h"
-#include "kvapi/kvutils/JInetAddr.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 
 namespace kvsec_provider {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "kvapi/kvstream/network/ServerController.h"
-#include "kvapi/kvutils/ProtocolName.h"
+#include "kvapi/kvutils/core/ProtocolName.h"
 
 inline std::string networkAddressName(int32_t proto, const std::string& host, int32_t port) {
   return protocolName(proto, true) + "://" + host + ":" + std::to_string(port);

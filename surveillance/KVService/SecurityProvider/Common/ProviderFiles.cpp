@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 
 namespace kvsec_provider {
 

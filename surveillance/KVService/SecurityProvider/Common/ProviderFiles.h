@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 class JStream;
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 
 template <class Source>
 class SharedSourceRegistry {

@@ -1,10 +1,10 @@
 // SvcClient.cpp - the shared ATM circuit: its master, its leaves and their teardown.
 #include "surveillance/KVService/SecurityProvider/Common/SvcClient.h"
 
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSVCMulticastSocket.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 
 namespace kvsec_provider {

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "kvapi/kvutils/CaughtErrorLog.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JSVCSocket.h"
+#include "kvapi/kvutils/base/CaughtErrorLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 
 namespace kvsec_provider {

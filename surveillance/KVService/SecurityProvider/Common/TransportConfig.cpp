@@ -1,7 +1,7 @@
 // TransportConfig.cpp - the part operations and the parameter form.
 #include "surveillance/KVService/SecurityProvider/Common/TransportConfig.h"
 
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 
 void TransportConfig::reset() { *this = TransportConfig(); }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/Common/JSerializableObject.h"
 
 class CameraDesc : public JSerializableObject {

@@ -4,7 +4,7 @@
 
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 SharedCam::SharedCam(const CameraDesc& description, uint32_t mask, const std::string& name)
     : JTraceableObject(&traceMask, name.c_str()), desc(description), traceMask(mask) {}

@@ -35,9 +35,9 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JMutex.h"
-#include "kvapi/kvutils/JTraceableObject.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/SecurityProvider/Video/CameraDesc.h"
 
 class JError;

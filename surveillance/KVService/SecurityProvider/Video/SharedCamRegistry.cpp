@@ -1,8 +1,8 @@
 // SharedCamRegistry.cpp - the process-wide registry of shared cameras and the attachment ids.
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/ProtocolName.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/core/ProtocolName.h"
 #include "surveillance/KVService/SecurityProvider/Common/SharedSourceRegistry.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"

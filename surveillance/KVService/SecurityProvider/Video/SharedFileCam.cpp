@@ -2,9 +2,9 @@
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
 
 #include "kvapi/kvstream/core/ASFPlayer.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 SharedFileCam::SharedFileCam(const CameraDesc& description, uint32_t mask, const std::string& name)
     : SharedCam(description, mask, name) {}

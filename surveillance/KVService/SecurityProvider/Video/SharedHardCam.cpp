@@ -8,8 +8,8 @@
 #include "kvapi/kvstream/boards/HardCam.h"
 #include "kvapi/kvstream/base/InitialFrames.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
 
 namespace {
 

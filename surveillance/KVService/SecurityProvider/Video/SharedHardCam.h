@@ -27,7 +27,7 @@
 #include <string>
 
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/JThreadedQueue.h"
+#include "kvapi/kvutils/jthread/JThreadedQueue.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 class HardCam;

@@ -3,8 +3,8 @@
 
 #include "kvapi/kvstream/boards/HardCam.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedHardCam.h"
 
 void SharedHardCam::update(const CameraDesc& requested) {

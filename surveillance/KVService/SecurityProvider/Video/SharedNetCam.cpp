@@ -5,7 +5,7 @@
 
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/network/ServerController.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Common/NetSourceLeaves.h"
 
 namespace {

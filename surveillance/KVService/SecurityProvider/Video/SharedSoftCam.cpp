@@ -6,9 +6,9 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/LinkNotifier.h"
 #include "kvapi/kvstream/core/SoftCam.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JLog.h"
-#include "kvapi/kvutils/JTime.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

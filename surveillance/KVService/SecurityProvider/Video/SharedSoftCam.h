@@ -18,8 +18,8 @@
 
 #include <atomic>
 
-#include "kvapi/kvutils/JThread.h"
-#include "kvapi/kvutils/JWaitableTimer.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 
 class SharedSoftCam : public SharedCam, public JThread {

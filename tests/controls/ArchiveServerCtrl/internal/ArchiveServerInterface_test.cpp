@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "kvapi/kvutils/jrpc_map.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/jrpc_map.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
 namespace {
 

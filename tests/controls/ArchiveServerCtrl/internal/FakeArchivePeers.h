@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "controls/ArchiveServerCtrl/internal/TimeSpanType.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
 // A JTime count of 2026-01-01 plus `seconds`.
 inline JTime at(uint64_t seconds) { return JTime(13411699200000000ull + seconds * 1000000); }

@@ -11,7 +11,7 @@
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizerNotifier.h"
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizer_test_hooks.h"
 #include "kvapi/kvstream/core/IMultiFilePlayer.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
 namespace {
 

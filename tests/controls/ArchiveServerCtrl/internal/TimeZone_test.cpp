@@ -8,9 +8,9 @@
 #include <fstream>
 #include <thread>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JSplitTime.h"
-#include "kvapi/kvutils/LocalZone.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
+#include "kvapi/kvutils/jtime/LocalZone.h"
 #include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"
 #include "tests/support/LogCapture.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "controls/ArchiveServerCtrl/internal/TimeZone.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
-#include "kvapi/kvutils/LocalZone.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/jtime/LocalZone.h"
 #include "platform/kernel/thread.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCClient.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "platform/registry/test_hooks.h"
 #include "surveillance/KVService/KVAAMChannelManager.h"
 #include "tests/peers/ScriptedService.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/peers/ScriptedService.h"
-#include "kvapi/kvutils/JRPCNotifyWithContext.h"
+#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

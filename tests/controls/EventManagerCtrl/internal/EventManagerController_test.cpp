@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "controls/EventManagerCtrl/internal/EventNotifier.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JRPCNotifyWithContext.h"
-#include "kvapi/kvutils/JThread.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
+#include "kvapi/kvutils/jthread/JThread.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

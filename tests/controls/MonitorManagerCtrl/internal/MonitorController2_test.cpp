@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/VideoFormatCode.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/core/VideoFormatCode.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 #include "tests/controls/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"

@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCError.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
-#include "kvapi/kvutils/jrpc_set.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/jrpc_set.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "kvapi/kviofilters/ASFIO/ASFByteReader.h"
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
-#include "kvapi/kvutils/JDirectIOSocket.h"
-#include "kvapi/kvutils/JFastIOSocket.h"
+#include "kvapi/kvutils/jfastio/JDirectIOSocket.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
 #include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
 
 using namespace asftest;

@@ -17,9 +17,9 @@
 #include "kvapi/kviofilters/ASFIO/ASFOutput.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/ThrownText.h"
 
 namespace asftest {

@@ -11,15 +11,14 @@
 #include <random>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kvapi/kviofilters/AVIIO/AVIFileInfo.h"
 #include "kvapi/kviofilters/AVIIO/AVIOutput.h"
-#include "kvapi/kvutils/JFastIOSocket.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kviofilters/DamageSweep.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 #include "tests/support/LogCapture.h"

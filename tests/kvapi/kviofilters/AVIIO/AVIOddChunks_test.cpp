@@ -15,8 +15,8 @@
 #include "kvapi/kviofilters/AVIIO/AVIFormat.h"
 #include "kvapi/kviofilters/AVIIO/AVIInput.h"
 #include "kvapi/kviofilters/AVIIO/AVIOutput.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 
 namespace {

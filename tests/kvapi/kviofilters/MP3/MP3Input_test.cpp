@@ -15,9 +15,9 @@
 
 #include "kvapi/kviofilters/MP3/MP3FileInfo.h"
 #include "kvapi/kviofilters/MP3/MP3Output.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/JMP3.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kviofilters/DamageSweep.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 #include "tests/support/LogCapture.h"

@@ -15,9 +15,9 @@
 
 #include "kvapi/kviofilters/WAVEIO/WAVEFileInfo.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
-#include "kvapi/kvutils/JFastIOSocket.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kviofilters/DamageSweep.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 

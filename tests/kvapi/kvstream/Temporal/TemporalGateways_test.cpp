@@ -17,7 +17,7 @@
 #include "kvapi/kvstream/Temporal/TempDecode.h"
 #include "kvapi/kvstream/Temporal/TempEncode.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

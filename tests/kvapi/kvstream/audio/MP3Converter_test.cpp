@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "kvapi/kvstream/audio/audioFrameGeometry.h"
-#include "kvapi/kvutils/JMP3Encoder.h"
+#include "kvapi/kvutils/mp3/JMP3Encoder.h"
 #include "tests/kvapi/kvstream/core/AudioStreams.h"
 #include "tests/support/ThrownText.h"
-#include "tests/kvapi/kvutils/MP3TestSignal.h"
+#include "tests/kvapi/kvutils/mp3/MP3TestSignal.h"
 
 namespace {
 

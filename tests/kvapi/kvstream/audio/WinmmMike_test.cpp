@@ -14,12 +14,12 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvstream/base/VideoCtl.h"
-#include "kvapi/kvutils/JMP3Decoder.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3Decoder.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/kernel/thread.h"
 #include "platform/winmm/wav_writer.h"
 #include "tests/support/ThrownText.h"
-#include "tests/kvapi/kvutils/MP3TestSignal.h"
+#include "tests/kvapi/kvutils/mp3/MP3TestSignal.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

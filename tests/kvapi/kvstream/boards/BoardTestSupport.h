@@ -15,7 +15,7 @@
 
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/StreamMemoryProviders.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/kvapi/kvstream/boards/BoardRing.h"
 

@@ -19,7 +19,7 @@
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/boards/StOsdPixmap.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 #include "tests/support/LogCapture.h"

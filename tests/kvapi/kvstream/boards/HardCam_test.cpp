@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/StreamClient.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/kernel/test_hooks.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"

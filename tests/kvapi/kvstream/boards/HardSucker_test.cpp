@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"

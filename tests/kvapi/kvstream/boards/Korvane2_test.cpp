@@ -10,8 +10,6 @@
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/kernel/base/winerror.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
-#include "platform/kernel/base/winerror.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 
 using namespace korvane2_ioctl;

@@ -14,7 +14,7 @@
 #include "kvapi/kvstream/boards/BoardParameter.h"
 #include "kvapi/kvstream/boards/BoardParameterControl.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 class FakeChannel : public KorvaneChannel, public BoardChipAccess {
  public:

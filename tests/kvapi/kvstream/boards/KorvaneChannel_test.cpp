@@ -9,7 +9,7 @@
 
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/core/StreamMemoryProviders.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/boards/detection_keys.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
 #include "platform/registry/registry.h"

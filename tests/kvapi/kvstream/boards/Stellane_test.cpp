@@ -9,8 +9,6 @@
 #include "platform/boards/SimulatedStellaneDevice.h"
 #include "platform/kernel/base/winerror.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
-#include "platform/kernel/base/winerror.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 
 using namespace stellane_ioctl;

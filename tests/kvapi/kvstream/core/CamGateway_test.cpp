@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kvapi/kvstream/core/SoftCam.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
 #include "tests/support/LogCapture.h"
 

@@ -12,8 +12,8 @@
 
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileOutput.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 class RecordingOutput : public FileOutput {
  public:

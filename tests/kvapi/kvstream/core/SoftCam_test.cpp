@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
 

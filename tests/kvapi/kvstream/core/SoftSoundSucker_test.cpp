@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/SoftCam.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "kvapi/kvstream/core/SoftCam.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
 

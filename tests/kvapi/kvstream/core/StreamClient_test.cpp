@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
 #include "tests/support/LogCapture.h"

@@ -9,8 +9,8 @@
 
 #include "kvapi/kvstream/base/InitialFrames.h"
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "tests/kvapi/kvstream/network/NetTest.h"
 
 namespace {

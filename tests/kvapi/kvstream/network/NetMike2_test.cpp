@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/JRPCClient.h"
-#include "kvapi/kvutils/JUDPSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kvstream/network/NetTest.h"
 
 namespace {

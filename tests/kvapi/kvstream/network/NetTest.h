@@ -11,9 +11,9 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
 #include "tests/peers/NetFrames.h"
 #include "tests/support/LogCapture.h"

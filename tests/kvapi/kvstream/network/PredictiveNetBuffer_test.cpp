@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/ThrownText.h"
 #include "tests/peers/NetFrames.h"
 #include "tests/support/LogCapture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JRPCError.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "tests/support/WireForm.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JEventLogRecord.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/kernel/pointerkeys.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JMutex.h"
+#include "kvapi/kvutils/core/JMutex.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 #include "tests/kvapi/kvstream/boards/BoardTestSupport.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "tests/platform/registry/registry_fixture.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JTCPSocket.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/surveillance/KVService/KVMonitorManager/ChannelFixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "kvapi/kvutils/JSplitTime.h"
-#include "kvapi/kvutils/PosixTzRule.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
+#include "kvapi/kvutils/jtime/PosixTzRule.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JSystemRegistryKey.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WireForm.h"

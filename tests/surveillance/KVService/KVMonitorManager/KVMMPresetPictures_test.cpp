@@ -15,7 +15,7 @@
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/TemporalDecoder.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 
 namespace {

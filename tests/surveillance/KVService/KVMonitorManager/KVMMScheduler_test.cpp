@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JTCPSocket.h"
-#include "kvapi/kvutils/WinsockStartup.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 #include "tests/support/LogCapture.h"

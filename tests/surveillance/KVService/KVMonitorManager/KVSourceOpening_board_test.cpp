@@ -12,9 +12,6 @@
 #include "surveillance/KVService/KVMonitorManager/KVSource.h"
 #include "tests/kvapi/kvstream/boards/BoardRing.h"
 #include "tests/support/RecordingNotifier.h"
-#include "surveillance/KVService/KVMonitorManager/KVSource.h"
-#include "tests/kvapi/kvstream/boards/BoardRing.h"
-#include "tests/support/RecordingNotifier.h"
 
 namespace {
 

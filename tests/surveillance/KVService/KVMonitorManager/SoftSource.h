@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMSource.h"
 
 class SoftSource {

@@ -11,11 +11,8 @@
 #include "kvactivexctrl/pictor/internal/boards/KVBoard.h"
 #include "kvactivexctrl/pictor/internal/boards/KVBoardColours.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvactivexctrl/pictor/internal/boards/KVBoard.h"
-#include "kvactivexctrl/pictor/internal/boards/KVBoardColours.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/FakeBoardChannel.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kvactivexctrl/pictor/internal/presentation/SnapshotWriter.h"
-#include "kvapi/kvutils/LeakTracer.h"
+#include "kvapi/kvutils/leaktrace/LeakTracer.h"
 #include "tests/kvactivexctrl/pictor/internal/presentation/SnapshotFiles.h"
 
 namespace {

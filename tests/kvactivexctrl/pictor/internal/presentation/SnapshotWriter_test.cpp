@@ -10,8 +10,6 @@
 #include "platform/files/test_hooks.h"
 #include "platform/kernel/base/winerror.h"
 #include "tests/kvactivexctrl/pictor/internal/presentation/SnapshotFiles.h"
-#include "platform/kernel/base/winerror.h"
-#include "tests/kvactivexctrl/pictor/internal/presentation/SnapshotFiles.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -16,10 +16,8 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kviofilters/FileInput.h"
-#include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvutils/JFileSocket.h"
-#include "kvapi/kvutils/StreamInfo.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/RecordedFrames.h"
 
 namespace {

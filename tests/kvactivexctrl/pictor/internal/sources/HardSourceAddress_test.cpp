@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 
 namespace {
 

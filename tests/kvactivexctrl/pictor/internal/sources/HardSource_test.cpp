@@ -5,7 +5,7 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/sources/CAHardSource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVHardSource.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/FakeBoardChannel.h"
 
 namespace {

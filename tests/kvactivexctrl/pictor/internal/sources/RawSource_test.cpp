@@ -8,10 +8,6 @@
 #include "kvactivexctrl/pictor/internal/sources/CVRawSource.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvactivexctrl/pictor/internal/sources/CARawSource.h"
-#include "kvactivexctrl/pictor/internal/sources/CVRawSource.h"
-#include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
 #include "platform/kernel/pointerkeys.h"
 

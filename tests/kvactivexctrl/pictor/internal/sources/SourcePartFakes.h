@@ -10,7 +10,7 @@
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvactivexctrl/pictor/internal/sources/CASource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
-#include "kvapi/kvutils/JFlag.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 
 namespace sourcetest {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCDeserialisation.h"
-#include "kvapi/kvutils/JRPCSerialisation.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
+#include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "tests/support/ThrownText.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
-#include "kvapi/kvutils/JFileSocket.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 #include "platform/win32.h"
 #include "tests/support/HeldSource.h"
 #include "tests/support/RecordingNotifier.h"

@@ -19,7 +19,6 @@
 #include "tests/kvapi/kvstream/boards/BoardRing.h"
 #include "tests/support/HeldSource.h"
 #include "tests/support/RecordingNotifier.h"
-#include "tests/kvapi/kvstream/boards/BoardRing.h"
 #include "tests/support/ThrownText.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/LogCapture.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/FrameBytes.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/RecordingSocket.h"

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/JInetAddr.h"
-#include "kvapi/kvutils/JParams.h"
-#include "kvapi/kvutils/JRPCService.h"
-#include "kvapi/kvutils/JUDPSocket.h"
-#include "tests/kvapi/kvutils/RPCTest.h"
+#include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCService.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/ProviderFakes.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/JSVCMulticastSocket.h"
-#include "kvapi/kvutils/JSVCSocket.h"
-#include "kvapi/kvutils/JUDPSocket.h"
+#include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/AtmClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/IUnpacketizer.h"
-#include "tests/kvapi/kvutils/AtmSocketTest.h"
+#include "tests/kvapi/kvutils/jatm/AtmSocketTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/ProviderFakes.h"
 

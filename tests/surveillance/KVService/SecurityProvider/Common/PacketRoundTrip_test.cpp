@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "kvapi/kvutils/JUDPSocket.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/IPacketizer.h"
 #include "surveillance/KVService/SecurityProvider/Common/IUnpacketizer.h"
-#include "tests/kvapi/kvutils/SocketTest.h"
+#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/FrameBytes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kvapi/kvstream/core/SoftCam.h"
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "tests/support/ThrownText.h"
 
 using namespace kvsec_provider;

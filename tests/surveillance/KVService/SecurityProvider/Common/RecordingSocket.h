@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JSocket.h"
 
 class RecordingSocket : public JSocket {
  public:

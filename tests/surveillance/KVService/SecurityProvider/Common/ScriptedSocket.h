@@ -10,8 +10,8 @@
 #include <deque>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JSocket.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JSocket.h"
 #include "platform/kernel/base/winerror.h"
 
 class ScriptedSocket : public JSocket {

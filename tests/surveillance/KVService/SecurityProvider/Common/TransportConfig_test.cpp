@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "kvapi/kvutils/JError.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/JError.h"
+#include "kvapi/kvutils/base/JError.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
 #include "tests/support/ThrownText.h"
 #include "tests/support/WireForm.h"

@@ -19,7 +19,7 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/core/StreamClient.h"
-#include "kvapi/kvutils/JParams.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/boards/SimulatedKorvaneDevice.h"
 #include "platform/registry/test_hooks.h"

@@ -1,8 +1,0 @@
-// JVector.cpp - the debug record of a failed JVector growth.
-#include "kvapi/kvutils/JVector.h"
-
-#include "kvapi/kvutils/JLog.h"
-
-void logJVectorGrowthFailure(int64_t entries) {
-  logDebugf("JVector[] : reallocation to %lld entries failed", static_cast<long long>(entries));
-}

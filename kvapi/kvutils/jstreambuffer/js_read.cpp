@@ -1,0 +1,122 @@
+// js_read.cpp - one selection scan serves every read form.
+#include "kvapi/kvutils/jstreambuffer/js_read.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kReadPasses = 3;
+
+enum class Order { kOldest, kNewest };
+
+// Which chunk a read takes. A chunk matches when its tag AND `mask` equals `value`.
+struct Selection {
+  Order order;
+  uint32_t mask;
+  uint32_t value;
+  bool anyTagFallback;  // a reader that holds nothing takes the oldest chunk of any tag
+};
+
+constexpr Selection kAny{Order::kOldest, 0, 0, false};
+constexpr Selection kNewest{Order::kNewest, 0, 0, false};
+constexpr Selection tagged(Order order, uint32_t tag) { return {order, ~0u, tag, true}; }
+constexpr Selection masked(Order order, uint32_t mask, uint32_t value) { return {order, mask, value, false}; }
+
+bool isSlotIndex(int32_t position) { return position >= 0 && position < JS_MAXBUF; }
+
+// The sequence after which the read starts.
+int32_t startSequence(const js_buffer* b, int32_t position) {
+  if (position < 0)
+    return static_cast<int32_t>(
+        std::max<int64_t>(int64_t{b->highestSequence.load(std::memory_order_acquire)} + position, -1));
+  if (position < JS_MAXBUF) return b->slots[position].sequence.load(std::memory_order_relaxed);
+  return position - JS_MAXBUF;
+}
+
+struct Candidate {
+  int32_t slot = -1;
+  int32_t sequence = 0;
+  uint32_t lock = 0;
+
+  void offer(int32_t i, int32_t seq, uint32_t lockWord, bool newer) {
+    if (slot >= 0 && (newer ? seq <= sequence : seq >= sequence)) return;
+    slot = i;
+    sequence = seq;
+    lock = lockWord;
+  }
+};
+
+// One scan: the chunk the selection takes, or its fall-back, or none.
+Candidate scan(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
+  const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
+  Candidate chosen, fallback;
+  for (int32_t i = 0; i < b->slotCount.load(std::memory_order_acquire); ++i) {
+    const js_slot& s = b->slots[i];
+    const uint32_t lock = s.lock.load(std::memory_order_relaxed);
+    if (lock & kJsWriterBit) continue;
+    const int32_t sequence = s.sequence.load(std::memory_order_relaxed);
+    if (sequence <= start) continue;
+    const bool inRange = sequence <= highest;
+    const bool matches = (s.tag.load(std::memory_order_relaxed) & selection.mask) == selection.value;
+    if (matches && (selection.order == Order::kNewest || inRange))
+      chosen.offer(i, sequence, lock, selection.order == Order::kNewest);
+    if (fallbackAllowed && inRange) fallback.offer(i, sequence, lock, false);
+  }
+  return chosen.slot >= 0 ? chosen : fallback;
+}
+
+int32_t readSlot(js_buffer* b, int32_t position, int32_t reader, const Selection& selection) {
+  if (b->newestSlot.load(std::memory_order_acquire) == -1) return -1;
+  const int32_t keep = isSlotIndex(position) ? position : -1;
+  const uint32_t bit = 1u << reader;
+  for (int pass = 0; pass < kReadPasses; ++pass) {
+    const Candidate c = scan(b, startSequence(b, position), selection, selection.anyTagFallback && keep < 0);
+    if (c.slot < 0) return keep;
+    js_slot& s = b->slots[c.slot];
+    if (js_cas(&s.lock, c.lock, c.lock | bit) != c.lock) continue;
+    // Between the scan and the lock the writer may have published another chunk in this slot.
+    if (s.sequence.load(std::memory_order_relaxed) == c.sequence) return c.slot;
+    js_unlock(b, c.slot, bit);
+  }
+  return keep;
+}
+
+int32_t nextSlot(js_buffer* b, int32_t position, int32_t reader, const Selection& selection) {
+  const int32_t slot = readSlot(b, position, reader, selection);
+  if (isSlotIndex(position) && slot >= 0 && slot != position) js_unlock(b, position, 1u << reader);
+  return slot;
+}
+
+}  // namespace
+
+int32_t js_read(js_buffer* b, int32_t position, int32_t reader) { return readSlot(b, position, reader, kAny); }
+
+int32_t js_readnewest(js_buffer* b, int32_t position, int32_t reader) { return readSlot(b, position, reader, kNewest); }
+
+int32_t js_readtag(js_buffer* b, int32_t position, int32_t reader, uint32_t tag) {
+  return readSlot(b, position, reader, tagged(Order::kOldest, tag));
+}
+
+int32_t js_readnewesttag(js_buffer* b, int32_t position, int32_t reader, uint32_t tag) {
+  return readSlot(b, position, reader, tagged(Order::kNewest, tag));
+}
+
+int32_t js_readmask(js_buffer* b, int32_t position, int32_t reader, uint32_t mask, uint32_t value) {
+  return readSlot(b, position, reader, masked(Order::kOldest, mask, value));
+}
+
+int32_t js_readnewestmask(js_buffer* b, int32_t position, int32_t reader, uint32_t mask, uint32_t value) {
+  return readSlot(b, position, reader, masked(Order::kNewest, mask, value));
+}
+
+int32_t js_next(js_buffer* b, int32_t position, int32_t reader) { return nextSlot(b, position, reader, kAny); }
+
+int32_t js_nextnewest(js_buffer* b, int32_t position, int32_t reader) { return nextSlot(b, position, reader, kNewest); }
+
+int32_t js_nexttag(js_buffer* b, int32_t position, int32_t reader, uint32_t tag) {
+  return nextSlot(b, position, reader, tagged(Order::kOldest, tag));
+}
+
+int32_t js_nextnewesttag(js_buffer* b, int32_t position, int32_t reader, uint32_t tag) {
+  return nextSlot(b, position, reader, tagged(Order::kNewest, tag));
+}
