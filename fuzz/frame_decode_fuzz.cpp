@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "tests/kvapi/kvcodec/PlaneDecoder.h"
+#include "tests/support/PlaneDecoder.h"
 
 namespace {
 

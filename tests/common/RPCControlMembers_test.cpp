@@ -15,8 +15,8 @@
 #include "platform/com/runtime/marshal.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/common/ControlTest.h"
-#include "tests/common/MessagePump.h"
-#include "tests/common/RPCTestControl.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RPCTestControl.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 

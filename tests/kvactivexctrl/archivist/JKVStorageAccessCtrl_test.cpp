@@ -8,8 +8,8 @@
 
 #include "kvactivexctrl/archivist/ArchivistIdentifiers.h"
 #include "platform/com/runtime/marshal.h"
-#include "tests/common/MessagePump.h"
-#include "tests/common/RPCControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RPCControlLibraryTest.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "kvactivexctrl/chronos/JKVTimeLine.h"
 #include "platform/com/typeinfo/typelib.h"
 #include "platform/user/messages.h"
-#include "tests/common/ControlLibraryTest.h"
-#include "tests/common/MessagePump.h"
+#include "tests/support/ControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/LogCapture.h"
 
 HRESULT JKVTimeLine::UpdateRegistry(BOOL) { return S_OK; }

@@ -15,10 +15,10 @@
 #include "platform/com/typeinfo/classinfo.h"
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
-#include "tests/common/BstrText.h"
-#include "tests/common/PersistRoundTrip.h"
-#include "tests/common/ControlLibraryTest.h"
-#include "tests/platform/com/AtlTestSinks.h"
+#include "tests/support/BstrText.h"
+#include "tests/support/PersistRoundTrip.h"
+#include "tests/support/ControlLibraryTest.h"
+#include "tests/support/AtlTestSinks.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 
 namespace {

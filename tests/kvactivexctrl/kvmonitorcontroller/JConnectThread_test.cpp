@@ -9,7 +9,7 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
-#include "tests/common/MessagePump.h"
+#include "tests/support/MessagePump.h"
 #include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
 
 namespace {

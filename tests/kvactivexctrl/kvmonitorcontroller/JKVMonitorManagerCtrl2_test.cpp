@@ -20,9 +20,9 @@
 #include "platform/user/messages.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
-#include "tests/common/BstrText.h"
-#include "tests/common/ControlLibraryTest.h"
-#include "tests/common/MessagePump.h"
+#include "tests/support/BstrText.h"
+#include "tests/support/ControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
 #include "tests/peers/ScriptedService.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "platform/gdi/test_hooks.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/window.h"
-#include "tests/common/ControlLibraryTest.h"
-#include "tests/common/MessagePump.h"
+#include "tests/support/ControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
 #include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "kvactivexctrl/liaison/LiaisonTypeLib.h"
 #include "kvactivexctrl/quartermaster/QuartermasterIdentifiers.h"
 #include "platform/com/typeinfo/typelib.h"
-#include "tests/common/MessagePump.h"
-#include "tests/common/RPCControlLibraryTest.h"
-#include "tests/common/RPCTestControl.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RPCControlLibraryTest.h"
+#include "tests/support/RPCTestControl.h"
 #include "tests/common/testcontrol/TestControl.h"
 #include "platform/com/ContainerSite.h"
 

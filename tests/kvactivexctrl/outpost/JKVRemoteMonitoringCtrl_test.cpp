@@ -7,8 +7,8 @@
 #include <string>
 
 #include "kvactivexctrl/outpost/IKVRemoteMonitoringCtrl.h"
-#include "tests/common/MessagePump.h"
-#include "tests/common/RPCControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RPCControlLibraryTest.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
 #include "platform/user/test_hooks.h"
-#include "tests/common/BstrText.h"
-#include "tests/common/PersistRoundTrip.h"
+#include "tests/support/BstrText.h"
+#include "tests/support/PersistRoundTrip.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
 
 namespace {

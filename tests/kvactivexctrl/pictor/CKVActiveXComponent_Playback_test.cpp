@@ -18,7 +18,7 @@
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 
 namespace {
 

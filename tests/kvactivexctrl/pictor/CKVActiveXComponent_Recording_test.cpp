@@ -25,7 +25,7 @@
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_test_hooks.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
 #include "tests/support/Bmp24.h"
 #include "tests/support/RecordedFrames.h"

@@ -16,7 +16,7 @@
 #include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/winmm/test_hooks.h"
 #include "tests/kvactivexctrl/pictor/LiveVideoControlTest.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -11,8 +11,8 @@
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/ASFTestFiles.h"
 
 namespace {
 

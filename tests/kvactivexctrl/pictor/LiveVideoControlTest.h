@@ -20,7 +20,7 @@
 #include "kvapi/kvutils/base/WinsockStartup.h"
 #include "platform/gdi/test_hooks.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
 
 class LiveVideoControlTest : public PictorControlTest {

@@ -24,8 +24,8 @@
 #include "platform/gdi/test_hooks.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
-#include "tests/common/ControlLibraryTest.h"
-#include "tests/common/MessagePump.h"
+#include "tests/support/ControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
 #include "platform/com/ContainerSite.h"
 
 class PictorControlTest : public ControlLibraryTest {

@@ -7,8 +7,8 @@
 
 #include "kvactivexctrl/quartermaster/QuartermasterIdentifiers.h"
 #include "platform/com/ocidl.h"
-#include "tests/common/MessagePump.h"
-#include "tests/common/RPCControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RPCControlLibraryTest.h"
 
 namespace {
 

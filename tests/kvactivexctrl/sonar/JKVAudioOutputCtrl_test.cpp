@@ -16,8 +16,8 @@
 #include "platform/com/runtime/marshal.h"
 #include "platform/com/ocidl.h"
 #include "platform/com/runtime/stream.h"
-#include "tests/common/MessagePump.h"
-#include "tests/common/RPCControlLibraryTest.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RPCControlLibraryTest.h"
 
 namespace {
 

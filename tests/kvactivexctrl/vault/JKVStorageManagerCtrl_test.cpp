@@ -17,9 +17,9 @@
 #include "platform/com/runtime/marshal.h"
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
-#include "tests/common/BstrText.h"
-#include "tests/common/PersistRoundTrip.h"
-#include "tests/common/RPCControlLibraryTest.h"
+#include "tests/support/BstrText.h"
+#include "tests/support/PersistRoundTrip.h"
+#include "tests/support/RPCControlLibraryTest.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/entropy/VlcDecode.h"
 #include "platform/kernel/cpuid_test_hooks.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
-#include "tests/kvapi/kvcodec/PlaneDecoder.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/PlaneDecoder.h"
 
 namespace {
 

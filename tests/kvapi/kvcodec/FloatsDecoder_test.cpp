@@ -9,7 +9,7 @@
 
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 
 namespace {
 

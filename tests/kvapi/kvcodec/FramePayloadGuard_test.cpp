@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/kvapi/kvcodec/FrameFixture.h"
-#include "tests/kvapi/kvcodec/PlaneDecoder.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/PlaneDecoder.h"
 
 namespace {
 

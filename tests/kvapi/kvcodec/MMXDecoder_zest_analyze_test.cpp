@@ -15,7 +15,7 @@
 #include "kvapi/kvcodec/FramePayloadGuard.h"
 #include "kvapi/kvcodec/PictureFields.h"
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 
 namespace {
 

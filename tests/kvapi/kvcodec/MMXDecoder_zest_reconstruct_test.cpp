@@ -11,8 +11,8 @@
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/cpuSimdLevel.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 

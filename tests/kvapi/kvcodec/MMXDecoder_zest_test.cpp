@@ -14,8 +14,8 @@
 #include "kvapi/kvcodec/ReadCpuId.h"
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

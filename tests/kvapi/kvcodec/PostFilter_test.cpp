@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "kvapi/kvcodec/entropy/VlcDecode.h"
 #include "kvapi/kvstream/base/FrameProvider.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
-#include "tests/kvapi/kvcodec/PlaneDecoder.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/PlaneDecoder.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

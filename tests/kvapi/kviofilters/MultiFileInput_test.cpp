@@ -16,7 +16,7 @@
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/mp3/JMP3.h"
-#include "tests/kvapi/kviofilters/ScriptedInput.h"
+#include "tests/support/ScriptedInput.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ThrownText.h"
 

@@ -9,7 +9,7 @@
 #include "platform/user/window.h"
 #include "tests/platform/com/AtlTest.h"
 #include "tests/platform/com/AtlTestControl.h"
-#include "tests/platform/com/AtlTestSinks.h"
+#include "tests/support/AtlTestSinks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/com/atlstorage.h"
 #include "tests/platform/com/AtlTest.h"
 #include "tests/platform/com/AtlTestControl.h"
-#include "tests/platform/com/AtlTestSinks.h"
+#include "tests/support/AtlTestSinks.h"
 #include "tests/platform/com/automation/VariantValues.h"
 
 namespace {

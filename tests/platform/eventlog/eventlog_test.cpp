@@ -10,7 +10,7 @@
 
 #include "platform/eventlog/messagefile.h"
 #include "platform/kernel/base/lasterror.h"
-#include "tests/platform/eventlog/eventlog_fixture.h"
+#include "tests/support/eventlog_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/files/fileapi.h"
 #include "platform/kernel/base/lasterror.h"
-#include "tests/platform/kernel/KernelTest.h"
+#include "tests/support/KernelTest.h"
 #include "tests/support/ScopedEnv.h"
 
 // The bound on every wait of these tests.

@@ -4,7 +4,7 @@
 
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
-#include "tests/platform/gdi/GdiTest.h"
+#include "tests/support/GdiTest.h"
 
 namespace {
 

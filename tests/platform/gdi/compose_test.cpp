@@ -2,7 +2,7 @@
 // children's over them, clipped to their ancestors.
 #include "platform/gdi/compose.h"
 
-#include "tests/platform/gdi/GdiTest.h"
+#include "tests/support/GdiTest.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/gdi/pen.h"
 
 #include "platform/gdi/pixel.h"
-#include "tests/platform/gdi/GdiTest.h"
+#include "tests/support/GdiTest.h"
 
 namespace {
 

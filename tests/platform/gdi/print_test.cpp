@@ -4,7 +4,7 @@
 
 #include "platform/gdi/print_test_hooks.h"
 #include "platform/gdi/text.h"
-#include "tests/platform/gdi/GdiTest.h"
+#include "tests/support/GdiTest.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Regions: combination, box, hit test and filling; brushes and stock objects.
 #include "platform/gdi/region.h"
 
-#include "tests/platform/gdi/GdiTest.h"
+#include "tests/support/GdiTest.h"
 
 namespace {
 

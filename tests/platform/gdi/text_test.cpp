@@ -3,7 +3,7 @@
 #include "platform/gdi/text.h"
 
 #include "platform/gdi/pixel.h"
-#include "tests/platform/gdi/GdiTest.h"
+#include "tests/support/GdiTest.h"
 
 namespace {
 

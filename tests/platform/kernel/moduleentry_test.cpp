@@ -6,7 +6,7 @@
 #include "platform/kernel/base/winerror.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
-#include "tests/platform/kernel/KernelTest.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/kernel/process_internal.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
-#include "tests/platform/kernel/KernelTest.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 

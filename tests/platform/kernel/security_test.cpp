@@ -9,7 +9,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "tests/platform/kernel/KernelTest.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/kernel/security.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
-#include "tests/platform/kernel/KernelTest.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "KernelTest.h"
+#include "tests/support/KernelTest.h"
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"

@@ -14,7 +14,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo_test_hooks.h"
 #include "platform/kernel/thread.h"
-#include "tests/platform/kernel/KernelTest.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "KernelTest.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 

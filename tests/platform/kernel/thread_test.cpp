@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "KernelTest.h"
+#include "tests/support/KernelTest.h"
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 #include "platform/kernel/sync.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "KernelTest.h"
+#include "tests/support/KernelTest.h"
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 

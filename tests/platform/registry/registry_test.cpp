@@ -4,7 +4,7 @@
 
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 

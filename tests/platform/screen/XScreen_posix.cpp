@@ -2,7 +2,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "tests/platform/screen/XScreen.h"
+#include "tests/support/XScreen.h"
 
 namespace kvtest {
 

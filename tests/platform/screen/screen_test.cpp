@@ -16,7 +16,7 @@
 #include "platform/user/screen.h"
 #include "platform/user/test_hooks.h"
 #include "platform/user/user.h"
-#include "tests/platform/screen/XScreen.h"
+#include "tests/support/XScreen.h"
 
 namespace {
 

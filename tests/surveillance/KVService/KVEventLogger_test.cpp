@@ -10,7 +10,7 @@
 
 #include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "tests/platform/eventlog/eventlog_fixture.h"
+#include "tests/support/eventlog_fixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

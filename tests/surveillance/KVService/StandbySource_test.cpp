@@ -16,7 +16,7 @@
 #include "kvapi/kvutils/mp3/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "surveillance/KVService/SilenceBlocks.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/RecordingNotifier.h"
 
 namespace {

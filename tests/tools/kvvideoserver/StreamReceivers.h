@@ -14,7 +14,7 @@
 #include "kvapi/kvstream/network/ServerController.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/kvapi/kvstream/network/NetTest.h"
+#include "tests/support/NetTest.h"
 #include "tests/support/ThrownText.h"
 
 // One frame as a reader got it.

@@ -14,7 +14,7 @@
 #include "kvapi/kvstream/network/NetMike2.h"
 #include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/ASFTestFiles.h"
 #include "tests/tools/kvvideoserver/StreamReceivers.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "kvapi/kvcodec/kernels/SynthesisOps_test_hooks.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps_twins.h"
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"
-#include "tests/kvapi/kvcodec/kernels/SynthesisPlanes.h"
+#include "tests/support/SynthesisPlanes.h"
 
 namespace kvkernels {
 namespace {

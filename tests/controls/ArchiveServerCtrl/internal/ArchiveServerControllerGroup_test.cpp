@@ -11,7 +11,7 @@
 #include "controls/ArchiveServerCtrl/internal/ChronosErrors.h"
 #include "controls/ArchiveServerCtrl/internal/MultiMFPSynchronizer_test_hooks.h"
 #include "kvapi/kvarchiveutils/StorageSearchResultSet.h"
-#include "tests/controls/ArchiveServerCtrl/internal/FakeArchivePeers.h"
+#include "tests/support/FakeArchivePeers.h"
 
 namespace {
 

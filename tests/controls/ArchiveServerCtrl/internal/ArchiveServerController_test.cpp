@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "controls/ArchiveServerCtrl/internal/ChronosErrors.h"
-#include "tests/controls/ArchiveServerCtrl/internal/FakeArchivePeers.h"
+#include "tests/support/FakeArchivePeers.h"
 
 namespace {
 

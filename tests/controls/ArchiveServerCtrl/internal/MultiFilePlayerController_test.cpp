@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "tests/controls/ArchiveServerCtrl/internal/FakeArchivePeers.h"
+#include "tests/support/FakeArchivePeers.h"
 
 namespace {
 

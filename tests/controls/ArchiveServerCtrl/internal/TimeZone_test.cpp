@@ -11,7 +11,7 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/jtime/LocalZone.h"
-#include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"
+#include "tests/support/PackedZone.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

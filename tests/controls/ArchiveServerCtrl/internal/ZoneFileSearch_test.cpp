@@ -13,7 +13,7 @@
 #include "kvapi/kvutils/jtime/LocalZone.h"
 #include "platform/kernel/thread.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"
+#include "tests/support/PackedZone.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "tests/controls/ArchiveServerCtrl/internal/PackedZone.h"
+#include "tests/support/PackedZone.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/core/VideoFormatCode.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
-#include "tests/controls/ScriptedControllerTest.h"
+#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "kvapi/kvutils/jrpc/jrpc_map.h"
 #include "kvapi/kvutils/jrpc/jrpc_set.h"
 #include "platform/kernel/pointerkeys.h"
-#include "tests/controls/ScriptedControllerTest.h"
+#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

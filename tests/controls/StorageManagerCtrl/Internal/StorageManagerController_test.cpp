@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/controls/ScriptedControllerTest.h"
+#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

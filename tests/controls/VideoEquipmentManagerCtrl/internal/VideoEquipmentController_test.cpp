@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/controls/ScriptedControllerTest.h"
+#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

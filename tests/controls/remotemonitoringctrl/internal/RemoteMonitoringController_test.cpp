@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/controls/ScriptedControllerTest.h"
+#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "platform/user/screen.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
-#include "tests/platform/screen/XScreen.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/JDisplayTestWindow.h"
 
 namespace {

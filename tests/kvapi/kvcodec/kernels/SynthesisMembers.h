@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"
-#include "tests/kvapi/kvcodec/kernels/SynthesisPlanes.h"
+#include "tests/support/SynthesisPlanes.h"
 
 namespace kvkernels {
 

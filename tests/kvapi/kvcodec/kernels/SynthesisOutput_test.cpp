@@ -9,7 +9,7 @@
 
 #include "kvapi/kvcodec/kernels/SynthesisColour.h"
 #include "tests/kvapi/kvcodec/kernels/SynthesisMembers.h"
-#include "tests/kvapi/kvcodec/kernels/SynthesisPlanes.h"
+#include "tests/support/SynthesisPlanes.h"
 
 namespace kvkernels {
 namespace {

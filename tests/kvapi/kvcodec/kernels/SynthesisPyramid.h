@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/kvapi/kvcodec/kernels/SynthesisPlanes.h"
+#include "tests/support/SynthesisPlanes.h"
 
 namespace kvkernels {
 

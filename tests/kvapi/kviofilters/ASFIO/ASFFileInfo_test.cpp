@@ -9,7 +9,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFByteReader.h"
 #include "kvapi/kviofilters/ASFIO/ASFByteWriter.h"
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/ASFTestFiles.h"
 #include "tests/support/LogCapture.h"
 
 using namespace asftest;

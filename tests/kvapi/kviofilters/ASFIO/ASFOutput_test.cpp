@@ -11,7 +11,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
 #include "kvapi/kvutils/jfastio/JDirectIOSocket.h"
 #include "kvapi/kvutils/jfastio/JFastIOSocket.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/ASFTestFiles.h"
 
 using namespace asftest;
 

@@ -7,7 +7,7 @@
 #include "kvapi/kviofilters/ASFIO/ASFByteWriter.h"
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/RepairListener.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/ASFTestFiles.h"
 
 using namespace asftest;
 

@@ -19,7 +19,7 @@
 #include "platform/kernel/thread.h"
 #include "platform/winmm/wav_writer.h"
 #include "tests/support/ThrownText.h"
-#include "tests/kvapi/kvutils/mp3/MP3TestSignal.h"
+#include "tests/support/MP3TestSignal.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "kvapi/kvutils/mp3/JMP3Encoder.h"
 #include "platform/winmm/test_hooks.h"
 #include "platform/winmm/wav_reader.h"
-#include "tests/kvapi/kvstream/core/AudioStreams.h"
+#include "tests/support/AudioStreams.h"
 #include "tests/support/ThrownText.h"
-#include "tests/kvapi/kvutils/mp3/MP3TestSignal.h"
+#include "tests/support/MP3TestSignal.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

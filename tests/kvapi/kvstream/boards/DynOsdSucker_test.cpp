@@ -21,7 +21,7 @@
 #include "kvapi/kvstream/boards/StOsdPixmap.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ThrownText.h"
 

@@ -15,7 +15,7 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "platform/kernel/test_hooks.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/kvapi/kvstream/boards/KorvaneChannelFake.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "tests/support/LogCapture.h"

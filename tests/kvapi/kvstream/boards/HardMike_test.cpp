@@ -14,7 +14,7 @@
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/boards/SimulatedStellaneDevice.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 
 namespace {

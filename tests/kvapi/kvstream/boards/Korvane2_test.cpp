@@ -9,7 +9,7 @@
 #include "kvapi/kvstream/boards/OsdPixmap.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/kernel/base/winerror.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 
 using namespace korvane2_ioctl;

@@ -7,7 +7,7 @@
 
 #include "kvapi/kvstream/core/JStream.h"
 #include "platform/boards/SimulatedStellaneDevice.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 
 using namespace korvane_base_ioctl;
 

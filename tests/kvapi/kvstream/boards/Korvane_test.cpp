@@ -7,7 +7,7 @@
 
 #include "platform/boards/SimulatedKorvaneDevice.h"
 #include "platform/kernel/base/winerror.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 
 using namespace korvane_ioctl;

@@ -8,7 +8,7 @@
 #include "kvapi/kvstream/boards/OsdPixmap.h"
 #include "platform/boards/SimulatedStellaneDevice.h"
 #include "platform/kernel/base/winerror.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/support/ThrownText.h"
 
 using namespace stellane_ioctl;

@@ -21,7 +21,7 @@
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/jthread/JThreadErrorListener.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "tests/kvapi/kviofilters/ScriptedInput.h"
+#include "tests/support/ScriptedInput.h"
 #include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/core/RecordingOutput.h"
 #include "tests/support/LogCapture.h"

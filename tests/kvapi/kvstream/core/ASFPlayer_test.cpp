@@ -17,7 +17,7 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/ASFTestFiles.h"
 #include "platform/win32.h"
 #include "tests/support/ThrownText.h"
 

@@ -23,8 +23,8 @@
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "tests/kvapi/kviofilters/ScriptedInput.h"
-#include "tests/kvapi/kvstream/core/PlayerRequestGate.h"
+#include "tests/support/ScriptedInput.h"
+#include "tests/support/PlayerRequestGate.h"
 #include "tests/support/ThrownText.h"
 #include "tests/support/LogCapture.h"
 

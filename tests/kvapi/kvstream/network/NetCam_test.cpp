@@ -11,7 +11,7 @@
 #include "kvapi/kvstream/network/NetDatagram.h"
 #include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
-#include "tests/kvapi/kvstream/network/NetTest.h"
+#include "tests/support/NetTest.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "tests/kvapi/kvstream/network/NetTest.h"
+#include "tests/support/NetTest.h"
 
 namespace {
 

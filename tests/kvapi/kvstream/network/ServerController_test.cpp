@@ -23,7 +23,7 @@
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/registry/test_hooks.h"
 #include "tests/support/ThrownText.h"
-#include "tests/kvapi/kvstream/network/NetTest.h"
+#include "tests/support/NetTest.h"
 #include "tests/peers/FakeVideoServer.h"
 
 namespace {

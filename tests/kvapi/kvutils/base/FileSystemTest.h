@@ -16,7 +16,7 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/platform/kernel/KernelTest.h"
+#include "tests/support/KernelTest.h"
 #include "tests/support/ScopedEnv.h"
 
 class FileSystemTest : public KernelTest {

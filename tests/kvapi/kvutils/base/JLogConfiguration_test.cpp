@@ -13,7 +13,7 @@
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/base/LogReceiver.h"
 #include "platform/kernel/test_hooks.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/jregistry/rootKeyName.h"
 #include "platform/kernel/test_hooks.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "kvapi/kvutils/jatm/AtmQosElements.h"
 #include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
 #include "kvapi/kvutils/jatm/JSVCSocket.h"
-#include "tests/kvapi/kvutils/jatm/AtmSocketTest.h"
+#include "tests/support/AtmSocketTest.h"
 
 namespace {
 

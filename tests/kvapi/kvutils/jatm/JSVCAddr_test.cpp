@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/winsock/atm_test_hooks.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 

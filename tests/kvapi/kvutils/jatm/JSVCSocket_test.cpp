@@ -10,7 +10,7 @@
 
 #include "kvapi/kvutils/jatm/JPVCSocket.h"
 #include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
-#include "tests/kvapi/kvutils/jatm/AtmSocketTest.h"
+#include "tests/support/AtmSocketTest.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {

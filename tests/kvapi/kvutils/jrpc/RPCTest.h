@@ -14,7 +14,7 @@
 
 #include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jsocket/JTCPSocket.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 #include "tests/peers/RPCTestService.h"
 
 using Clock = std::chrono::steady_clock;

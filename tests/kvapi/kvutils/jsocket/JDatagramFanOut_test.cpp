@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JUDPSocket.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/jsocket/LocalInterfaces.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JSocket.h"
 #include "platform/kernel/memory_test_hooks.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 

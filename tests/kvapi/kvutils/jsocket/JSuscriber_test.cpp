@@ -10,7 +10,7 @@
 
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jsocket/JSuscriberHandler.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 

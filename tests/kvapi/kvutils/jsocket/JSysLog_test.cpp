@@ -19,8 +19,8 @@
 #include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/jtime/PosixTzRule.h"
 #include "platform/kernel/test_hooks.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/SocketTest.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kvapi/kvutils/jsocket/JRTSPAddr.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 

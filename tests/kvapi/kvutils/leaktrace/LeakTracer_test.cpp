@@ -28,7 +28,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
 #include "tests/kvapi/kvutils/leaktrace/leaktrace_fixture/LeakTraceFixture.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "kvapi/kvutils/mp3/JMP3Decoder.h"
 #include "kvapi/kvutils/mp3/JMP3Encoder.h"
 #include "tests/kvapi/kvutils/base/ThrownError.h"
-#include "tests/kvapi/kvutils/mp3/MP3TestSignal.h"
+#include "tests/support/MP3TestSignal.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
-#include "tests/platform/eventlog/eventlog_fixture.h"
+#include "tests/support/eventlog_fixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

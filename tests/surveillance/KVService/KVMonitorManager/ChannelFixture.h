@@ -19,8 +19,8 @@
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "surveillance/KVService/KVMonitorManager/KVSource.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
-#include "tests/platform/eventlog/eventlog_fixture.h"
+#include "tests/support/BoardTestSupport.h"
+#include "tests/support/eventlog_fixture.h"
 
 class ChannelTest : public EventLogTest {
  protected:

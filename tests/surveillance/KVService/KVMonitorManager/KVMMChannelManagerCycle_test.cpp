@@ -8,7 +8,7 @@
 #include "kvapi/kvstream/core/ASFPlayer.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/ASFTestFiles.h"
 #include "tests/surveillance/KVService/KVMonitorManager/ChannelFixture.h"
 #include "tests/surveillance/KVService/KVMonitorManager/SoftSource.h"
 

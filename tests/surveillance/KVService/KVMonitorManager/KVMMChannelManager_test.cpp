@@ -21,8 +21,8 @@
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
-#include "tests/platform/eventlog/eventlog_fixture.h"
+#include "tests/support/BoardTestSupport.h"
+#include "tests/support/eventlog_fixture.h"
 #include "tests/support/ThrownText.h"
 
 namespace {

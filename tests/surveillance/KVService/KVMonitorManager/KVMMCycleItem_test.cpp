@@ -12,7 +12,7 @@
 #include "kvapi/kvutils/core/JMutex.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/surveillance/KVService/KVMonitorManager/SoftSource.h"
 
 namespace {

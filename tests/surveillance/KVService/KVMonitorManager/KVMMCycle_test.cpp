@@ -12,7 +12,7 @@
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WireForm.h"
 #include "tests/surveillance/KVService/KVMonitorManager/SoftSource.h"

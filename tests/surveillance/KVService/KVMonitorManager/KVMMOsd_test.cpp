@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WireForm.h"
 

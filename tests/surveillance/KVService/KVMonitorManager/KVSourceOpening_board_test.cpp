@@ -10,7 +10,7 @@
 #include "platform/registry/test_hooks.h"
 #include "platform/win32.h"
 #include "surveillance/KVService/KVMonitorManager/KVSource.h"
-#include "tests/kvapi/kvstream/boards/BoardRing.h"
+#include "tests/support/BoardRing.h"
 #include "tests/support/RecordingNotifier.h"
 
 namespace {

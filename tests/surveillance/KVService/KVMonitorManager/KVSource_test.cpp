@@ -10,7 +10,7 @@
 
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "surveillance/KVService/KVMonitorManager/KVSourceBoards.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

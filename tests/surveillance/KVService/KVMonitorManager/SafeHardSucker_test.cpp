@@ -17,7 +17,7 @@
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
-#include "tests/kvapi/kvstream/boards/BoardTestSupport.h"
+#include "tests/support/BoardTestSupport.h"
 
 namespace {
 

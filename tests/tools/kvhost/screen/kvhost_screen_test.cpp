@@ -13,7 +13,7 @@
 #include "platform/com/runtime/apartment.h"
 #include "platform/user/screen.h"
 #include "platform/user/test_hooks.h"
-#include "tests/platform/screen/XScreen.h"
+#include "tests/support/XScreen.h"
 #include "tests/tools/kvhost/DecodedBmp.h"
 #include "tools/kvhost/LibraryRegistration.h"
 #include "tools/kvhost/ScriptRunner.h"

@@ -14,7 +14,7 @@
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "platform/winmm/test_hooks.h"
 #include "platform/winmm/wav_reader.h"
-#include "tests/kvapi/kvstream/core/AudioStreams.h"
+#include "tests/support/AudioStreams.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/platform/gdi/GdiTest.h"
+#include "tests/support/GdiTest.h"
 
 namespace {
 

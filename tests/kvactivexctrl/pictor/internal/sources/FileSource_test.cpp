@@ -13,8 +13,8 @@
 #include "kvapi/kvstream/core/MultiFilePlayer.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/systime.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
-#include "tests/kvapi/kvstream/core/PlayerRequestGate.h"
+#include "tests/support/ASFTestFiles.h"
+#include "tests/support/PlayerRequestGate.h"
 #include "tests/support/ThrownText.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/region.h"
 #include "platform/kernel/sync.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/support/JDisplayTestWindow.h"
 
 namespace {

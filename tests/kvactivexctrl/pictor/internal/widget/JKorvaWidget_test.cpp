@@ -31,7 +31,7 @@
 #include "platform/gdi/test_hooks.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
-#include "tests/kvapi/kvcodec/FrameFixture.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/support/JDisplayTestWindow.h"
 
 namespace {

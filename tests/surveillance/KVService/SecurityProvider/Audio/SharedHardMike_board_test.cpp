@@ -16,7 +16,7 @@
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "tests/kvapi/kvstream/boards/BoardRing.h"
+#include "tests/support/BoardRing.h"
 #include "tests/support/HeldSource.h"
 #include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"

@@ -18,7 +18,7 @@
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/AtmClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/IUnpacketizer.h"
-#include "tests/kvapi/kvutils/jatm/AtmSocketTest.h"
+#include "tests/support/AtmSocketTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/ProviderFakes.h"
 

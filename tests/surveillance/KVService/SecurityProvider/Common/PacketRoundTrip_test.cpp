@@ -7,7 +7,7 @@
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/IPacketizer.h"
 #include "surveillance/KVService/SecurityProvider/Common/IUnpacketizer.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/FrameBytes.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedNetCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedSoftCam.h"
-#include "tests/kvapi/kviofilters/ASFIO/ASFTestFiles.h"
+#include "tests/support/ASFTestFiles.h"
 #include "tests/peers/FakeVideoServer.h"
 #include "tests/support/HeldSource.h"
 #include "tests/support/RecordingNotifier.h"

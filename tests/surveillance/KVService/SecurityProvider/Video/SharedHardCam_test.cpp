@@ -24,7 +24,7 @@
 #include "platform/boards/SimulatedKorvaneDevice.h"
 #include "platform/registry/test_hooks.h"
 #include "platform/win32.h"
-#include "tests/kvapi/kvstream/boards/BoardRing.h"
+#include "tests/support/BoardRing.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "tests/kvapi/kvcodec/PlaneDecoder.h"
+#include "tests/support/PlaneDecoder.h"
 
 // Fills every subband with pseudo-random levels (zeros, runs and escapes; never a lone +-1, which
 // the detail packers drop) and packs them into a frame of `type`; returns the frame words,

@@ -10,7 +10,7 @@
 #include "platform/com/runtime/MemoryStream.h"
 #include "platform/com/atlstorage.h"
 #include "platform/com/ocidl.h"
-#include "tests/common/BstrText.h"
+#include "tests/support/BstrText.h"
 
 // Saves `from` into a new stream, or storage when `throughStorage`, and loads it into `to`.
 inline void persistInto(IUnknown* from, IUnknown* to, bool throughStorage) {

@@ -8,7 +8,7 @@
 
 #include "platform/eventlog/test_hooks.h"
 #include "platform/registry/registry.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/registry_fixture.h"
 
 class EventLogTest : public RegistryTest {
  protected:

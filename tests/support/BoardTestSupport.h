@@ -17,7 +17,7 @@
 #include "kvapi/kvstream/core/StreamMemoryProviders.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/kvapi/kvstream/boards/BoardRing.h"
+#include "tests/support/BoardRing.h"
 
 inline constexpr uint32_t kBoardChunkBytes = 8192;
 

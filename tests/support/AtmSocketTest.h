@@ -9,7 +9,7 @@
 #include "kvapi/kvutils/jatm/JSVCAddr.h"
 #include "platform/kernel/thread.h"
 #include "platform/winsock/atm_test_hooks.h"
-#include "tests/kvapi/kvutils/jsocket/SocketTest.h"
+#include "tests/support/SocketTest.h"
 #include "tests/support/ScopedEnv.h"
 
 class AtmSocketTest : public SocketTest {

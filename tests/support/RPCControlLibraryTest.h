@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/kernel/test_hooks.h"
-#include "tests/common/ControlLibraryTest.h"
-#include "tests/common/PersistRoundTrip.h"
+#include "tests/support/ControlLibraryTest.h"
+#include "tests/support/PersistRoundTrip.h"
 #include "tests/peers/ScriptedService.h"
 
 class RPCControlLibraryTest : public ControlLibraryTest {
