@@ -26,23 +26,35 @@ function(kv_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
+# kv_suites_properties_(<test target> <file tag> <properties> <suite>...): after discovery, sets
+# `properties` (a set_tests_properties text) on the target's cases of these GoogleTest suites.
+function(kv_suites_properties_ target tag properties)
+  list(JOIN ARGN "|" suites)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_${tag}.cmake)
+  file(WRITE ${file}
+       "foreach(test IN LISTS ${target}_TESTS)\n"
+       "  if(test MATCHES \"^([^/]+/)?(${suites})\\\\.\")\n"
+       "    set_tests_properties(\"\${test}\" PROPERTIES ${properties})\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # kv_concurrent_suites(<test target> <suite>...): labels the target's cases of these GoogleTest
 # suites `concurrent` (the suites the ThreadSanitizer preset runs) and builds the target with
 # `concurrent_tests`. Declare a suite here where it races threads on purpose.
 function(kv_concurrent_suites target)
-  list(JOIN ARGN "|" suites)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_concurrent.cmake)
-  file(WRITE ${file}
-       "foreach(test IN LISTS ${target}_TESTS)\n"
-       "  if(test MATCHES \"^([^/]+/)?(${suites})\\\\.\")\n"
-       "    set_tests_properties(\"\${test}\" PROPERTIES LABELS concurrent)\n"
-       "  endif()\n"
-       "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  kv_suites_properties_(${target} concurrent "LABELS concurrent" ${ARGN})
   if(NOT TARGET concurrent_tests)
     add_custom_target(concurrent_tests)
   endif()
   add_dependencies(concurrent_tests ${target})
+endfunction()
+
+# kv_serial_suites(<test target> <suite>...): the target's cases of these suites run alone, for
+# suites that judge timing against the wall clock, which a loaded machine disturbs.
+function(kv_serial_suites target)
+  kv_suites_properties_(${target} serial "RUN_SERIAL TRUE" ${ARGN})
 endfunction()
 
 # kv_bench(<name> SOURCES <files...> [DEPS <targets...>])
