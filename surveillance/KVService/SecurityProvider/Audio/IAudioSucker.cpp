@@ -42,7 +42,6 @@ void IAudioSucker::stopSucking() {
   stopping = true;
   stop();
   stopping = false;
-  reader.releaseFrame();
   reader.connect(nullptr, nullptr);
 }
 
@@ -51,6 +50,8 @@ void IAudioSucker::setUp() {
   gather.push_back({header, kHeaderSize});
   gather.push_back({nullptr, 0});
 }
+
+void IAudioSucker::tearDown() { reader.releaseFrame(); }
 
 void IAudioSucker::iterate() {
   try {

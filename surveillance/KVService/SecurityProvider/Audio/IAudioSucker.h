@@ -36,7 +36,8 @@ class IAudioSucker : public IMediaSucker {
 
  protected:
   void setUp() override;
-  void tearDown() override {}
+  // The frame in use is given back on the pump's own thread, which holds its reader's lock.
+  void tearDown() override;
   bool isRunnable() override { return true; }
   void iterate() override;
 
