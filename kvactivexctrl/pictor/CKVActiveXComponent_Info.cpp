@@ -569,6 +569,7 @@ HRESULT CKVActiveXComponent::GetRateEx(LONG lSourceId, LONG* plRate) {
   if (CAVSource* entry = findEntry(lSourceId); entry == nullptr)
     lastError = KVERR_SOURCENOTFOUND;
   else if (CSource* part = ratePart(entry))
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the rate may be negative, truncation kept
     answer(plRate, static_cast<LONG>(part->getRate() * 0.0009765625 + 0.5));
   return S_OK;
 }

@@ -188,6 +188,7 @@ HRESULT CKVActiveXComponent::SeekTime(float fTime, LONG* plError) {
     *plError = KVERR_SOURCENOTCONNECTED;
   } else {
     const double duration = frameDurationMs(activeEntry->videoPart);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): a negative time truncates as before
     *plError = duration <= 0.0 ? KVERR_INVALIDPARAMS : seekFrame(static_cast<LONG>(fTime * 1000.0 / duration + 0.5));
   }
   return S_OK;

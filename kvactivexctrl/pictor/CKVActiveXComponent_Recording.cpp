@@ -2,6 +2,7 @@
 // picture.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "common/KVErrorCodes.h"
@@ -163,7 +164,7 @@ HRESULT CKVActiveXComponent::GetTotalBytes(LONG lSourceId, LONG* plBytes) {
   } else if (recordingList == nullptr || !recordingList->contains(entry->id)) {
     lastError = KVERR_NOTPLAYING;
   } else {
-    *plBytes = static_cast<LONG>(recordingList->recordedBytes(entry->id) * 0.0009765625 + 0.5);
+    *plBytes = static_cast<LONG>(std::lround(recordingList->recordedBytes(entry->id) * 0.0009765625));
   }
   return S_OK;
 }

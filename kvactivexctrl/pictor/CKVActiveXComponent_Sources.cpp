@@ -42,8 +42,8 @@ BSTR bstrFromUtf8(const std::string& text) {
 }
 
 std::string entryUrl(const CAVSource* entry) {
-  const std::string audio = entry->audioPart ? entry->audioPart->getUrl() : "";
-  const std::string video = entry->videoPart ? entry->videoPart->getUrl() : "";
+  std::string audio = entry->audioPart ? entry->audioPart->getUrl() : "";
+  std::string video = entry->videoPart ? entry->videoPart->getUrl() : "";
   if (entry->type == KV_ST_AUDIO) return audio;
   if (entry->type == KV_ST_VIDEO) return video;
   if (entry->videoPart && entry->videoPart->getCategory() == KV_SC_FILE) return video;

@@ -55,6 +55,7 @@ void* Bitmap::operator new(size_t size) { return leakAllocOrThrow(size); }
 void Bitmap::operator delete(void* block) { leakFree(block); }
 
 Bitmap::Bitmap(uint32_t format, uint32_t width, uint32_t height, uint32_t planeCapacity)
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of plane pointers
     : m_planes(static_cast<Plane**>(leakAllocOrThrow((planeCapacity ? planeCapacity : 1) * sizeof(Plane*)))),
       m_planeCount(0), m_format(format), m_width(width), m_height(height), m_drawColour{0, 0, 0},
       m_rowCache(nullptr) {}
@@ -107,6 +108,7 @@ Bitmap::~Bitmap() {
 void Bitmap::appendPlane(Plane* plane) { m_planes[m_planeCount++] = plane; }
 
 void Bitmap::operator=(const Bitmap& source) {
+  if (&source == this) return;
   if (source.m_format == m_format) {
     for (uint32_t i = 0; i < source.m_planeCount && i < m_planeCount; ++i) m_planes[i]->copyFrom(*source.m_planes[i]);
   } else if (m_format == BITMAP_YCBCR422) {

@@ -54,6 +54,7 @@ void Bitmap::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (std::abs(y1 - y0) < std::abs(x1 - x0)) {
     if (x0 > x1) std::swap(x0, x1), std::swap(y0, y1);
     const double slope = double(y1 - y0) / (x1 - x0);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): lround would move points computed just below k + 0.5
     for (int x = x0; x <= x1; ++x) plot(x, static_cast<int>((x - x0) * slope + y0 + 0.5), false);
     return;
   }
@@ -63,6 +64,7 @@ void Bitmap::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return;
   }
   const double slope = double(x1 - x0) / (y1 - y0);
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): lround would move points computed just below k + 0.5
   for (int y = y0; y <= y1; ++y) plot(static_cast<int>((y - y0) * slope + x0 + 0.5), y, false);
 }
 

@@ -54,6 +54,7 @@ FixedPointDecoder::~FixedPointDecoder() = default;
 int32_t FixedPointDecoder::control(const char* command, char* reply, int32_t replyLength) {
   int32_t result;
   if (VideoCtl::forAnotherClass(command, "FixedPointDecoder", &result))
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): this decoder answers none of the Decoder parameters
     return Decoder::control(command, reply, replyLength);
   return result;
 }

@@ -33,7 +33,7 @@ class [[gnu::visibility("hidden")]] CComObject final : public Base {
   CComObject() {
     if (kvcom::thisLibraryModule != nullptr) kvcom::thisLibraryModule->Lock();
   }
-  ~CComObject() {
+  ~CComObject() {  // NOLINT(modernize-use-override): not every Base has a virtual destructor
     // References taken and dropped while FinalRelease runs must not reach 0 again.
     this->refCount = -(INT32_MAX / 2);
     this->FinalRelease();

@@ -64,7 +64,8 @@ class SnapshotEnumerator final : public LayerObject<Interface> {
   static Interface* create(std::vector<Item> snapshot, size_t at) {
     auto* made = new (std::nothrow) SnapshotEnumerator(std::move(snapshot), at);
     if (made == nullptr) {
-      for (const Item& item : snapshot) Policy::release(item);
+      // A failed nothrow new constructs nothing: `snapshot` was not moved from.
+      for (const Item& item : snapshot) Policy::release(item);  // NOLINT(bugprone-use-after-move)
     }
     return made;
   }

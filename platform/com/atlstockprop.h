@@ -15,6 +15,7 @@
 template <class T, class I, const IID* piid, const GUID* plibid>
 class CStockPropImpl : public IDispatchImpl<I, piid, plibid> {
  public:
+  // NOLINTNEXTLINE(modernize-use-override): overrides only where I has the stock property
   HRESULT STDMETHODCALLTYPE put_AutoSize(VARIANT_BOOL value) {
     T* const self = static_cast<T*>(this);
     if (self->FireOnRequestEdit(DISPID_AUTOSIZE) == S_FALSE) return S_FALSE;
@@ -24,6 +25,7 @@ class CStockPropImpl : public IDispatchImpl<I, piid, plibid> {
     self->FireViewChange();
     return S_OK;
   }
+  // NOLINTNEXTLINE(modernize-use-override): overrides only where I has the stock property
   HRESULT STDMETHODCALLTYPE get_AutoSize(VARIANT_BOOL* value) {
     if (value == nullptr) return E_POINTER;
     *value = static_cast<T*>(this)->autoSize ? VARIANT_TRUE : VARIANT_FALSE;

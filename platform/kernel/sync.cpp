@@ -128,7 +128,7 @@ int64_t dueInstant(LONGLONG dueTime, int64_t now) {
 
 // Creates the object, or opens the living one of the same name (ERROR_ALREADY_EXISTS).
 // A name held by another kind gives ERROR_INVALID_HANDLE.
-HANDLE createObject(std::shared_ptr<NamedObject> created, LPCSTR name) {
+HANDLE createObject(const std::shared_ptr<NamedObject>& created, LPCSTR name) {
   ObjectRef object = created;
   if (name != nullptr && *name != '\0') {
     created->name = name;

@@ -7,6 +7,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): a description without a rate (-1) gives negative values
 uint32_t roundedPeriod(double milliseconds) { return static_cast<uint32_t>(milliseconds + 0.5); }
 
 kvsec_provider::AudioSoft* pcmStandby(const MikeDesc& served) {

@@ -347,7 +347,7 @@ void ASFOutput::rewriteHeader() {
   }
 }
 
-ASFOutput::~ASFOutput() {
+ASFOutput::~ASFOutput() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   try {
     if (begun) {
       if (!info()->directIO) file->flush();  // the fast writer runs every notification first

@@ -52,7 +52,7 @@ class ASFOutput : public FileOutput {
   // The same with an empty name, then open with the parts given (either may be null).
   ASFOutput(JSocket* file, const StreamVideoPart* video, const StreamAudioPart* audio);
   // Finishes the file: index objects, final header and data size; then deletes the socket.
-  ~ASFOutput() override;
+  ~ASFOutput() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   void begin(const FileAttributes* attributes) override;
   int addStream(StreamInfo* descriptor) override;

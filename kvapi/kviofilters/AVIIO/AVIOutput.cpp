@@ -32,7 +32,7 @@ AVIOutput::AVIOutput(JSocket* socket, const char* name) : FileOutput(socket), in
   fileInfo = new AVIFileInfo(name);
 }
 
-AVIOutput::~AVIOutput() {
+AVIOutput::~AVIOutput() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   try {
     if (headerWritten) {
       writeIndex();

@@ -26,7 +26,7 @@ class AVIOutput : public FileOutput {
   AVIOutput(JSocket* file, const char* name);
   // Writes "idx1" and the final header, then deletes the socket. Errors are logged ("Exception
   // CATCH").
-  ~AVIOutput() override;
+  ~AVIOutput() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   // Video becomes stream 1, audio stream 2. Raises JTextError "Only one video stream per AVI
   // file is supported", "Only one audio stream per AVI file is supported" or "AVI files can only

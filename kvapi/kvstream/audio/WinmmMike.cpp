@@ -66,7 +66,7 @@ WinmmMike::WinmmMike(uint32_t dev, int32_t bitrate, int32_t sampleRate, int32_t 
   }
 }
 
-WinmmMike::~WinmmMike() {
+WinmmMike::~WinmmMike() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   if (stopping.load() == 0) {
     stopping.store(1);
     bufferEvent.set();

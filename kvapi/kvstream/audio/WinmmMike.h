@@ -43,7 +43,7 @@ class WinmmMike : public Mike, public JThread {
   // open(device). Also throws the encoder's set-up errors.
   WinmmMike(uint32_t device, int32_t bitrate, int32_t sampleRate, int32_t channels, bool useReservoir);
   // Stops the thread, resets and closes the device and gives every held chunk back unpublished.
-  ~WinmmMike() override;
+  ~WinmmMike() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   // Opens input `device` (0 = the default device, n = device n - 1), sets up the stream, queues
   // three buffers and starts recording and the thread.

@@ -51,7 +51,7 @@ WinmmSoundSucker::WinmmSoundSucker(uint32_t dev)
   start(kTimeCritical);
 }
 
-WinmmSoundSucker::~WinmmSoundSucker() {
+WinmmSoundSucker::~WinmmSoundSucker() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   stopFlag.store(true, std::memory_order_release);
   stopEvent.set();
   join();

@@ -34,7 +34,7 @@ class WinmmSoundSucker : public SoundSucker, public JThread {
   // failure), takes the initial volume and balance from device 0 and starts the thread.
   explicit WinmmSoundSucker(uint32_t device);
   // Stops and joins the thread, closes the device and detaches.
-  ~WinmmSoundSucker() override;
+  ~WinmmSoundSucker() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   // Attaches to an audio stream (PCM or MP3) or, with null, detaches and closes the device.
   // Throws JTextError* "WinmmSoundSucker needs audio stream" for another stream, before anything

@@ -115,8 +115,10 @@ int32_t HardSucker::setTreble(int32_t value) {
 int32_t HardSucker::control(const char* command, char* reply, int32_t replyLength) {
   int32_t result;
   if (!forAnotherClass(command, "HardSucker", &result)) return result;
+  // NOLINTBEGIN(bugprone-parent-virtual-call): the parts of DoubleSucker::control, under this class name
   result = Sucker::control(command, reply, replyLength);
   if (result == kVideoCtlUnknown) result = SoundSucker::control(command, reply, replyLength);
+  // NOLINTEND(bugprone-parent-virtual-call)
   if (result == kVideoCtlUnknown) result = channel->control(command, reply, replyLength);
   return result;
 }

@@ -49,7 +49,7 @@ Korvane2::Korvane2(int32_t number, uint32_t* traceMask, const std::string& name)
   streamMemoryProviders[kSecondGenerationMemory].compare_exchange_strong(none, this);
 }
 
-Korvane2::~Korvane2() {
+Korvane2::~Korvane2() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   try {
     deleteOsd();
   } catch (JError* error) {

@@ -37,7 +37,7 @@ class Korvane2 : public KorvaneChannel, private BoardChipAccess, private StreamM
   // chip-list request (the device is closed again).
   Korvane2(int32_t channel, uint32_t* traceMask, const std::string& name);
   // Clears the OSD, stops capture and replay (errors are logged), closes the device.
-  ~Korvane2() override;
+  ~Korvane2() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   int32_t control(const char* command, char* reply, int32_t replyLength) override;
 

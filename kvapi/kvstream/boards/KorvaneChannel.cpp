@@ -18,7 +18,7 @@ constexpr int32_t kMaxGroup = 32;
 
 }  // namespace
 
-KorvaneChannel::KorvaneChannel(uint32_t* traceMask, std::string name)
+KorvaneChannel::KorvaneChannel(uint32_t* traceMask, const std::string& name)
     : KorvaneChannel(traceMask, name, name + "::KorvaneChannel") {}
 
 KorvaneChannel::KorvaneChannel(uint32_t* traceMask, const std::string& name, const std::string& threadName)

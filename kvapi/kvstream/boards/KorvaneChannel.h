@@ -52,7 +52,7 @@ class KorvaneChannel : public virtual VideoCtl, public JThread, public JTraceabl
 
   // `traceMask` and `name`: the log identity of the object the channel is opened for (null and
   // "" without one). The thread is named `name` + "::KorvaneChannel".
-  KorvaneChannel(uint32_t* traceMask, std::string name);
+  KorvaneChannel(uint32_t* traceMask, const std::string& name);
   // Deletes the rate controller, the parameter sets and the OSD pixmap.
   // REQUIRES: the driver has stopped capture (so the constant-bandwidth thread has ended).
   ~KorvaneChannel() override;

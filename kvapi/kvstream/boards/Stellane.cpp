@@ -83,7 +83,7 @@ void Stellane::checkVersion(const std::string* expectedVersions) {
   }
 }
 
-Stellane::~Stellane() {
+Stellane::~Stellane() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   try {
     deleteOsd();
   } catch (JError* error) {

@@ -35,7 +35,7 @@ class Stellane : public KorvaneChannel, private BoardChipAccess {
   // fails or the version differs.
   Stellane(int32_t channel, const std::string* expectedVersions, uint32_t* traceMask, const std::string& name);
   // Clears the OSD, stops video capture or replay (errors are logged), closes the device.
-  ~Stellane() override;
+  ~Stellane() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   int32_t control(const char* command, char* reply, int32_t replyLength) override;
 

@@ -41,7 +41,7 @@ class JStream : public virtual VideoCtl {
   JStream(uint32_t chunkSize, int32_t queue, bool waitMode, int32_t extra, bool heapOnly);
   // Logs a debug line when clients are still attached (they are not detached); gives back the
   // chunk held for writing, the buffer, its chunks and the descriptor.
-  virtual ~JStream();
+  ~JStream() override;
   JStream(const JStream&) = delete;
   JStream& operator=(const JStream&) = delete;
 

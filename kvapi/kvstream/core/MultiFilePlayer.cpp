@@ -47,7 +47,7 @@ MultiFilePlayer::MultiFilePlayer(FileSequence* sequence, FileInfo* first, MultiF
   start(15);
 }
 
-MultiFilePlayer::~MultiFilePlayer() {
+MultiFilePlayer::~MultiFilePlayer() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   stopFlag = 1;
   try {
     queueAction(new PlayerAction{PlayerAction::kStop, 0, JTime(), JTime(), 1, 1, false});
@@ -303,6 +303,7 @@ void MultiFilePlayer::doPlay(const PlayerAction& action) {
   trickCount = 0;
   decideTrick();
   mediaStartSet = true;
+  // NOLINTNEXTLINE(bugprone-branch-clone): the third branch reads `ready` as nextOfStream() refilled it
   if (ready.size != 0) {
     mediaStart = displayTime(ready.time);
   } else if (trick && endOfInput) {

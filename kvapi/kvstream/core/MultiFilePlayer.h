@@ -61,7 +61,7 @@ class MultiFilePlayer : public IMultiFilePlayer, public JThread {
   // Sequence mode over `sequence` (not owned), whose first file is described by `first`.
   MultiFilePlayer(FileSequence* sequence, FileInfo* first, MultiFileInputListener* listener);
   // Stops and joins the thread, then deletes the output streams and the input.
-  ~MultiFilePlayer() override;
+  ~MultiFilePlayer() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   void getBufferDurationMs(int streamNumber, uint32_t* iNumerator, uint32_t* iDenominator) override;
   // play, play2 and seekToTimeStamp throw JTextError* "Playrate cannot be zero"; a request

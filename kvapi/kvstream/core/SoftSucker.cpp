@@ -19,7 +19,7 @@ void SoftSucker::watchOne(JStream* stream) {
     }
   }
   try {
-    StreamClient::connect(stream, nullptr);
+    StreamClient::connect(stream, nullptr);  // NOLINT(bugprone-parent-virtual-call): under the client lock
   } catch (...) {
     std::free(newInfo);
     throw;

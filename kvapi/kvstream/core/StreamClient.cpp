@@ -55,6 +55,7 @@ int32_t readNext(js_buffer* b, int32_t from, int32_t reader, const FrameFilter& 
 
 StreamClient::StreamClient() = default;
 
+// NOLINTNEXTLINE(bugprone-exception-escape): switching to no stream throws nothing
 StreamClient::~StreamClient() { StreamClient::switchStream(nullptr, nullptr); }
 
 void StreamClient::connect(JStream* newStream, int32_t* place) {

@@ -29,7 +29,7 @@ class StreamClient {
   // Detached; position -1, one chunk per reader, no time-out.
   StreamClient();
   // Switches to no stream, which detaches the client.
-  virtual ~StreamClient();
+  virtual ~StreamClient();  // NOLINT(bugprone-exception-escape): switching to no stream throws nothing
   StreamClient(const StreamClient&) = delete;
   StreamClient& operator=(const StreamClient&) = delete;
 

@@ -339,7 +339,7 @@ void ServerController::createReceiver(JSocket* data, const JParams& answer) {
       KV_NET_TRACE(kTrace, "Creatint NetMike2.");
       const bool pcm = info->audio.wfx.wFormatTag == kWaveFormatPcm;
       auto* receiver = new NetMike2(socket.get(), info.release(), this, getTraceMask(), name.c_str());
-      socket.release();
+      static_cast<void>(socket.release());  // the receiver owns it now
       stream = receiver;
       uint32_t queue = 0;
       bool fromRegistry = false;
@@ -375,7 +375,7 @@ void ServerController::createVideoReceiver(JSocket* data, StreamInfo* descriptor
   }
   const std::string name = JTraceableObject::getName() + "::NetCam";
   auto* receiver = new NetCam(socket.get(), initial, initialWords, this, multicast, getTraceMask(), name.c_str());
-  socket.release();
+  static_cast<void>(socket.release());  // the receiver owns it now
   stream = receiver;
   KV_NET_TRACE(kTrace, "Setting stream info.");
   const bool intraOnly = info->video.bmi.biCompression == kCodecKvv1;

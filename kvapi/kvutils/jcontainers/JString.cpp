@@ -134,7 +134,7 @@ JString& JString::operator+=(const char* text) {
   return *this;
 }
 
-JString& JString::operator=(const JString& other) {
+JString& JString::operator=(const JString& other) {  // NOLINT(bugprone-unhandled-self-assignment): copies first
   adopt(block, copyOf(other.block, 309));
   return *this;
 }

@@ -35,7 +35,7 @@ JFastIOSocket::JFastIOSocket(const char* fileName, int mode, uint32_t bufferSize
   start(THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
-JFastIOSocket::~JFastIOSocket() {
+JFastIOSocket::~JFastIOSocket() {  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
   if (file && !drained) {
     try {
       if (drain() > 0) reopen(true);

@@ -52,7 +52,7 @@ class JFastIOSocket : public JSocket, public JThread {
   // Drains and truncates as flush does unless that happened already (an error is logged and
   // dropped), then stops and joins the writer thread and closes the file. Data of a buffer whose
   // write keeps failing are lost.
-  ~JFastIOSocket() override;
+  ~JFastIOSocket() override;  // NOLINT(bugprone-exception-escape): the JError* it meets are caught
 
   // writeAsync(buffer, length, nullptr).
   int32_t write(const void* buffer, int32_t length) override;

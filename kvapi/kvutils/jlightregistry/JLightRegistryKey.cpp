@@ -106,7 +106,8 @@ bool JLightRegistryKey::open(HKEY root, const char* path, uint32_t, bool quiet) 
 
 bool JLightRegistryKey::open(const JLightRegistryKey& parent, const char* path, uint32_t, bool quiet) {
   JAutoLock lock(treeLock());
-  JLightRegistryKey start(parent);  // keeps the parent's node while this key lets go of its own
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy keeps the parent's node
+  JLightRegistryKey start(parent);  // while this key lets go of its own
   refer(nullptr);
   return openFrom(start.requireNode(), path, quiet);
 }
@@ -124,7 +125,7 @@ bool JLightRegistryKey::create(HKEY root, const char* path, uint32_t) { return c
 
 bool JLightRegistryKey::create(const JLightRegistryKey& parent, const char* path, uint32_t) {
   JAutoLock lock(treeLock());
-  JLightRegistryKey start(parent);
+  JLightRegistryKey start(parent);  // NOLINT(performance-unnecessary-copy-initialization): as in open
   refer(nullptr);
   return createFrom(start.requireNode(), path);
 }

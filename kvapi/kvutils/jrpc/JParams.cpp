@@ -16,9 +16,9 @@ bool written(const std::unique_ptr<JVariant>& value) { return value && value->ge
 
 JParams::JParams() = default;
 
-JParams::JParams(JParams&& source) { *this = std::move(source); }
+JParams::JParams(JParams&& source) noexcept { *this = std::move(source); }
 
-JParams& JParams::operator=(JParams&& source) {
+JParams& JParams::operator=(JParams&& source) noexcept {
   if (this == &source) return *this;
   clear();
   for (auto& [name, value] : source.entries) entries.emplace(name, std::move(value));

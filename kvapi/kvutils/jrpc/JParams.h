@@ -32,8 +32,8 @@ class JParams {
   JParams();
   // Transfer: the target is cleared and takes every value of `source` under the same names;
   // `source` keeps its names, each without a value.
-  JParams(JParams&& source);
-  JParams& operator=(JParams&& source);
+  JParams(JParams&& source) noexcept;
+  JParams& operator=(JParams&& source) noexcept;
   JParams(const JParams&) = delete;
   JParams& operator=(const JParams&) = delete;
   virtual ~JParams();

@@ -35,7 +35,7 @@ bool isVariantType(VARTYPE vt) {
 }
 
 size_t valueSize(VARTYPE vt) {
-  if (isArrayForm(vt)) return sizeof(SAFEARRAY*);
+  if (isArrayForm(vt)) return sizeof(SAFEARRAY*);  // NOLINT(bugprone-sizeof-expression): the slot holds a pointer
   switch (vt) {
     case VT_I1:
     case VT_UI1:
@@ -61,7 +61,7 @@ size_t valueSize(VARTYPE vt) {
       return sizeof(BSTR);
     case VT_DISPATCH:
     case VT_UNKNOWN:
-      return sizeof(IUnknown*);
+      return sizeof(IUnknown*);  // NOLINT(bugprone-sizeof-expression): the slot holds a pointer
     case VT_DECIMAL:
       return sizeof(DECIMAL);
     case VT_VARIANT:

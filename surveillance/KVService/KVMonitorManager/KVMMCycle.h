@@ -151,7 +151,7 @@ class KVMMCycle : public JSerializableObject {
                             const std::vector<cycleSource>& list);
   // Items, text and values; no current, previous or paused item.
   KVMMCycle(const KVMMCycle& other);
-  KVMMCycle& operator=(const KVMMCycle& other) {
+  KVMMCycle& operator=(const KVMMCycle& other) {  // NOLINT(bugprone-unhandled-self-assignment): assign checks
     assign(other);
     return *this;
   }

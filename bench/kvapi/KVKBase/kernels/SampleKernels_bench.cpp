@@ -69,7 +69,7 @@ double secondsPerCall(const Run& run) {
   return best;
 }
 
-void bmKernel(benchmark::State& state, Run run, Run reference, int64_t outBytes) {
+void bmKernel(benchmark::State& state, const Run& run, const Run& reference, int64_t outBytes) {
   Pictures& p = pictures();
   std::vector<uint8_t> copy(outBytes);
   const double memcpySeconds = secondsPerCall([&](Pictures& q) {

@@ -109,7 +109,7 @@ double SecondsPerCall(const std::function<void()>& fn) {
   return elapsed.count() / calls;
 }
 
-void BM_Analysis(benchmark::State& state, Case c, const AnalysisOps* twin) {
+void BM_Analysis(benchmark::State& state, const Case& c, const AnalysisOps* twin) {
   std::vector<uint8_t> from(c.outputBytes, 1), to(c.outputBytes);
   const double memcpyTime = SecondsPerCall([&] {
     std::memcpy(to.data(), from.data(), from.size());

@@ -177,7 +177,7 @@ int CAVFileSource::getRate() {
   if (player == nullptr) return -1;
   const double seconds = getTotalTime();
   if (seconds <= 0.0) return -1;
-  return static_cast<int>(static_cast<double>(dataSize) / seconds + 0.5);
+  return static_cast<int>(std::lround(static_cast<double>(dataSize) / seconds));
 }
 
 int CAVFileSource::getTotalFrames() {

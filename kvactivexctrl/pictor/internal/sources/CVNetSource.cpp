@@ -1,6 +1,7 @@
 // CVNetSource.cpp - the network video part: connect, descriptor, receiver record, parameters.
 #include "kvactivexctrl/pictor/internal/sources/CVNetSource.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,7 +158,7 @@ int CVNetSource::setQuality(int quality) {
 }
 
 int CVNetSource::getFrameSize() {
-  return isConnected() ? static_cast<int>(receiverWord(kHeaderFrameSize) / 1024.0 + 0.5) : -1;
+  return isConnected() ? static_cast<int>(std::lround(receiverWord(kHeaderFrameSize) / 1024.0)) : -1;
 }
 
 int CVNetSource::getMaxFrameSize() {
@@ -175,12 +176,14 @@ int CVNetSource::setMaxFrameSize(int kilobytes) {
 int CVNetSource::getRate() {
   if (!isConnected()) return -1;
   const int rate = getFPS();
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): negative for a skip word above 2^31, truncation kept
   return static_cast<int>(receiverWord(kHeaderFrameSize) * static_cast<double>(rate) * 0.01 + 0.5);
 }
 
 int CVNetSource::getMaxRate() {
   if (!isConnected()) return -1;
   const int rate = getFPS();
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): negative for a skip word above 2^31, truncation kept
   return static_cast<int>(receiverWord(kVideoHeaderMaxFrameSize) * static_cast<double>(rate) * 0.01 + 0.5);
 }
 

@@ -15,9 +15,7 @@ JKorvaWidget::JPollingThread::~JPollingThread() { join(); }
 
 void JKorvaWidget::JPollingThread::run() {
   while (m_widget->m_polling) {
-    if (m_widget->overlayHidden()) {
-      Sleep(10);
-    } else if (m_widget->UpdatePlacement() != 0) {
+    if (!m_widget->overlayHidden() && m_widget->UpdatePlacement() != 0) {
       m_widget->reshowOverlay();
       m_widget->m_relayoutPending = false;
     } else {

@@ -20,6 +20,7 @@ uint32_t mp3FrameBytes(int32_t bitRate) {
   return static_cast<uint32_t>(row->length);
 }
 
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): a descriptor without a rate (-1) gives negative values
 int32_t rounded(double value) { return static_cast<int32_t>(value + 0.5); }
 
 }  // namespace

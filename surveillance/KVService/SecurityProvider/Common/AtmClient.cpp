@@ -53,10 +53,12 @@ IProvider::AtmClient::Reservation IProvider::AtmClient::computeReservation(const
   Reservation r = {config.getQosClass(), 0, 0, 0, 0, static_cast<uint32_t>(config.getMtu())};
   if (r.qosClass == AtmConfig::kQosCbr) {
     r.tokenRate = static_cast<uint32_t>(tokenRate);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the configured margin may be negative, truncation kept
     r.peakBandwidth = static_cast<uint32_t>((extra + 100) * tokenRate * 0.01 + 0.5);
     r.tokenBucketSize = static_cast<uint32_t>(3 * config.getMtu());
     r.serviceType = kServiceGuaranteed;
   } else if (r.qosClass == AtmConfig::kQosVbr) {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the configured margin may be negative, truncation kept
     const auto scr = static_cast<uint32_t>((extra + 100) * tokenRate * 0.01 + 0.5);
     r.tokenRate = scr;
     r.tokenBucketSize = static_cast<uint32_t>(burstFactor) * bucket * 4;

@@ -1,6 +1,7 @@
 // GoofySocket.cpp - the delaying and reordering test socket.
 #include "surveillance/KVService/SecurityProvider/Common/GoofySocket.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "kvapi/kvutils/jtime/JTime.h"
@@ -33,7 +34,8 @@ int32_t GoofySocket::writev(const Buffer* buffers, int32_t count) {
   if (drawFifteenBits() > 2047) {
     held.push_back(std::move(copy));
   } else {
-    const auto place = static_cast<size_t>(drawFifteenBits() * static_cast<double>(depth) * (1.0 / 32767) + 0.5);
+    const auto place =
+        static_cast<size_t>(std::lround(drawFifteenBits() * static_cast<double>(depth) * (1.0 / 32767)));
     if (held.size() < place)
       held.push_back(std::move(copy));
     else

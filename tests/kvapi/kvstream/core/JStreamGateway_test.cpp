@@ -96,7 +96,7 @@ class SinkReader : public TestClient {
   // Connects to `sink` and reads a frame published there first, so that the reads that follow
   // take every later frame in order (a client's first read takes the newest frame).
   // REQUIRES: no gateway writes `sink` yet.
-  void attach(JStream& sink) {
+  void follow(JStream& sink) {
     connect(&sink, nullptr);
     test_frame::publish(sink, 999, 8);
     ASSERT_NE(-1, read());
@@ -130,7 +130,7 @@ TEST(JStreamGateway, ConvertsEveryFrameInOrder) {
     JStream source(kChunk, 5, false, 1, true);
     JStream sink(kChunk, 5, false, 1, true);
     SinkReader reader;
-    reader.attach(sink);
+    reader.follow(sink);
     NumberGateway gateway(c.shape);
     gateway.setSourceAndSink(&source, &sink);
     uint32_t number = 0;
@@ -166,7 +166,7 @@ TEST(JStreamGateway, AConversionErrorLosesOnlyThatFrame) {
   JStream source(kChunk, 5, false, 1, true);
   JStream sink(kChunk, 5, false, 1, true);
   SinkReader reader;
-  reader.attach(sink);
+  reader.follow(sink);
   NumberGateway gateway(Shape::kOneToOne, 2);
   gateway.setSourceAndSink(&source, &sink);
   for (uint32_t n = 0; n < 2; ++n) {
@@ -185,7 +185,7 @@ TEST(JStreamGateway, IdlesWithoutSourceOrSinkAndFollowsTheirChanges) {
   auto sink = std::make_unique<JStream>(kChunk, 5, false, 1, true);
   NumberGateway gateway(Shape::kOneToOne);
   SinkReader reader;
-  reader.attach(*sink);
+  reader.follow(*sink);
 
   gateway.setSink(sink.get());
   gateway.setSource(source.get());
@@ -200,7 +200,7 @@ TEST(JStreamGateway, IdlesWithoutSourceOrSinkAndFollowsTheirChanges) {
   publishNumber(*source, 1);
 
   auto newSink = std::make_unique<JStream>(kChunk, 5, false, 1, true);
-  reader.attach(*newSink);
+  reader.follow(*newSink);
   gateway.setSink(newSink.get());
   publishNumber(*source, 2);
   EXPECT_EQ(std::vector<uint32_t>{10}, reader.next());
@@ -224,8 +224,8 @@ TEST(JStreamGateway, ANewSinkNeverGetsTheOldSinksHalfWrittenChunk) {
   JStream oldSink(kChunk, 5, false, 1, true);
   JStream newSink(kChunk, 5, false, 1, true);
   SinkReader oldReader, newReader;
-  oldReader.attach(oldSink);
-  newReader.attach(newSink);
+  oldReader.follow(oldSink);
+  newReader.follow(newSink);
   NumberGateway gateway(Shape::kTwoToOne);
   gateway.setSourceAndSink(&source, &oldSink);
   publishNumber(source, 0);
@@ -258,7 +258,7 @@ TEST(JStreamGateway, StopsPromptlyWhileWaitingForInputOrForAFreeChunk) {
   ASSERT_EQ(0, holder.read());
   JStream spare(kChunk, 5, false, 1, true);
   SinkReader reader;
-  reader.attach(spare);
+  reader.follow(spare);
   {
     NumberGateway blocked(Shape::kOneToOne);
     blocked.setSourceAndSink(&source, &full);

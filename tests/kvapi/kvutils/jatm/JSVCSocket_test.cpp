@@ -84,9 +84,9 @@ TEST_F(JSVCSocketTest, ACallCarriesFramesAndEndsWithTheClose) {
   callee->setReadTimeout(kBoundMs);
   EXPECT_EQ(4, callee->read(frame, sizeof frame));
 
-  expectTimeout(raisedBy([&] { callee->waitForClose(100); }));
+  expectTimeout(raisedBy([&call = callee] { call->waitForClose(100); }));
   caller.reset();
-  EXPECT_EQ(nullptr, raisedBy([&] { callee->waitForClose(kBoundMs); }));
+  EXPECT_EQ(nullptr, raisedBy([&call = callee] { call->waitForClose(kBoundMs); }));
 }
 
 TEST_F(JSVCSocketTest, LeavesJoinAtOnceOrWithinTheConnectTimeout) {

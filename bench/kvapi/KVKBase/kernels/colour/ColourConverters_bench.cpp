@@ -66,7 +66,7 @@ std::vector<double> secondsPerCall(const std::vector<Run>& runs) {
   return best;
 }
 
-void bmConvert(benchmark::State& state, Run run, Run library) {
+void bmConvert(benchmark::State& state, const Run& run, const Run& library) {
   Pictures& p = pictures();
   for (auto _ : state) {
     run(p);

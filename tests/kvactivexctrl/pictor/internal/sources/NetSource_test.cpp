@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -193,7 +194,7 @@ TEST_F(NetSourceTest, ConnectReadsTheDescriptorOnce) {
     EXPECT_EQ(1, part.getSkip());
     EXPECT_EQ(c.nominal / 2, part.getFPS());  // one frame of two dropped
     EXPECT_EQ(2, part.video.reducedRate);
-    EXPECT_EQ(static_cast<int>(100 * (c.nominal / 2) * 0.01 + 0.5), part.getMaxRate());
+    EXPECT_EQ(static_cast<int>(std::lround(100 * (c.nominal / 2) * 0.01)), part.getMaxRate());
     EXPECT_EQ(KVERR_SOURCEALREADYCONNECTED, part.connect());
     EXPECT_EQ(KVERR_NOERROR, part.disconnect());
     EXPECT_FALSE(part.isConnected());

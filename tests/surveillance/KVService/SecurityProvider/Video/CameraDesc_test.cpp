@@ -328,7 +328,8 @@ TEST(CameraDesc, CopiesAreDeepExceptForFrameBytes) {
   EXPECT_EQ(0u, copy.paramCount());
   EXPECT_STREQ("", copy.host());
   copy = desc;
-  copy = copy;
+  const Desc& same = copy;
+  copy = same;  // self-assignment
   EXPECT_TRUE(copy == desc);
   EXPECT_NE(nullptr, copy.streamInfo());
   desc.clearParams();
