@@ -30,8 +30,8 @@ inline int drawControlPicture(HDC target, const uint32_t* pixels, int x, int y, 
 
 // The same for a picture drawn in letters: `rows` holds kControlPictureSize rows of
 // kControlPictureSize letters, each turned into its pixel by `pixelOf`.
-inline int drawControlPicture(HDC target, const char* const* rows, uint32_t (*pixelOf)(char), int x, int y,
-                              int width, int height) {
+inline int drawControlPicture(HDC target, const char* const* rows, uint32_t (*pixelOf)(char), int x, int y, int width,
+                              int height) {
   uint32_t pixels[kControlPictureSize * kControlPictureSize];
   for (int row = 0; row < kControlPictureSize; ++row)
     for (int column = 0; column < kControlPictureSize; ++column)

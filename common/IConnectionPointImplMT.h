@@ -29,9 +29,9 @@
 
 #include <vector>
 
-#include "platform/com/runtime/activation.h"
 #include "platform/com/atlconnpoint.h"
 #include "platform/com/atlunkarray.h"
+#include "platform/com/runtime/activation.h"
 #include "platform/com/runtime/git.h"
 
 template <class T, const IID* piid, class CDV = CComDynamicUnkArray>

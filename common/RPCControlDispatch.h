@@ -44,8 +44,7 @@ struct ConnectorBaseOf<T, JConnectorInterface> {
 };
 
 template <class T, class I, const IID* piid, const GUID* plibid, class... Connector>
-class RPCControlDispatch : public IKVDispatchImpl<T, I, piid, plibid>,
-                           public ConnectorBaseOf<T, Connector>::type... {
+class RPCControlDispatch : public IKVDispatchImpl<T, I, piid, plibid>, public ConnectorBaseOf<T, Connector>::type... {
  public:
   HRESULT STDMETHODCALLTYPE get_Server(BSTR* pVal) override { return RPCControlMembers::getServer(link(), pVal); }
   HRESULT STDMETHODCALLTYPE put_Server(BSTR newVal) override { return RPCControlMembers::putServer(link(), newVal); }

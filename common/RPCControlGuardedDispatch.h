@@ -24,8 +24,12 @@ class RPCControlGuardedDispatch : public RPCControlDispatch<T, I, piid, plibid, 
   HRESULT STDMETHODCALLTYPE put_Server(BSTR newVal) override {
     return guarded([&] { return Shared::put_Server(newVal); });
   }
-  HRESULT STDMETHODCALLTYPE get_Port(LONG* pVal) override { return guarded([&] { return Shared::get_Port(pVal); }); }
-  HRESULT STDMETHODCALLTYPE put_Port(LONG newVal) override { return guarded([&] { return Shared::put_Port(newVal); }); }
+  HRESULT STDMETHODCALLTYPE get_Port(LONG* pVal) override {
+    return guarded([&] { return Shared::get_Port(pVal); });
+  }
+  HRESULT STDMETHODCALLTYPE put_Port(LONG newVal) override {
+    return guarded([&] { return Shared::put_Port(newVal); });
+  }
   HRESULT STDMETHODCALLTYPE get_TimeOut(LONG* pVal) override {
     return guarded([&] { return Shared::get_TimeOut(pVal); });
   }
@@ -44,8 +48,12 @@ class RPCControlGuardedDispatch : public RPCControlDispatch<T, I, piid, plibid, 
   HRESULT STDMETHODCALLTYPE Connect(LONG* pResult) override {
     return guarded([&] { return Shared::Connect(pResult); });
   }
-  HRESULT STDMETHODCALLTYPE Disconnect() override { return guarded([&] { return Shared::Disconnect(); }); }
-  HRESULT STDMETHODCALLTYPE Rehash(LONG* pResult) override { return guarded([&] { return Shared::Rehash(pResult); }); }
+  HRESULT STDMETHODCALLTYPE Disconnect() override {
+    return guarded([&] { return Shared::Disconnect(); });
+  }
+  HRESULT STDMETHODCALLTYPE Rehash(LONG* pResult) override {
+    return guarded([&] { return Shared::Rehash(pResult); });
+  }
 
  protected:
   // call() once the control holds a controller; the out-of-memory error when it cannot have one.

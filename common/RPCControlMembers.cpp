@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kvapi/kvutils/jrpc/JRPCController.h"
 #include "kvapi/kvutils/core/JUTF8Codec.h"
+#include "kvapi/kvutils/jrpc/JRPCController.h"
 #include "platform/com/runtime/marshal.h"
 
 namespace {

@@ -30,8 +30,8 @@
 #include <string>
 
 #include "kvapi/kvutils/jrpc/JRPCControllerInterface.h"
-#include "platform/com/base/unknown.h"
 #include "platform/com/automation/variant.h"
+#include "platform/com/base/unknown.h"
 
 class RPCControlMembers {
  public:

@@ -73,11 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     kvsec_provider::Buffer frame = {memory.data(), 0xFFFFFFFFu};
     const int32_t result = unpacketizer.unpacketize(frame, &stop);
     if (result > capacity) std::abort();
-    if (frame.count != 0xFFFFFFFFu && (frame.count > static_cast<uint32_t>(capacity) ||
-                                       static_cast<int32_t>(frame.count) != result))
+    if (frame.count != 0xFFFFFFFFu &&
+        (frame.count > static_cast<uint32_t>(capacity) || static_cast<int32_t>(frame.count) != result))
       std::abort();
-    if (!std::all_of(memory.begin() + capacity, memory.end(), [](uint8_t b) { return b == kGuardByte; }))
-      std::abort();
+    if (!std::all_of(memory.begin() + capacity, memory.end(), [](uint8_t b) { return b == kGuardByte; })) std::abort();
   }
   return 0;
 }

@@ -22,10 +22,10 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ void drive(const Options& o, Clock::time_point measureFrom, Clock::time_point en
       io.writeLine(o.request.c_str());
       if (!io.readLine()) throw new JTextError("the server closed the connection");
       if (start >= measureFrom)
-        result.latenciesUs.push_back(static_cast<uint32_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
+        result.latenciesUs.push_back(
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
     }
   } catch (JError* error) {
     char text[1024] = "";
@@ -97,15 +97,16 @@ void drive(const Options& o, Clock::time_point measureFrom, Clock::time_point en
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: rpc_load_client --port P --request LINE [--connections N] [--seconds S] "
-                         "[--warmup S]\n");
+    std::fprintf(stderr,
+                 "usage: rpc_load_client --port P --request LINE [--connections N] [--seconds S] "
+                 "[--warmup S]\n");
     return 2;
   }
   JLog::create(JLog::kSkipRegistry);
   initWinsock();
   std::vector<Connection> results(static_cast<size_t>(o.connections));
-  const auto measureFrom = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(o.warmup));
+  const auto measureFrom =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.warmup));
   const auto end = measureFrom + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   std::vector<std::thread> threads;
   for (auto& r : results) threads.emplace_back([&] { drive(o, measureFrom, end, r); });

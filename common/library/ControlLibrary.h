@@ -19,8 +19,8 @@
 #include <span>
 
 #include "common/ControlRegistration.h"
-#include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/atlmodule.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 struct ControlLibrary {
   const OLECHAR* name;  // the library's own name ("Pictor")

@@ -11,9 +11,9 @@
 
 #include "kvactivexctrl/pictor/IKVActiveXComponent.h"
 #include "platform/com/SitedControl.h"
+#include "platform/com/automation/bstr.h"
 #include "platform/com/runtime/activation.h"
 #include "platform/com/runtime/apartment.h"
-#include "platform/com/automation/bstr.h"
 #include "platform/kernel/systime.h"
 #include "platform/user/messages.h"
 

@@ -5,10 +5,10 @@ namespace {
 
 // One letter per pixel: '.' background, '#' outline, 'b' cartridge, 'w' label.
 constexpr const char* kRows[kArchivistPictureSize] = {
-    "................", ".##############.", ".#bbbbbbbbbbbb#.", ".#bbwwwwwwwwbb#.", ".#bbbbbbbbbbbb#.",
-    ".##############.", ".#bbbbbbbbbbbb#.", ".#bbwwwwwwwwbb#.", ".#bbbbbbbbbbbb#.", ".##############.",
-    ".#bbbbbbbbbbbb#.", ".#bbwwwwwwwwbb#.", ".#bbbbbbbbbbbb#.", ".##############.", "................",
-    "................",
+    "................", ".##############.", ".#bbbbbbbbbbbb#.", ".#bbwwwwwwwwbb#.",
+    ".#bbbbbbbbbbbb#.", ".##############.", ".#bbbbbbbbbbbb#.", ".#bbwwwwwwwwbb#.",
+    ".#bbbbbbbbbbbb#.", ".##############.", ".#bbbbbbbbbbbb#.", ".#bbwwwwwwwwbb#.",
+    ".#bbbbbbbbbbbb#.", ".##############.", "................", "................",
 };
 
 uint32_t pixelOf(char c) {

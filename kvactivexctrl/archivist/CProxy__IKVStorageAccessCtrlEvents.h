@@ -19,10 +19,9 @@ inline constexpr kvcom::MemberEntry kEventMembers[] = {
 
 }  // namespace archivist_tables
 
-inline constexpr kvcom::InterfaceEntry k_IKVStorageAccessCtrlEvents = {DIID__IKVStorageAccessCtrlEvents,
-                                                                       u"_IKVStorageAccessCtrlEvents", nullptr,
-                                                                       kvcom::InterfaceKind::Dispatch,
-                                                                       archivist_tables::kEventMembers};
+inline constexpr kvcom::InterfaceEntry k_IKVStorageAccessCtrlEvents = {
+    DIID__IKVStorageAccessCtrlEvents, u"_IKVStorageAccessCtrlEvents", nullptr, kvcom::InterfaceKind::Dispatch,
+    archivist_tables::kEventMembers};
 
 template <class T>
 class CProxy__IKVStorageAccessCtrlEvents : public IConnectionPointImplMT<T, &DIID__IKVStorageAccessCtrlEvents> {

@@ -52,8 +52,8 @@ struct IKVStorageAccessCtrl : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE RemoveAlarmByInterval(BSTR SourceName, LONG Fps, BSTR AlarmName,
                                                           BSTR AlarmIntervalStart, BSTR AlarmIntervalEnd,
                                                           LONG* Res) = 0;
-  virtual HRESULT STDMETHODCALLTYPE RemoveAlarmByDate(BSTR SourceName, LONG Fps, BSTR AlarmName,
-                                                      BSTR AlarmIncidentDate, LONG* Res) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveAlarmByDate(BSTR SourceName, LONG Fps, BSTR AlarmName, BSTR AlarmIncidentDate,
+                                                      LONG* Res) = 0;
   virtual HRESULT STDMETHODCALLTYPE ExtractBoolean(BSTR bstrParameter, BSTR bstrParams, LONG* pbValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE ExtractNumber(BSTR bstrParameter, BSTR bstrParams, double* pdValue) = 0;
 };
@@ -71,11 +71,13 @@ inline constexpr kvcom::ParamEntry kBlocking[] = {{u"Blocking", VT_I4}};
 inline constexpr kvcom::ParamEntry kCriteria[] = {{u"Criteria", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kSource[] = {{u"SourceName", VT_BSTR}, {u"Fps", VT_I4}};
 inline constexpr kvcom::ParamEntry kQueryId[] = {{u"QueryId", VT_I4}};
-inline constexpr kvcom::ParamEntry kProtect[] = {
-    {u"SourceName", VT_BSTR},           {u"Fps", VT_I4},
-    {u"ProtectedIntervalStart", VT_BSTR}, {u"ProtectedIntervalEnd", VT_BSTR},
-    {u"ValidityIntervalStart", VT_BSTR},  {u"ValidityIntervalEnd", VT_BSTR},
-    {u"Details", VT_BSTR}};
+inline constexpr kvcom::ParamEntry kProtect[] = {{u"SourceName", VT_BSTR},
+                                                 {u"Fps", VT_I4},
+                                                 {u"ProtectedIntervalStart", VT_BSTR},
+                                                 {u"ProtectedIntervalEnd", VT_BSTR},
+                                                 {u"ValidityIntervalStart", VT_BSTR},
+                                                 {u"ValidityIntervalEnd", VT_BSTR},
+                                                 {u"Details", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kUnprotect[] = {{u"SourceName", VT_BSTR},
                                                    {u"Fps", VT_I4},
                                                    {u"ProtectedIntervalStart", VT_BSTR},
@@ -89,10 +91,8 @@ inline constexpr kvcom::ParamEntry kCopy[] = {{u"SourceName", VT_BSTR},
 inline constexpr kvcom::ParamEntry kAlarm[] = {{u"SourceName", VT_BSTR},         {u"Fps", VT_I4},
                                                {u"AlarmName", VT_BSTR},          {u"AlarmIncidentDate", VT_BSTR},
                                                {u"AlarmIntervalStart", VT_BSTR}, {u"AlarmIntervalEnd", VT_BSTR}};
-inline constexpr kvcom::ParamEntry kErase[] = {{u"SourceName", VT_BSTR},
-                                               {u"Fps", VT_I4},
-                                               {u"EraseIntervalStart", VT_BSTR},
-                                               {u"EraseIntervalEnd", VT_BSTR}};
+inline constexpr kvcom::ParamEntry kErase[] = {
+    {u"SourceName", VT_BSTR}, {u"Fps", VT_I4}, {u"EraseIntervalStart", VT_BSTR}, {u"EraseIntervalEnd", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kAddFile[] = {{u"FileName", VT_BSTR},
                                                  {u"DiskSpaceName", VT_BSTR},
                                                  {u"SourceName", VT_BSTR},
@@ -144,8 +144,6 @@ inline constexpr kvcom::MemberEntry kMembers[] = {
 
 }  // namespace archivist_tables
 
-inline constexpr kvcom::InterfaceEntry kIKVStorageAccessCtrl = {IID_IKVStorageAccessCtrl,
-                                                                u"IKVStorageAccessCtrl",
+inline constexpr kvcom::InterfaceEntry kIKVStorageAccessCtrl = {IID_IKVStorageAccessCtrl, u"IKVStorageAccessCtrl",
                                                                 u"IKVStorageAccessCtrl Interface",
-                                                                kvcom::InterfaceKind::Dual,
-                                                                archivist_tables::kMembers};
+                                                                kvcom::InterfaceKind::Dual, archivist_tables::kMembers};

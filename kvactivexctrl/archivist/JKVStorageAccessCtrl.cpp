@@ -64,9 +64,8 @@ HRESULT JKVStorageAccessCtrl::ReleaseQuery(LONG QueryId) {
   return S_OK;
 }
 
-HRESULT JKVStorageAccessCtrl::Protect(BSTR SourceName, LONG Fps, BSTR ProtectedIntervalStart,
-                                      BSTR ProtectedIntervalEnd, BSTR ValidityIntervalStart,
-                                      BSTR ValidityIntervalEnd, BSTR Details, LONG* Res) {
+HRESULT JKVStorageAccessCtrl::Protect(BSTR SourceName, LONG Fps, BSTR ProtectedIntervalStart, BSTR ProtectedIntervalEnd,
+                                      BSTR ValidityIntervalStart, BSTR ValidityIntervalEnd, BSTR Details, LONG* Res) {
   return answer(controller->protect(Text(SourceName).c_str(), Fps, Text(ProtectedIntervalStart).c_str(),
                                     Text(ProtectedIntervalEnd).c_str(), Text(ValidityIntervalStart).c_str(),
                                     Text(ValidityIntervalEnd).c_str(), Text(Details).c_str()),
@@ -98,10 +97,10 @@ HRESULT JKVStorageAccessCtrl::GetLastError(BSTR* LastError) { return answer(cont
 
 HRESULT JKVStorageAccessCtrl::Alarm(BSTR SourceName, LONG Fps, BSTR AlarmName, BSTR AlarmIncidentDate,
                                     BSTR AlarmIntervalStart, BSTR AlarmIntervalEnd, LONG* Res) {
-  return answer(controller->alarm(Text(SourceName).c_str(), Fps, Text(AlarmName).c_str(),
-                                  Text(AlarmIncidentDate).c_str(), Text(AlarmIntervalStart).c_str(),
-                                  Text(AlarmIntervalEnd).c_str()),
-                Res);
+  return answer(
+      controller->alarm(Text(SourceName).c_str(), Fps, Text(AlarmName).c_str(), Text(AlarmIncidentDate).c_str(),
+                        Text(AlarmIntervalStart).c_str(), Text(AlarmIntervalEnd).c_str()),
+      Res);
 }
 
 HRESULT JKVStorageAccessCtrl::Erase(BSTR SourceName, LONG Fps, BSTR EraseIntervalStart, BSTR EraseIntervalEnd,
@@ -118,8 +117,8 @@ HRESULT JKVStorageAccessCtrl::AddFile(BSTR FileName, BSTR DiskSpaceName, BSTR So
                 ErrorCode);
 }
 
-HRESULT JKVStorageAccessCtrl::RemoveAlarmByInterval(BSTR SourceName, LONG Fps, BSTR AlarmName,
-                                                    BSTR AlarmIntervalStart, BSTR AlarmIntervalEnd, LONG* Res) {
+HRESULT JKVStorageAccessCtrl::RemoveAlarmByInterval(BSTR SourceName, LONG Fps, BSTR AlarmName, BSTR AlarmIntervalStart,
+                                                    BSTR AlarmIntervalEnd, LONG* Res) {
   return answer(controller->removeAlarmByInterval(Text(SourceName).c_str(), Fps, Text(AlarmName).c_str(),
                                                   Text(AlarmIntervalStart).c_str(), Text(AlarmIntervalEnd).c_str()),
                 Res);

@@ -25,8 +25,8 @@
 #include "kvactivexctrl/archivist/IKVStorageAccessCtrl.h"
 
 class JKVStorageAccessCtrl
-    : public RPCControlBases<JKVStorageAccessCtrl, IKVStorageAccessCtrl, &IID_IKVStorageAccessCtrl,
-                             &LIBID_ARCHIVISTLib, &CLSID_KVStorageAccessCtrl, &DIID__IKVStorageAccessCtrlEvents,
+    : public RPCControlBases<JKVStorageAccessCtrl, IKVStorageAccessCtrl, &IID_IKVStorageAccessCtrl, &LIBID_ARCHIVISTLib,
+                             &CLSID_KVStorageAccessCtrl, &DIID__IKVStorageAccessCtrlEvents,
                              CProxy__IKVStorageAccessCtrlEvents, JConnectorInterface> {
  public:
   // Writes or removes the class's registry keys (ClassTable.cpp).
@@ -50,8 +50,8 @@ class JKVStorageAccessCtrl
   HRESULT STDMETHODCALLTYPE Protect(BSTR SourceName, LONG Fps, BSTR ProtectedIntervalStart, BSTR ProtectedIntervalEnd,
                                     BSTR ValidityIntervalStart, BSTR ValidityIntervalEnd, BSTR Details,
                                     LONG* Res) override;
-  HRESULT STDMETHODCALLTYPE Unprotect(BSTR SourceName, LONG Fps, BSTR ProtectedIntervalStart,
-                                      BSTR ProtectedIntervalEnd, LONG* Res) override;
+  HRESULT STDMETHODCALLTYPE Unprotect(BSTR SourceName, LONG Fps, BSTR ProtectedIntervalStart, BSTR ProtectedIntervalEnd,
+                                      LONG* Res) override;
   HRESULT STDMETHODCALLTYPE LocalCopy(BSTR SourceName, LONG Fps, BSTR BackupPath, BSTR BackupStartDate,
                                       BSTR BackupEndDate, LONG* Result) override;
   // Returns when the copy has ended.
@@ -62,8 +62,8 @@ class JKVStorageAccessCtrl
                                   BSTR AlarmIntervalStart, BSTR AlarmIntervalEnd, LONG* Res) override;
   HRESULT STDMETHODCALLTYPE Erase(BSTR SourceName, LONG Fps, BSTR EraseIntervalStart, BSTR EraseIntervalEnd,
                                   LONG* Res) override;
-  HRESULT STDMETHODCALLTYPE AddFile(BSTR FileName, BSTR DiskSpaceName, BSTR SourceName, BSTR AlarmName,
-                                    BSTR StartDate, LONG* ErrorCode) override;
+  HRESULT STDMETHODCALLTYPE AddFile(BSTR FileName, BSTR DiskSpaceName, BSTR SourceName, BSTR AlarmName, BSTR StartDate,
+                                    LONG* ErrorCode) override;
   HRESULT STDMETHODCALLTYPE RemoveAlarmByInterval(BSTR SourceName, LONG Fps, BSTR AlarmName, BSTR AlarmIntervalStart,
                                                   BSTR AlarmIntervalEnd, LONG* Res) override;
   HRESULT STDMETHODCALLTYPE RemoveAlarmByDate(BSTR SourceName, LONG Fps, BSTR AlarmName, BSTR AlarmIncidentDate,

@@ -13,8 +13,8 @@ inline constexpr kvcom::MemberEntry k_IKVTimeLineEventsMembers[] = {
     {1, u"LeftMarkerReached", kvcom::MemberKind::Method, kLeftMarkerReachedParams, VT_VOID, nullptr, nullptr},
     {2, u"RightMarkerReached", kvcom::MemberKind::Method, kRightMarkerReachedParams, VT_VOID, nullptr, nullptr},
 };
-inline constexpr kvcom::InterfaceEntry k_IKVTimeLineEvents = {DIID__IKVTimeLineEvents, u"_IKVTimeLineEvents",
-                                                              nullptr, kvcom::InterfaceKind::Dispatch,
+inline constexpr kvcom::InterfaceEntry k_IKVTimeLineEvents = {DIID__IKVTimeLineEvents, u"_IKVTimeLineEvents", nullptr,
+                                                              kvcom::InterfaceKind::Dispatch,
                                                               k_IKVTimeLineEventsMembers};
 
 // REQUIRES: the firing thread has entered an apartment.

@@ -8,9 +8,9 @@
 // Thread safety: the control's apartment thread only.
 #pragma once
 
-#include "platform/com/ocidl.h"
 #include "platform/com/automation/varconv.h"
 #include "platform/com/automation/variant.h"
+#include "platform/com/ocidl.h"
 
 template <class T>
 class GUIPropertyBag : public IPersistPropertyBag {

@@ -11,8 +11,8 @@
 #include <string>
 
 struct GlyphFont {
-  int height = 0;     // cell height in pixels; 0 draws nothing
-  std::string face;   // the face the font was made for
+  int height = 0;    // cell height in pixels; 0 draws nothing
+  std::string face;  // the face the font was made for
 
   // Width in pixels of one character cell.
   int cellWidth() const;

@@ -9,8 +9,8 @@
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
 #include "kvapi/kvutils/core/PathSplit.h"
-#include "platform/com/runtime/apartment.h"
 #include "platform/com/atlmodule.h"
+#include "platform/com/runtime/apartment.h"
 #include "platform/kernel/module.h"
 #include "platform/user/messages.h"
 #include "platform/user/timers.h"
@@ -135,7 +135,8 @@ HRESULT JKVTimeLine::OnDraw(ATL_DRAWINFO& info) {
     views.draw(canvas, {0, 0, width, height});
     canvas.copyTo(info.hdcDraw, b.left, b.top);
     if (controlWindow != 0)
-      PostMessageW(controlWindow, WM_USER, 0, MAKELPARAM(static_cast<WORD>(lastPointer.x), static_cast<WORD>(lastPointer.y)));
+      PostMessageW(controlWindow, WM_USER, 0,
+                   MAKELPARAM(static_cast<WORD>(lastPointer.x), static_cast<WORD>(lastPointer.y)));
     return S_OK;
   }
   BOOL userMode = TRUE;
@@ -165,9 +166,7 @@ BOOL JKVTimeLine::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, L
                                        DWORD map) {
   result = 0;
   switch (message) {
-    case WM_PAINT:
-      paintWindow();
-      return TRUE;
+    case WM_PAINT: paintWindow(); return TRUE;
     case WM_LBUTTONDOWN:
       lastPointer = pointOf(lParam);
       interaction->leftButtonDown(lastPointer, wParam);
@@ -184,26 +183,20 @@ BOOL JKVTimeLine::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, L
       lastPointer = pointOf(lParam);
       interaction->mouseMove(lastPointer, wParam);
       return TRUE;
-    case WM_USER:
-      interaction->mouseMove(pointOf(lParam), wParam);
-      return TRUE;
+    case WM_USER: interaction->mouseMove(pointOf(lParam), wParam); return TRUE;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
       lastPointer = pointOf(lParam);
       interaction->rightButton(lastPointer, wParam);
       return TRUE;
-    case WM_MOUSEWHEEL:
-      interaction->wheel(static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(wParam))));
-      return TRUE;
+    case WM_MOUSEWHEEL: interaction->wheel(static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(wParam)))); return TRUE;
     case WM_ERASEBKGND:
-    case WM_SETCURSOR:
-      return TRUE;
+    case WM_SETCURSOR: return TRUE;
     case WM_TIMER:
       if (wParam == 0 && interaction->timerRunning(0)) interaction->autoscrollTick();
       if (wParam == 1 && interaction->timerRunning(1)) interaction->positionTick();
       return TRUE;
-    default:
-      return CComControl<JKVTimeLine>::ProcessWindowMessage(hwnd, message, wParam, lParam, result, map);
+    default: return CComControl<JKVTimeLine>::ProcessWindowMessage(hwnd, message, wParam, lParam, result, map);
   }
 }
 

@@ -37,45 +37,46 @@
 #include "platform/com/atlpersist.h"
 #include "platform/com/atlsafety.h"
 
-class JKVTimeLine : public CComObjectRootEx<CComSingleThreadModel>,
-                    public IKVDispatchImpl<JKVTimeLine, IKVTimeLine, &IID_IKVTimeLine, &LIBID_CHRONOSLib>,
-                    public IKVControlEventsLog<JKVTimeLine, &DIID__IKVTimeLineEvents, &LIBID_CHRONOSLib>,
-                    public CComCoClass<JKVTimeLine, &CLSID_KVTimeLine>,
-                    public CComControl<JKVTimeLine>,
-                    public IOleObjectImpl<JKVTimeLine>,
-                    public IOleInPlaceObjectWindowlessImpl<JKVTimeLine>,
-                    public IOleInPlaceActiveObjectImpl<JKVTimeLine>,
-                    public IViewObjectExImpl<JKVTimeLine>,
-                    public IOleControlImpl<JKVTimeLine>,
-                    public IQuickActivateImpl<JKVTimeLine>,
-                    public IDataObjectImpl<JKVTimeLine>,
-                    public ISpecifyPropertyPagesImpl<JKVTimeLine>,
-                    public IPersistStreamInitImpl<JKVTimeLine>,
-                    public GUIPropertyBag<JKVTimeLine>,
-                    public IPersistStorageImpl<JKVTimeLine>,
-                    public IProvideClassInfo2Impl<&CLSID_KVTimeLine, &DIID__IKVTimeLineEvents, &LIBID_CHRONOSLib>,
-                    public IConnectionPointContainerImpl<JKVTimeLine>,
-                    public CProxy__IKVTimeLineEvents<JKVTimeLine>,
-                    public IPropertyNotifySinkCP<JKVTimeLine>,
-                    public IObjectSafetyImpl<JKVTimeLine, INTERFACESAFE_FOR_UNTRUSTED_CALLER |
-                                                              INTERFACESAFE_FOR_UNTRUSTED_DATA>,
-                    public ArchiveServerControllerGroupNotifier,
-                    public TimeLineInteractionHost {
+class JKVTimeLine
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public IKVDispatchImpl<JKVTimeLine, IKVTimeLine, &IID_IKVTimeLine, &LIBID_CHRONOSLib>,
+      public IKVControlEventsLog<JKVTimeLine, &DIID__IKVTimeLineEvents, &LIBID_CHRONOSLib>,
+      public CComCoClass<JKVTimeLine, &CLSID_KVTimeLine>,
+      public CComControl<JKVTimeLine>,
+      public IOleObjectImpl<JKVTimeLine>,
+      public IOleInPlaceObjectWindowlessImpl<JKVTimeLine>,
+      public IOleInPlaceActiveObjectImpl<JKVTimeLine>,
+      public IViewObjectExImpl<JKVTimeLine>,
+      public IOleControlImpl<JKVTimeLine>,
+      public IQuickActivateImpl<JKVTimeLine>,
+      public IDataObjectImpl<JKVTimeLine>,
+      public ISpecifyPropertyPagesImpl<JKVTimeLine>,
+      public IPersistStreamInitImpl<JKVTimeLine>,
+      public GUIPropertyBag<JKVTimeLine>,
+      public IPersistStorageImpl<JKVTimeLine>,
+      public IProvideClassInfo2Impl<&CLSID_KVTimeLine, &DIID__IKVTimeLineEvents, &LIBID_CHRONOSLib>,
+      public IConnectionPointContainerImpl<JKVTimeLine>,
+      public CProxy__IKVTimeLineEvents<JKVTimeLine>,
+      public IPropertyNotifySinkCP<JKVTimeLine>,
+      public IObjectSafetyImpl<JKVTimeLine, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA>,
+      public ArchiveServerControllerGroupNotifier,
+      public TimeLineInteractionHost {
  public:
   template <const IID& iid, class I>
   using E = kvcom::ComEntry<iid, I>;
-  using ComMap = kvcom::ComMap<
-      E<IID_IKVTimeLine, IKVTimeLine>, E<IID_IDispatch, IKVTimeLine>, E<IID_IViewObjectEx, IViewObjectEx>,
-      E<IID_IViewObject2, IViewObjectEx>, E<IID_IViewObject, IViewObjectEx>,
-      E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
-      E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>, E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
-      E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
-      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
-      E<IID_IPersist, IPersistStreamInit>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
-      E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
-      E<IID_IPersistStorage, IPersistStorage>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
-      E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
-      E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
+  using ComMap =
+      kvcom::ComMap<E<IID_IKVTimeLine, IKVTimeLine>, E<IID_IDispatch, IKVTimeLine>, E<IID_IViewObjectEx, IViewObjectEx>,
+                    E<IID_IViewObject2, IViewObjectEx>, E<IID_IViewObject, IViewObjectEx>,
+                    E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
+                    E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
+                    E<IID_IPersist, IPersistStreamInit>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
+                    E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
+                    E<IID_IPersistStorage, IPersistStorage>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
+                    E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
+                    E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
   using ConnectionPointMap =
       kvcom::ConnectionPointMap<CProxy__IKVTimeLineEvents<JKVTimeLine>, IPropertyNotifySinkCP<JKVTimeLine>>;
 

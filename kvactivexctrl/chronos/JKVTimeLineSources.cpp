@@ -58,7 +58,7 @@ void JKVTimeLine::refresh() {
   } else if (oldRows > 0 && newRows == 0) {
     visible.set(0, 0, false, total);
   } else if (oldRows > 0 && newRows > 0) {
-    const bool before = visible.start < total.start, after = visible.end > total.end;
+    const bool before = visible.start<total.start, after = visible.end> total.end;
     const uint64_t width = visible.width();
     if (before && after) {
       visible.set(total.start, total.end, true, total);
@@ -82,14 +82,14 @@ HRESULT JKVTimeLine::GetSourceId(LONG Source, LONG* Result) {
 }
 
 HRESULT JKVTimeLine::AddQueryResults(BSTR Host, LONG Port, LONG QueryId, LONG* Error) {
-  const auto* results = static_cast<const StorageSearchResultSet*>(kvkernel::pointerFromKey(static_cast<DWORD>(QueryId)));
+  const auto* results =
+      static_cast<const StorageSearchResultSet*>(kvkernel::pointerFromKey(static_cast<DWORD>(QueryId)));
   give(Error, static_cast<LONG>(group->addQueryResults(nameFromUtf16(Host), Port, timeOut, results)));
   refresh();
   return S_OK;
 }
 
-HRESULT JKVTimeLine::AddQueryTimeSpan(BSTR Host, LONG Port, BSTR Name, LONG FPS, BSTR Start, BSTR End,
-                                      LONG* Result) {
+HRESULT JKVTimeLine::AddQueryTimeSpan(BSTR Host, LONG Port, BSTR Name, LONG FPS, BSTR Start, BSTR End, LONG* Result) {
   JTime start, end;
   if (!readUtcText(Start, true, start) || !readUtcText(End, true, end)) {
     give(Result, static_cast<LONG>(KV_INVALID_PARAMETER));

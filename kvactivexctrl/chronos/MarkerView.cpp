@@ -8,14 +8,12 @@
 namespace {
 
 // Upper and lower triangles at x pointing right (`direction` 1) or left (-1).
-void drawTriangles(TimeLineCanvas& canvas, int x, int direction, const RECT& upper, const RECT& lower,
-                   COLORREF color) {
+void drawTriangles(TimeLineCanvas& canvas, int x, int direction, const RECT& upper, const RECT& lower, COLORREF color) {
   const int upperSize = upper.bottom - upper.top, lowerSize = lower.bottom - lower.top;
   if (upperSize > 0)
     canvas.triangle({x, upper.top}, {x, upper.bottom - 1}, {x + direction * (upperSize - 1), upper.top}, color);
   if (lowerSize > 0)
-    canvas.triangle({x, lower.top}, {x, lower.bottom - 1}, {x + direction * (lowerSize - 1), lower.bottom - 1},
-                    color);
+    canvas.triangle({x, lower.top}, {x, lower.bottom - 1}, {x + direction * (lowerSize - 1), lower.bottom - 1}, color);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "kvactivexctrl/chronos/TimeMapping.h"
 #include "kvactivexctrl/chronos/NameText.h"
+#include "kvactivexctrl/chronos/TimeMapping.h"
 
 void SourcesView::clearRows() {
   sourceRows.clear();
@@ -55,8 +55,7 @@ void SourcesView::draw(TimeLineCanvas& canvas, const RECT& rect, const VisibleRa
     }
     if (font.height > 0) {
       const int y = (y0 + barBottom - 1) / 2 - font.height / 2;
-      canvas.centredText((rect.left + rect.right) / 2, y, nameToUtf16(row.displayName), font,
-                         textColor);
+      canvas.centredText((rect.left + rect.right) / 2, y, nameToUtf16(row.displayName), font, textColor);
     }
   }
 }

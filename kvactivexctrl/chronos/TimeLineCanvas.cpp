@@ -6,14 +6,10 @@
 
 namespace {
 
-uint32_t toPixel(COLORREF color) {
-  return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
-}
+uint32_t toPixel(COLORREF color) { return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF); }
 COLORREF toColor(uint32_t pixel) { return (pixel >> 16 & 0xFF) | (pixel & 0xFF00) | (pixel & 0xFF) << 16; }
 
-int64_t cross(POINT o, POINT a, POINT b) {
-  return int64_t{a.x - o.x} * (b.y - o.y) - int64_t{a.y - o.y} * (b.x - o.x);
-}
+int64_t cross(POINT o, POINT a, POINT b) { return int64_t{a.x - o.x} * (b.y - o.y) - int64_t{a.y - o.y} * (b.x - o.x); }
 
 }  // namespace
 

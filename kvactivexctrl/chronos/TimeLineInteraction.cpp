@@ -127,10 +127,8 @@ void TimeLineInteraction::leftButtonUp(POINT p) {
       }
       break;
     case 6:
-    case 7:
-      break;
-    default:
-      mouseMode = 0;
+    case 7: break;
+    default: mouseMode = 0;
   }
   stopTimer(0);
   group.setMarkers(group.getLeftMarker(), group.getRightMarker(), true);
@@ -221,8 +219,8 @@ void TimeLineInteraction::mouseMove(POINT p, WPARAM flags) {
         stopTimer(0);
         const int64_t width = ruler.right - ruler.left;
         if (width != 0) {
-          const int64_t shift = static_cast<int64_t>(
-              static_cast<__int128>(p.x - ruler.left) * static_cast<__int128>(panStartWidth) / width);
+          const int64_t shift = static_cast<int64_t>(static_cast<__int128>(p.x - ruler.left) *
+                                                     static_cast<__int128>(panStartWidth) / width);
           visible.moveStartTo(static_cast<uint64_t>(static_cast<int64_t>(panStartTime) - shift), total);
         }
         host.redraw();
@@ -239,8 +237,7 @@ void TimeLineInteraction::mouseMove(POINT p, WPARAM flags) {
         showHand();
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -249,8 +246,7 @@ void TimeLineInteraction::rightButton(POINT, WPARAM flags) {
   if ((flags & kMouseShift) != 0) {
     views.range.visible.zoom(views.zoomFactor, views.range.totalRange());
   } else {
-    views.range.visible.set(group.getLeftMarker().value, group.getRightMarker().value, true,
-                            views.range.totalRange());
+    views.range.visible.set(group.getLeftMarker().value, group.getRightMarker().value, true, views.range.totalRange());
   }
   host.redraw();
 }

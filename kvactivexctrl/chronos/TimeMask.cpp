@@ -34,6 +34,6 @@ std::string formatMaskFields(const std::string& mask, const MaskFields& f) {
 
 std::string formatTimeMask(const std::string& mask, uint64_t time) {
   const JLocalSplitTime local{JTime(time)};
-  return formatMaskFields(mask, {local.year(), local.month(), local.day(), local.hour(), local.minute(),
-                                 local.second(), local.microsecond() / 1000});
+  return formatMaskFields(mask, {local.year(), local.month(), local.day(), local.hour(), local.minute(), local.second(),
+                                 local.microsecond() / 1000});
 }

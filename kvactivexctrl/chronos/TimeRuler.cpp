@@ -25,8 +25,7 @@ uint64_t TimeRuler::timeAt(int32_t x) const {
 SIZE TimeRuler::labelSize() const {
   SIZE size = {0, 0};
   for (int k = 0; k <= 9; ++k) {
-    const std::string text =
-        formatMaskFields(labelMask(), {1111 * k, 11 * k, 11 * k, 11 * k, 11 * k, 11 * k, 111 * k});
+    const std::string text = formatMaskFields(labelMask(), {1111 * k, 11 * k, 11 * k, 11 * k, 11 * k, 11 * k, 111 * k});
     size.cx = std::max(size.cx, static_cast<LONG>(font.textWidth(nameToUtf16(text))));
     size.cy = std::max(size.cy, static_cast<LONG>(font.height));
   }

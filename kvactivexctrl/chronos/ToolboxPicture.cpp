@@ -5,10 +5,10 @@ namespace {
 
 // One letter per pixel: '.' background, '#' frame, 'g' span, 'y' marker, 'r' ruler.
 constexpr const char* kRows[kToolboxPictureSize] = {
-    "################", "#..............#", "#...y......y...#", "#ggggyg..gggy..#", "#ggggyg..gggy..#",
-    "#....y.....y...#", "#..gggygg..y...#", "#..gggygg..y...#", "#....y.....y...#", "#gg..yggggyg...#",
-    "#gg..yggggyg...#", "#....y.....y...#", "#rrrrrrrrrrrrrr#", "#r.r.r.r.r.r.rr#", "#rrrrrrrrrrrrrr#",
-    "################",
+    "################", "#..............#", "#...y......y...#", "#ggggyg..gggy..#",
+    "#ggggyg..gggy..#", "#....y.....y...#", "#..gggygg..y...#", "#..gggygg..y...#",
+    "#....y.....y...#", "#gg..yggggyg...#", "#gg..yggggyg...#", "#....y.....y...#",
+    "#rrrrrrrrrrrrrr#", "#r.r.r.r.r.r.rr#", "#rrrrrrrrrrrrrr#", "################",
 };
 
 uint32_t pixelOf(char c) {

@@ -31,29 +31,29 @@
 #include "platform/com/atlpersist.h"
 #include "platform/com/atlsafety.h"
 
-class CKVEventCtrl : public CComObjectRootEx<CComSingleThreadModel>,
-                     public RPCControlGuardedDispatch<CKVEventCtrl, IKVEventCtrl, &IID_IKVEventCtrl, &LIBID_HERALDLib>,
-                     public IKVControlEventsLog<CKVEventCtrl, &DIID__IKVEventCtrlEvents, &LIBID_HERALDLib>,
-                     public CComCoClass<CKVEventCtrl, &CLSID_KVEventCtrl>,
-                     public CComControl<CKVEventCtrl>,
-                     public IOleObjectImpl<CKVEventCtrl>,
-                     public IOleInPlaceObjectWindowlessImpl<CKVEventCtrl>,
-                     public IOleInPlaceActiveObjectImpl<CKVEventCtrl>,
-                     public IViewObjectExImpl<CKVEventCtrl>,
-                     public IOleControlImpl<CKVEventCtrl>,
-                     public IQuickActivateImpl<CKVEventCtrl>,
-                     public IDataObjectImpl<CKVEventCtrl>,
-                     public ISpecifyPropertyPagesImpl<CKVEventCtrl>,
-                     public IPersistStreamInitImpl<CKVEventCtrl>,
-                     public IPersistStorageImpl<CKVEventCtrl>,
-                     public IPersistPropertyBagImpl<CKVEventCtrl>,
-                     public IProvideClassInfo2Impl<&CLSID_KVEventCtrl, &DIID__IKVEventCtrlEvents, &LIBID_HERALDLib>,
-                     public CProxy__IKVEventCtrlEvents<CKVEventCtrl>,
-                     public IConnectionPointContainerImpl<CKVEventCtrl>,
-                     public IObjectSafetyImpl<CKVEventCtrl, INTERFACESAFE_FOR_UNTRUSTED_CALLER |
-                                                                INTERFACESAFE_FOR_UNTRUSTED_DATA>,
-                     public EventNotifier,
-                     public RPCControlLinkSink<CKVEventCtrl> {
+class CKVEventCtrl
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public RPCControlGuardedDispatch<CKVEventCtrl, IKVEventCtrl, &IID_IKVEventCtrl, &LIBID_HERALDLib>,
+      public IKVControlEventsLog<CKVEventCtrl, &DIID__IKVEventCtrlEvents, &LIBID_HERALDLib>,
+      public CComCoClass<CKVEventCtrl, &CLSID_KVEventCtrl>,
+      public CComControl<CKVEventCtrl>,
+      public IOleObjectImpl<CKVEventCtrl>,
+      public IOleInPlaceObjectWindowlessImpl<CKVEventCtrl>,
+      public IOleInPlaceActiveObjectImpl<CKVEventCtrl>,
+      public IViewObjectExImpl<CKVEventCtrl>,
+      public IOleControlImpl<CKVEventCtrl>,
+      public IQuickActivateImpl<CKVEventCtrl>,
+      public IDataObjectImpl<CKVEventCtrl>,
+      public ISpecifyPropertyPagesImpl<CKVEventCtrl>,
+      public IPersistStreamInitImpl<CKVEventCtrl>,
+      public IPersistStorageImpl<CKVEventCtrl>,
+      public IPersistPropertyBagImpl<CKVEventCtrl>,
+      public IProvideClassInfo2Impl<&CLSID_KVEventCtrl, &DIID__IKVEventCtrlEvents, &LIBID_HERALDLib>,
+      public CProxy__IKVEventCtrlEvents<CKVEventCtrl>,
+      public IConnectionPointContainerImpl<CKVEventCtrl>,
+      public IObjectSafetyImpl<CKVEventCtrl, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA>,
+      public EventNotifier,
+      public RPCControlLinkSink<CKVEventCtrl> {
  public:
   template <const IID& iid, class I>
   using E = kvcom::ComEntry<iid, I>;
@@ -63,12 +63,12 @@ class CKVEventCtrl : public CComObjectRootEx<CComSingleThreadModel>,
       E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
       E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>, E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
       E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
-      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
-      E<IID_IPersist, IPersistStreamInit>, E<IID_IPersistStorage, IPersistStorage>,
-      E<IID_IPersistPropertyBag, IPersistPropertyBag>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
-      E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
-      E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
-      E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
+      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>, E<IID_IPersist, IPersistStreamInit>,
+      E<IID_IPersistStorage, IPersistStorage>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
+      E<IID_IConnectionPointContainer, IConnectionPointContainer>, E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>,
+      E<IID_IQuickActivate, IQuickActivate>, E<IID_IDataObject, IDataObject>,
+      E<IID_IProvideClassInfo, IProvideClassInfo2>, E<IID_IProvideClassInfo2, IProvideClassInfo2>,
+      E<IID_IObjectSafety, IObjectSafety>>;
   using ConnectionPointMap = kvcom::ConnectionPointMap<CProxy__IKVEventCtrlEvents<CKVEventCtrl>>;
 
   static std::span<const kvcom::PropertyMapEntry> GetPropertyMap() {

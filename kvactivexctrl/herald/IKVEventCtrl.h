@@ -74,5 +74,5 @@ inline constexpr kvcom::MemberEntry kMembers[] = {
 
 }  // namespace herald_tables
 
-inline constexpr kvcom::InterfaceEntry kIKVEventCtrl = {
-    IID_IKVEventCtrl, u"IKVEventCtrl", nullptr, kvcom::InterfaceKind::Dual, herald_tables::kMembers};
+inline constexpr kvcom::InterfaceEntry kIKVEventCtrl = {IID_IKVEventCtrl, u"IKVEventCtrl", nullptr,
+                                                        kvcom::InterfaceKind::Dual, herald_tables::kMembers};

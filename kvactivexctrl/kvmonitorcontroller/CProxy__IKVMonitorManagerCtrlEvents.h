@@ -7,8 +7,8 @@
 
 #include "common/EventFiring.h"
 #include "kvactivexctrl/kvmonitorcontroller/MosaicIdentifiers.h"
-#include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/atlconnpoint.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 namespace ikvmonitormanagerctrl_events {
 

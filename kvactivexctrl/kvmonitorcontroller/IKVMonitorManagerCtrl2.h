@@ -110,27 +110,31 @@ using I = IKVMonitorManagerCtrl2;
 
 inline constexpr kvcom::ParamEntry kBstrValue[] = {{u"newVal", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kLongValue[] = {{u"newVal", VT_I4}};
-inline constexpr kvcom::ParamEntry kAddSource[] = {{u"bstrProto", VT_BSTR}, {u"nCard", VT_I2},
-                                                   {u"lTime", VT_I4},       {u"bstrName", VT_BSTR},
+inline constexpr kvcom::ParamEntry kAddSource[] = {{u"bstrProto", VT_BSTR},  {u"nCard", VT_I2},
+                                                   {u"lTime", VT_I4},        {u"bstrName", VT_BSTR},
                                                    {u"bstrServer", VT_BSTR}, {u"lPort", VT_I4}};
 inline constexpr kvcom::ParamEntry kCard[] = {{u"nCard", VT_I2}};
 inline constexpr kvcom::ParamEntry kName[] = {{u"bstrName", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kLastError[] = {{u"lLastError", VT_I4}};
 inline constexpr kvcom::ParamEntry kSetOsd[] = {
-    {u"nCard", VT_I2}, {u"lXPos", VT_I4}, {u"lYPos", VT_I4}, {u"lfR", VT_I2},        {u"lfG", VT_I2},
-    {u"lfB", VT_I2},   {u"lbR", VT_I2},   {u"lbG", VT_I2},   {u"lbB", VT_I2},        {u"bstrText", VT_BSTR}};
-inline constexpr kvcom::ParamEntry kSetSourceEx[] = {
-    {u"nCard", VT_I2},           {u"lTime", VT_I4},          {u"bstrName", VT_BSTR},
-    {u"bstrVideoProto", VT_BSTR}, {u"bstrVideoServer", VT_BSTR}, {u"lVideoPort", VT_I4},
-    {u"bstrAudioProto", VT_BSTR}, {u"bstrAudioServer", VT_BSTR}, {u"lAudioPort", VT_I4}};
+    {u"nCard", VT_I2}, {u"lXPos", VT_I4}, {u"lYPos", VT_I4}, {u"lfR", VT_I2}, {u"lfG", VT_I2},
+    {u"lfB", VT_I2},   {u"lbR", VT_I2},   {u"lbG", VT_I2},   {u"lbB", VT_I2}, {u"bstrText", VT_BSTR}};
+inline constexpr kvcom::ParamEntry kSetSourceEx[] = {{u"nCard", VT_I2},
+                                                     {u"lTime", VT_I4},
+                                                     {u"bstrName", VT_BSTR},
+                                                     {u"bstrVideoProto", VT_BSTR},
+                                                     {u"bstrVideoServer", VT_BSTR},
+                                                     {u"lVideoPort", VT_I4},
+                                                     {u"bstrAudioProto", VT_BSTR},
+                                                     {u"bstrAudioServer", VT_BSTR},
+                                                     {u"lAudioPort", VT_I4}};
 inline constexpr kvcom::ParamEntry kCardText[] = {{u"nCard", VT_I2}, {u"bstrText", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kCycleName[] = {{u"bstrCycleName", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kBeginCycle[] = {{u"bstrCycleMode", VT_BSTR}, {u"lNoAutoSwitch", VT_I4}};
-inline constexpr kvcom::ParamEntry kSourceId[] = {
-    {u"lId", VT_I4}, {u"lTimeAlive", VT_I4}, {u"lSwitchingTime", VT_I4}};
-inline constexpr kvcom::ParamEntry kNetworkSource[] = {{u"bstrProto", VT_BSTR},  {u"bstrHost", VT_BSTR},
-                                                       {u"lPort", VT_I4},        {u"lTimeOut", VT_I4},
-                                                       {u"lTimeAlive", VT_I4},   {u"lSwitchingTime", VT_I4}};
+inline constexpr kvcom::ParamEntry kSourceId[] = {{u"lId", VT_I4}, {u"lTimeAlive", VT_I4}, {u"lSwitchingTime", VT_I4}};
+inline constexpr kvcom::ParamEntry kNetworkSource[] = {{u"bstrProto", VT_BSTR}, {u"bstrHost", VT_BSTR},
+                                                       {u"lPort", VT_I4},       {u"lTimeOut", VT_I4},
+                                                       {u"lTimeAlive", VT_I4},  {u"lSwitchingTime", VT_I4}};
 inline constexpr kvcom::ParamEntry kHardSource[] = {
     {u"lCard", VT_I4}, {u"lVideoFormat", VT_I4}, {u"lTimeAlive", VT_I4}, {u"lSwitchingTime", VT_I4}};
 inline constexpr kvcom::ParamEntry kFileSource[] = {
@@ -146,22 +150,22 @@ inline constexpr kvcom::ParamEntry kSourceOsd2[] = {{u"bstrText", VT_BSTR}, {u"b
 inline constexpr kvcom::ParamEntry kSourceOsdEx2[] = {{u"lX", VT_I4},         {u"lY", VT_I4},
                                                       {u"bstrText", VT_BSTR}, {u"lTextColor", VT_I4},
                                                       {u"lTextFlags", VT_I4}, {u"lTextSize", VT_I4}};
-inline constexpr kvcom::ParamEntry kPlacedOsd[] = {{u"lX", VT_I4},         {u"lY", VT_I4},
-                                                   {u"bstrText", VT_BSTR}, {u"lTextColor", VT_I4},
-                                                   {u"lBackgroundColor", VT_I4}, {u"lTextSize", VT_I4}};
+inline constexpr kvcom::ParamEntry kPlacedOsd[] = {
+    {u"lX", VT_I4},       {u"lY", VT_I4}, {u"bstrText", VT_BSTR}, {u"lTextColor", VT_I4}, {u"lBackgroundColor", VT_I4},
+    {u"lTextSize", VT_I4}};
 inline constexpr kvcom::ParamEntry kHardSourceEx[] = {
     {u"lCard", VT_I4}, {u"bstrVideoFormat", VT_BSTR}, {u"lTimeAlive", VT_I4}, {u"lSwitchingTime", VT_I4}};
 inline constexpr kvcom::ParamEntry kDynamicOsd[] = {
-    {u"bstrProto", VT_BSTR}, {u"bstrHost", VT_BSTR},   {u"lPort", VT_I4},          {u"lPriorityThreshold", VT_I4},
-    {u"lTimeOut", VT_I4},    {u"lTimeAlive", VT_I4},   {u"lSwitchingTime", VT_I4}};
+    {u"bstrProto", VT_BSTR}, {u"bstrHost", VT_BSTR}, {u"lPort", VT_I4},         {u"lPriorityThreshold", VT_I4},
+    {u"lTimeOut", VT_I4},    {u"lTimeAlive", VT_I4}, {u"lSwitchingTime", VT_I4}};
 inline constexpr kvcom::ParamEntry kSwitchTo[] = {{u"lSourceIndex", VT_I4}, {u"bBlocking", VT_I4}};
 inline constexpr kvcom::ParamEntry kSwitchBy[] = {{u"bBlocking", VT_I4}};
 inline constexpr kvcom::ParamEntry kSourceIndex[] = {{u"lSourceIndex", VT_I4}};
 inline constexpr kvcom::ParamEntry kClearAtIndex[] = {{u"lSourceIndex", VT_I4}, {u"bMainSource", VT_I4}};
 inline constexpr kvcom::ParamEntry kAddAtIndex[] = {
-    {u"lSourceIndex", VT_I4}, {u"bMainSource", VT_I4}, {u"lX", VT_I4},         {u"lY", VT_I4},
-    {u"bstrText", VT_BSTR},   {u"lTextColor", VT_I4},  {u"lBackColor", VT_I4}, {u"lBackTransparency", VT_I4},
-    {u"lTextSize", VT_I4}};
+    {u"lSourceIndex", VT_I4}, {u"bMainSource", VT_I4},       {u"lX", VT_I4},
+    {u"lY", VT_I4},           {u"bstrText", VT_BSTR},        {u"lTextColor", VT_I4},
+    {u"lBackColor", VT_I4},   {u"lBackTransparency", VT_I4}, {u"lTextSize", VT_I4}};
 
 inline constexpr kvcom::MemberEntry kMembers[] = {
     {1, u"Server", MemberKind::PropertyGet, {}, VT_BSTR, nullptr, thunk<&I::get_Server>},
@@ -225,8 +229,7 @@ inline constexpr kvcom::MemberEntry kMembers[] = {
     {137, u"SetOSDFormat", MemberKind::Method, kPlacedOsd, VT_I4, nullptr, thunk<&I::SetOSDFormat>},
     {138, u"GetNumberOfCycleItems", MemberKind::Method, {}, VT_I4, nullptr, thunk<&I::GetNumberOfCycleItems>},
     {139, u"SwitchToSource", MemberKind::Method, kSwitchTo, VT_I4, nullptr, thunk<&I::SwitchToSource>},
-    {140, u"SwitchToPreviousSource", MemberKind::Method, kSwitchBy, VT_I4, nullptr,
-     thunk<&I::SwitchToPreviousSource>},
+    {140, u"SwitchToPreviousSource", MemberKind::Method, kSwitchBy, VT_I4, nullptr, thunk<&I::SwitchToPreviousSource>},
     {141, u"SwitchToNextSource", MemberKind::Method, kSwitchBy, VT_I4, nullptr, thunk<&I::SwitchToNextSource>},
     {142, u"GetCycleItemInfo", MemberKind::Method, kSourceIndex, VT_BSTR, nullptr, thunk<&I::GetCycleItemInfo>},
     {143, u"ClearSourceOSDAtIndex", MemberKind::Method, kClearAtIndex, VT_I4, nullptr,

@@ -12,7 +12,7 @@
 
 std::span<const kvcom::PropertyMapEntry> JKVMonitorManagerCtrl2::GetPropertyMap() {
   static constexpr kvcom::PropertyMapEntry map[] = {kvcom::extentWidthProperty<JKVMonitorManagerCtrl2>(),
-                                                     kvcom::extentHeightProperty<JKVMonitorManagerCtrl2>()};
+                                                    kvcom::extentHeightProperty<JKVMonitorManagerCtrl2>()};
   return map;
 }
 

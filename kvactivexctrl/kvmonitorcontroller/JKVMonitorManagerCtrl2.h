@@ -69,12 +69,11 @@ class JKVMonitorManagerCtrl2
       E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
       E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>, E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
       E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
-      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
-      E<IID_IPersist, IPersistStreamInit>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
-      E<IID_IPersistStorage, IPersistStorage>, E<IID_IQuickActivate, IQuickActivate>,
-      E<IID_IDataObject, IDataObject>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
-      E<IID_IProvideClassInfo, IProvideClassInfo2>, E<IID_IProvideClassInfo2, IProvideClassInfo2>,
-      E<IID_IObjectSafety, IObjectSafety>>;
+      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>, E<IID_IPersist, IPersistStreamInit>,
+      E<IID_IPersistPropertyBag, IPersistPropertyBag>, E<IID_IPersistStorage, IPersistStorage>,
+      E<IID_IQuickActivate, IQuickActivate>, E<IID_IDataObject, IDataObject>,
+      E<IID_IConnectionPointContainer, IConnectionPointContainer>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
+      E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
   using ConnectionPointMap = kvcom::ConnectionPointMap<CProxy__IKVMonitorManagerCtrl2Events<JKVMonitorManagerCtrl2>,
                                                        IPropertyNotifySinkCP<JKVMonitorManagerCtrl2>>;
 
@@ -144,10 +143,9 @@ class JKVMonitorManagerCtrl2
   HRESULT STDMETHODCALLTYPE LoadCycle(BSTR bstrCycleName) override;
   HRESULT STDMETHODCALLTYPE BeginCustomCycle(BSTR bstrCycleMode, LONG lNoAutoSwitch) override;
   HRESULT STDMETHODCALLTYPE AddSourceId(LONG lId, LONG lTimeAlive, LONG lSwitchingTime) override;
-  HRESULT STDMETHODCALLTYPE AddNetworkSource(BSTR bstrProto, BSTR bstrHost, LONG lPort, LONG lTimeOut,
-                                             LONG lTimeAlive, LONG lSwitchingTime) override;
-  HRESULT STDMETHODCALLTYPE AddHardSource(LONG lCard, LONG lVideoFormat, LONG lTimeAlive,
-                                          LONG lSwitchingTime) override;
+  HRESULT STDMETHODCALLTYPE AddNetworkSource(BSTR bstrProto, BSTR bstrHost, LONG lPort, LONG lTimeOut, LONG lTimeAlive,
+                                             LONG lSwitchingTime) override;
+  HRESULT STDMETHODCALLTYPE AddHardSource(LONG lCard, LONG lVideoFormat, LONG lTimeAlive, LONG lSwitchingTime) override;
   HRESULT STDMETHODCALLTYPE AddFileSource(BSTR bstrFileName, LONG lTimeAlive, LONG lSwitchingTime) override;
   HRESULT STDMETHODCALLTYPE SetBackupSourceId(LONG lId) override;
   HRESULT STDMETHODCALLTYPE SetNetworkBackupSource(BSTR bstrProto, BSTR bstrHost, LONG lPort, LONG lTimeOut,

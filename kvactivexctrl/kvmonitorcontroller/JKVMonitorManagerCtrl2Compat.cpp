@@ -116,9 +116,10 @@ HRESULT JKVMonitorManagerCtrl2::SetSourceEx(SHORT, LONG, BSTR, BSTR, BSTR, LONG,
 }
 
 HRESULT JKVMonitorManagerCtrl2::ResetCardAndSetOSD(SHORT nCard, BSTR bstrText, LONG* plError) {
-  logDebugf("KVMonitorManagerCtrl2 - ResetCardAndSetOSD(...) has been deprecated. It calls ResetCard(%d) and "
-            "AddSourceOSD(\"%s\", 0)\n",
-            nCard, logged(bstrText).c_str());
+  logDebugf(
+      "KVMonitorManagerCtrl2 - ResetCardAndSetOSD(...) has been deprecated. It calls ResetCard(%d) and "
+      "AddSourceOSD(\"%s\", 0)\n",
+      nCard, logged(bstrText).c_str());
   SHORT ignored = 0;
   ResetCard(nCard, &ignored);
   AddSourceOSD(bstrText, 0);

@@ -14,8 +14,7 @@ std::string utf8(BSTR text) { return JUTF8Codec::toUTF8String(text); }
 }  // namespace
 
 bool JKVMonitorManagerCtrl2::placementInRange(LONG x, LONG y, LONG textColor, LONG backColor) {
-  return x >= 0 && x <= 2 && y >= 0 && y <= 100 && textColor >= 0 && textColor <= 2 && backColor >= 0 &&
-         backColor <= 2;
+  return x >= 0 && x <= 2 && y >= 0 && y <= 100 && textColor >= 0 && textColor <= 2 && backColor >= 0 && backColor <= 2;
 }
 
 HRESULT JKVMonitorManagerCtrl2::LoadCycle(BSTR bstrCycleName) {
@@ -108,8 +107,8 @@ HRESULT JKVMonitorManagerCtrl2::AddSourceOSDEx2(LONG lX, LONG lY, BSTR bstrText,
   return S_OK;
 }
 
-HRESULT JKVMonitorManagerCtrl2::AddSourceOSD3(LONG lX, LONG lY, BSTR bstrText, LONG lTextColor,
-                                              LONG lBackgroundColor, LONG lTextSize, LONG* plResult) {
+HRESULT JKVMonitorManagerCtrl2::AddSourceOSD3(LONG lX, LONG lY, BSTR bstrText, LONG lTextColor, LONG lBackgroundColor,
+                                              LONG lTextSize, LONG* plResult) {
   *plResult = -1;
   if (controller && placementInRange(lX, lY, lTextColor, lBackgroundColor))
     *plResult = controller->addSourceOsd3(lX, lY, bstrText ? bstrText : u"", lTextColor, lBackgroundColor, lTextSize);

@@ -87,16 +87,17 @@ HRESULT JKVMonitorManagerCtrl2::GetCycleItemInfo(LONG lSourceIndex, BSTR* pbstrC
 }
 
 HRESULT JKVMonitorManagerCtrl2::ClearSourceOSDAtIndex(LONG lSourceIndex, LONG bMainSource, LONG* plError) {
-  *plError = controller ? controller->clearSourceOsdAtIndex(lSourceIndex, bMainSource == 1) : MonitorController2::kFailed;
+  *plError =
+      controller ? controller->clearSourceOsdAtIndex(lSourceIndex, bMainSource == 1) : MonitorController2::kFailed;
   return S_OK;
 }
 
 HRESULT JKVMonitorManagerCtrl2::AddSourceOSDAtIndex(LONG lSourceIndex, LONG bMainSource, LONG lX, LONG lY,
                                                     BSTR bstrText, LONG lTextColor, LONG lBackColor,
                                                     LONG lBackTransparency, LONG lTextSize, LONG* plError) {
-  *plError = controller ? controller->addSourceOsdAtIndex(lSourceIndex, bMainSource == 1, lX, lY,
-                                                           bstrText ? bstrText : u"", lTextColor, lBackColor,
-                                                           lBackTransparency, lTextSize)
-                        : MonitorController2::kFailed;
+  *plError = controller
+                 ? controller->addSourceOsdAtIndex(lSourceIndex, bMainSource == 1, lX, lY, bstrText ? bstrText : u"",
+                                                   lTextColor, lBackColor, lBackTransparency, lTextSize)
+                 : MonitorController2::kFailed;
   return S_OK;
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kvactivexctrl/liaison/BoundMembers.h"
-#include "platform/com/runtime/marshal.h"
 #include "platform/com/automation/varconv.h"
+#include "platform/com/runtime/marshal.h"
 
 namespace {
 
@@ -96,17 +96,10 @@ BOOL JKVConnectionCtrl::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wPa
   if (message == WM_DESTROY) dialog.reset();
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && dialog && dialog->click(LOWORD(wParam))) {
     switch (LOWORD(wParam)) {
-      case kUpdateButton:
-        UpdateStatus();
-        break;
-      case kConnectButton:
-        pressConnect();
-        break;
-      case kDisconnectButton:
-        pressDisconnect();
-        break;
-      default:
-        break;
+      case kUpdateButton: UpdateStatus(); break;
+      case kConnectButton: pressConnect(); break;
+      case kDisconnectButton: pressDisconnect(); break;
+      default: break;
     }
     result = 0;
     return TRUE;

@@ -107,18 +107,19 @@ class CKVActiveXComponent
  public:
   template <const IID& iid, class I>
   using E = kvcom::ComEntry<iid, I>;
-  using ComMap = kvcom::ComMap<
-      E<IID_IKVActiveXComponent, IKVActiveXComponent>, E<IID_IDispatch, IKVActiveXComponent>,
-      E<IID_IViewObjectEx, IViewObjectEx>, E<IID_IViewObject2, IViewObjectEx>, E<IID_IViewObject, IViewObjectEx>,
-      E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
-      E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>, E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
-      E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
-      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
-      E<IID_IPersist, IPersistStreamInit>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
-      E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
-      E<IID_IPersistStorage, IPersistStorage>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
-      E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
-      E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
+  using ComMap =
+      kvcom::ComMap<E<IID_IKVActiveXComponent, IKVActiveXComponent>, E<IID_IDispatch, IKVActiveXComponent>,
+                    E<IID_IViewObjectEx, IViewObjectEx>, E<IID_IViewObject2, IViewObjectEx>,
+                    E<IID_IViewObject, IViewObjectEx>, E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
+                    E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
+                    E<IID_IPersist, IPersistStreamInit>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
+                    E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
+                    E<IID_IPersistStorage, IPersistStorage>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
+                    E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
+                    E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
   using ConnectionPointMap = kvcom::ConnectionPointMap<CProxy__IKVActiveXComponentEvents<CKVActiveXComponent>,
                                                        IPropertyNotifySinkCP<CKVActiveXComponent>>;
 
@@ -536,8 +537,8 @@ class CKVActiveXComponent
   // RecordOn, RecordOnEx and BufferingRecordOn: resolves the entry, checks its parts and starts
   // the recording of `format` (the writer follows its extension) in `bufferCount` buffers of
   // `bufferBytes`; `checkBuffers` refuses counts and sizes below 1 (4). An error number.
-  LONG startRecording(LONG lSourceId, SHORT sType, double realFps, BSTR bstrName, const char* format,
-                      LONG bufferCount, LONG bufferBytes, bool checkBuffers);
+  LONG startRecording(LONG lSourceId, SHORT sType, double realFps, BSTR bstrName, const char* format, LONG bufferCount,
+                      LONG bufferBytes, bool checkBuffers);
   // OutputToKVBoardOn and OutputToKVBoardOnEx (-1: the stream's own video format).
   LONG startBoardOutput(LONG lSourceId, SHORT sNumber, LONG videoFormat);
   // TextOut and TextOutEx: a new text window over the picture; its id.

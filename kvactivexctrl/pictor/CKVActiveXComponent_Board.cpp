@@ -61,8 +61,7 @@ LONG CKVActiveXComponent::startBoardOutput(LONG lSourceId, SHORT sNumber, LONG v
       if (audioReady && audioBoard) audioStream = audio->getStream();
       if (videoReady) videoStream = video->getStream();
       break;
-    default:
-      return KVERR_UNCOMPATIBLESOURCE;
+    default: return KVERR_UNCOMPATIBLESOURCE;
   }
   const int32_t level = video != nullptr && videoStream != nullptr ? video->getTemporalLevel() : 0;
   const intptr_t owner = reinterpret_cast<intptr_t>(this);
@@ -94,8 +93,8 @@ HRESULT CKVActiveXComponent::OutputToKVBoardOff(SHORT sNumber, LONG* plSourceId)
 
 HRESULT CKVActiveXComponent::IsPlayingKVBoard(SHORT sNumber, LONG* plSourceId) {
   int32_t playing = -1;
-  lastError = boardList ? boardList->isPlaying(&playing, reinterpret_cast<intptr_t>(this), sNumber)
-                        : KVERR_NOKVPCIBOARD;
+  lastError =
+      boardList ? boardList->isPlaying(&playing, reinterpret_cast<intptr_t>(this), sNumber) : KVERR_NOKVPCIBOARD;
   *plSourceId = playing;
   return S_OK;
 }
@@ -130,8 +129,7 @@ HRESULT CKVActiveXComponent::DisplayOsd(BSTR bstrText, LONG lX, LONG lY, OLE_COL
   return S_OK;
 }
 
-HRESULT CKVActiveXComponent::UpdateOsd(LONG lOsdId, BSTR bstrText, OLE_COLOR TextClr, OLE_COLOR BackClr,
-                                       SHORT sAlpha) {
+HRESULT CKVActiveXComponent::UpdateOsd(LONG lOsdId, BSTR bstrText, OLE_COLOR TextClr, OLE_COLOR BackClr, SHORT sAlpha) {
   if (boardList != nullptr && boardList->count() != 0)
     boardList->updateOsd(lOsdId, hostTextUtf8(bstrText).c_str(), translated(TextClr), withAlpha(BackClr, sAlpha));
   return S_OK;

@@ -58,9 +58,7 @@ AttachedControl& attachedControl() {
 }
 
 // The background colour as the overlay's colour key (0x00RRGGBB).
-DWORD colourKeyOf(DWORD bbggrr) {
-  return ((bbggrr & 0xFF) << 16) | (bbggrr & 0xFF00) | ((bbggrr >> 16) & 0xFF);
-}
+DWORD colourKeyOf(DWORD bbggrr) { return ((bbggrr & 0xFF) << 16) | (bbggrr & 0xFF00) | ((bbggrr >> 16) & 0xFF); }
 
 }  // namespace
 

@@ -16,10 +16,10 @@
 #include "kvactivexctrl/pictor/internal/sources/CAVSource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVSource.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
-#include "kvapi/kvutils/core/CodePageText.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/core/JUTF8Codec.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/core/CodePageText.h"
+#include "kvapi/kvutils/core/JUTF8Codec.h"
 #include "platform/com/atlmodule.h"
 #include "platform/gdi/dc.h"
 #include "platform/kernel/base/lasterror.h"
@@ -68,8 +68,7 @@ LONG CKVActiveXComponent::infoAnswer(const char* command) {
     widget->EnumDisplayModes();
     JModeList& modes = widget->displayModes();
     const int32_t count = modes.size();
-    for (int32_t index = 0; index < count; ++index)
-      Fire_DisplayModes(static_cast<LONG>(displayModeAt(modes, index)));
+    for (int32_t index = 0; index < count; ++index) Fire_DisplayModes(static_cast<LONG>(displayModeAt(modes, index)));
     return count;
   }
   if (sameWord(command, "videomode")) {
@@ -482,10 +481,8 @@ HRESULT CKVActiveXComponent::IsConnected(LONG lSourceId, SHORT* piConnected) {
   if (CAVSource* entry = findEntry(lSourceId); entry == nullptr) {
     lastError = KVERR_SOURCENOTFOUND;
   } else {
-    if (CSource* audio = entry->audioPart)
-      state |= audio->isConnected() ? 1 : audio->isConnectPending() ? 4 : 0;
-    if (CSource* video = entry->videoPart)
-      state |= video->isConnected() ? 2 : video->isConnectPending() ? 8 : 0;
+    if (CSource* audio = entry->audioPart) state |= audio->isConnected() ? 1 : audio->isConnectPending() ? 4 : 0;
+    if (CSource* video = entry->videoPart) state |= video->isConnected() ? 2 : video->isConnectPending() ? 8 : 0;
   }
   answer(piConnected, state);
   return S_OK;
@@ -514,8 +511,8 @@ HRESULT CKVActiveXComponent::GetVideoInfo(LONG lSourceId, SHORT* psX, SHORT* psY
   return S_OK;
 }
 
-HRESULT CKVActiveXComponent::GetSoundInfo(LONG lSourceId, LONG* plSampleRate, SHORT* psChannels,
-                                          SHORT* psBitsPerSample, SHORT* psChunk, LONG* plError) {
+HRESULT CKVActiveXComponent::GetSoundInfo(LONG lSourceId, LONG* plSampleRate, SHORT* psChannels, SHORT* psBitsPerSample,
+                                          SHORT* psChunk, LONG* plError) {
   answer(plSampleRate, -1);
   for (SHORT* out : {psChannels, psBitsPerSample, psChunk}) answer(out, -1);
   LONG result = KVERR_NOERROR;

@@ -55,12 +55,8 @@ CVSource* CKVActiveXComponent::connectedFilePart(CAVSource* entry, LONG missingE
       if (entry->videoPart->isConnected()) return entry->videoPart;
       lastError = KVERR_SOURCENOTCONNECTED;
       return nullptr;
-    case 0:
-      lastError = KVERR_NOTVIDEOSOURCE;
-      return nullptr;
-    default:
-      lastError = KVERR_UNCOMPATIBLESOURCE;
-      return nullptr;
+    case 0: lastError = KVERR_NOTVIDEOSOURCE; return nullptr;
+    default: lastError = KVERR_UNCOMPATIBLESOURCE; return nullptr;
   }
 }
 
@@ -135,12 +131,9 @@ LONG CKVActiveXComponent::seekFrame(LONG frame) {
   if (activeEntry == nullptr) return KVERR_NOSOURCESELECTED;
   CVSource* video = activeEntry->videoPart;
   switch (activeEntry->videoCategory()) {
-    case KV_SC_FILE:
-      break;
-    case 0:
-      return KVERR_NOTVIDEOSOURCE;
-    default:
-      return showNewestPicture(frame);
+    case KV_SC_FILE: break;
+    case 0: return KVERR_NOTVIDEOSOURCE;
+    default: return showNewestPicture(frame);
   }
   if (!video->isConnected()) return KVERR_SOURCENOTCONNECTED;
   const int total = video->getTotalFrames();

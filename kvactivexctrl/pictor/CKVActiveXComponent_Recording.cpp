@@ -17,9 +17,9 @@
 #include "kvactivexctrl/pictor/internal/sources/CVSourceStandards.h"
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidget.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "platform/com/runtime/MemoryStream.h"
 #include "platform/com/atlextent.h"
 #include "platform/com/olepicture.h"
+#include "platform/com/runtime/MemoryStream.h"
 #include "platform/files/specialdirs.h"
 #include "platform/gdi/print.h"
 
@@ -74,8 +74,8 @@ IDispatch* copyPicture(IDispatch* picture) {
 
 // --- Recording ---
 
-LONG CKVActiveXComponent::startRecording(LONG lSourceId, SHORT sType, double realFps, BSTR bstrName,
-                                         const char* format, LONG bufferCount, LONG bufferBytes, bool checkBuffers) {
+LONG CKVActiveXComponent::startRecording(LONG lSourceId, SHORT sType, double realFps, BSTR bstrName, const char* format,
+                                         LONG bufferCount, LONG bufferBytes, bool checkBuffers) {
   CAVSource* const entry = findEntry(lSourceId);
   if (entry == nullptr) return KVERR_SOURCENOTFOUND;
   if (recordingList == nullptr) return KVERR_UNKNOWNERROR;  // torn down with the window
@@ -101,16 +101,15 @@ LONG CKVActiveXComponent::startRecording(LONG lSourceId, SHORT sType, double rea
       if (!audioReady && !videoReady) return KVERR_SOURCENOTCONNECTED;
       what = audioReady && videoReady ? RecordWhat::kBoth : audioReady ? RecordWhat::kAudio : RecordWhat::kVideo;
       break;
-    default:
-      return KVERR_INVALIDPARAMS;
+    default: return KVERR_INVALIDPARAMS;
   }
   if (checkBuffers && (bufferCount < 1 || bufferBytes < 1)) return KVERR_INVALIDPARAMS;
   const RecordingTarget target{name.c_str(), format, static_cast<uint32_t>(bufferCount),
                                static_cast<uint32_t>(bufferBytes)};
   const LONG id = entry->id;
   if (what == RecordWhat::kAudio) return recordingList->startAudio(id, audio->getStream(), target);
-  const RecordingDecimation decimation = recordingDecimation(
-      realFps, video->getTemporalLevel(), video->video.rate, videoStandardLines(video->video.standard));
+  const RecordingDecimation decimation = recordingDecimation(realFps, video->getTemporalLevel(), video->video.rate,
+                                                             videoStandardLines(video->video.standard));
   if (what == RecordWhat::kVideo) return recordingList->startVideo(id, video->getStream(), decimation, target);
   return recordingList->startAudioVideo(id, audio->getStream(), video->getStream(), decimation, target);
 }

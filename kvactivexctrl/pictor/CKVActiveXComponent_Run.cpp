@@ -15,8 +15,8 @@
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 
 namespace {
 
@@ -60,10 +60,8 @@ LONG CKVActiveXComponent::connectEntry(LONG sourceId, SHORT sType, LONG blocking
       if (!networkLoaded && !isLocalPart(video))
         return video != nullptr ? LONG{KVERR_WINSOCKNOTLOADED} : KVERR_NOTVIDEOSOURCE;
       return connectVideo(entry, blocking, timeOut);
-    case KV_ST_AUDIOVIDEO:
-      break;
-    default:
-      return KVERR_INVALIDPARAMS;
+    case KV_ST_AUDIOVIDEO: break;
+    default: return KVERR_INVALIDPARAMS;
   }
   if (sharedFile) return connectVideo(entry, blocking, timeOut);
   LONG result = KVERR_NOERROR;
@@ -204,8 +202,7 @@ LONG CKVActiveXComponent::disconnectEntry(LONG sourceId, SHORT sType) {
       if (!isConnected(entry->videoPart)) return KVERR_SOURCENOTCONNECTED;
       disconnectVideo(entry);
       return KVERR_NOERROR;
-    default:
-      return KVERR_INVALIDPARAMS;
+    default: return KVERR_INVALIDPARAMS;
   }
 }
 
@@ -398,10 +395,8 @@ LONG CKVActiveXComponent::resumeVideo(bool checked) {
 LONG CKVActiveXComponent::resumeEntry(SHORT sType) {
   if (activeEntry == nullptr) return KVERR_NOSOURCESELECTED;
   switch (sType) {
-    case KV_ST_AUDIO:
-      return resumeAudio(true);
-    case KV_ST_VIDEO:
-      return resumeVideo(true);
+    case KV_ST_AUDIO: return resumeAudio(true);
+    case KV_ST_VIDEO: return resumeVideo(true);
     case KV_ST_AUDIOVIDEO: {
       const LONG audioResult = resumeAudio(false);
       if (audioResult != KVERR_NOERROR && activeEntry->audioPart != nullptr) {
@@ -410,8 +405,7 @@ LONG CKVActiveXComponent::resumeEntry(SHORT sType) {
       }
       return audioResult + resumeVideo(false);
     }
-    default:
-      return KVERR_INVALIDPARAMS;
+    default: return KVERR_INVALIDPARAMS;
   }
 }
 
@@ -462,8 +456,7 @@ LONG CKVActiveXComponent::pauseEntry(SHORT sType) {
       if (audio != nullptr) pauseAudio(true);
       if (video != nullptr) pauseVideo(true);
       return KVERR_NOERROR;
-    default:
-      return KVERR_INVALIDPARAMS;
+    default: return KVERR_INVALIDPARAMS;
   }
 }
 

@@ -63,9 +63,7 @@ void CKVActiveXComponent::settingChanged(DISPID dispid) {
   propertyChanged(dispid);
 }
 
-int CKVActiveXComponent::shownPictureHeight() const {
-  return shownHeight(decodedHeight, decoderSize, decoderParity);
-}
+int CKVActiveXComponent::shownPictureHeight() const { return shownHeight(decodedHeight, decoderSize, decoderParity); }
 
 void CKVActiveXComponent::showSourceRect(const RECT& rect) {
   widget->SetSourceRect(rect.left, rect.top, rect.right, rect.bottom);
@@ -177,8 +175,7 @@ void CKVActiveXComponent::showOneFieldPerPicture() {
 HRESULT CKVActiveXComponent::get_DecoderSize(LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
   const CVSource* part = activeVideoPart();
-  *pVal = part != nullptr && decoderSize >= 0 && decoderSize <= 4 ? part->decoderSizeAt(1, decoderSize)
-                                                                   : decoderSize;
+  *pVal = part != nullptr && decoderSize >= 0 && decoderSize <= 4 ? part->decoderSizeAt(1, decoderSize) : decoderSize;
   return S_OK;
 }
 

@@ -6,8 +6,8 @@
 #include "common/EventFiring.h"
 #include "kvactivexctrl/pictor/PictorIdentifiers.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "platform/com/typeinfo/TypeTable.h"
 #include "platform/com/atlconnpoint.h"
+#include "platform/com/typeinfo/TypeTable.h"
 
 inline constexpr kvcom::ParamEntry kConnectParams[] = {{u"lSourceId", VT_I4}, {u"sType", VT_I2}};
 inline constexpr kvcom::ParamEntry kErrorParams[] = {{u"lCode", VT_I4}, {u"lSourceId", VT_I4}, {u"sType", VT_I2}};

@@ -10,9 +10,9 @@
 #pragma once
 
 #include "kvactivexctrl/pictor/PictorIdentifiers.h"
+#include "platform/com/ocidl.h"
 #include "platform/com/typeinfo/MemberThunk.h"
 #include "platform/com/typeinfo/TypeTable.h"
-#include "platform/com/ocidl.h"
 
 struct IKVActiveXComponent : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Picture(IDispatch** ppPicture) = 0;

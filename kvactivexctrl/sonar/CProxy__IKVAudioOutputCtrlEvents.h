@@ -21,11 +21,9 @@ inline constexpr kvcom::MemberEntry kEventMembers[] = {
 
 }  // namespace sonar_tables
 
-inline constexpr kvcom::InterfaceEntry k_IKVAudioOutputCtrlEvents = {DIID__IKVAudioOutputCtrlEvents,
-                                                                     u"_IKVAudioOutputCtrlEvents",
-                                                                     u"_IKVAudioOutputCtrlEvents Interface",
-                                                                     kvcom::InterfaceKind::Dispatch,
-                                                                     sonar_tables::kEventMembers};
+inline constexpr kvcom::InterfaceEntry k_IKVAudioOutputCtrlEvents = {
+    DIID__IKVAudioOutputCtrlEvents, u"_IKVAudioOutputCtrlEvents", u"_IKVAudioOutputCtrlEvents Interface",
+    kvcom::InterfaceKind::Dispatch, sonar_tables::kEventMembers};
 
 template <class T>
 class CProxy__IKVAudioOutputCtrlEvents : public IConnectionPointImplMT<T, &DIID__IKVAudioOutputCtrlEvents> {

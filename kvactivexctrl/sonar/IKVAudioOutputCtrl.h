@@ -69,11 +69,8 @@ inline constexpr kvcom::ParamEntry kNetSource[] = {{u"Proto", VT_BSTR}, {u"Host"
 inline constexpr kvcom::ParamEntry kOpen[] = {
     {u"Port", VT_I4}, {u"Connector", VT_BSTR}, {u"Board", VT_I4}, {u"TargetRate", VT_I4}, {u"Id", VT_BSTR}};
 inline constexpr kvcom::ParamEntry kNameParams[] = {{u"Name", VT_BSTR}, {u"Params", VT_BSTR}};
-inline constexpr kvcom::ParamEntry kUdp[] = {{u"Available", VT_I4},
-                                             {u"OfInterface", VT_I4},
-                                             {u"Precedence", VT_I4},
-                                             {u"SourcePort", VT_I4},
-                                             {u"MTU", VT_I4}};
+inline constexpr kvcom::ParamEntry kUdp[] = {
+    {u"Available", VT_I4}, {u"OfInterface", VT_I4}, {u"Precedence", VT_I4}, {u"SourcePort", VT_I4}, {u"MTU", VT_I4}};
 inline constexpr kvcom::ParamEntry kAtm[] = {
     {u"Available", VT_I4}, {u"Multicast", VT_I4}, {u"QOS", VT_BSTR}, {u"OfInterface", VT_I4}, {u"Chunk", VT_I4}};
 inline constexpr kvcom::ParamEntry kIpm[] = {{u"Available", VT_I4}, {u"OfInterface", VT_I4}, {u"Precedence", VT_I4},

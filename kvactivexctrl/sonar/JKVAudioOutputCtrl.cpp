@@ -95,7 +95,9 @@ HRESULT JKVAudioOutputCtrl::put_Blocking(LONG newVal) {
   return S_OK;
 }
 
-HRESULT JKVAudioOutputCtrl::Rehash(BSTR Name, LONG* Result) { return answer(group->rehash(utf8(Name).c_str()), Result); }
+HRESULT JKVAudioOutputCtrl::Rehash(BSTR Name, LONG* Result) {
+  return answer(group->rehash(utf8(Name).c_str()), Result);
+}
 
 HRESULT JKVAudioOutputCtrl::GetId(LONG* pInterface) {
   return RPCControlMembers::getId(static_cast<IKVAudioOutputCtrl*>(this), IID_IKVAudioOutputCtrl, pInterface);
@@ -196,8 +198,7 @@ HRESULT JKVAudioOutputCtrl::SetLocalAAM_AtmConfig(LONG Available, LONG Multicast
 HRESULT JKVAudioOutputCtrl::SetLocalAAM_IpmConfig(LONG Available, LONG OfInterface, LONG Precedence, BSTR Addr,
                                                   LONG Port, LONG TTL, LONG MTU, LONG* Result) {
   return answer(
-      group->setLocalAAMIpmConfig(Available != 0, OfInterface, Precedence, utf8(Addr).c_str(), Port, TTL, MTU),
-      Result);
+      group->setLocalAAMIpmConfig(Available != 0, OfInterface, Precedence, utf8(Addr).c_str(), Port, TTL, MTU), Result);
 }
 
 HRESULT JKVAudioOutputCtrl::StreamFiles(BSTR Files, LONG Looping, LONG* Result) {

@@ -71,10 +71,12 @@ class JKVAudioOutputCtrl
                                                        IPropertyNotifySinkCP<JKVAudioOutputCtrl>>;
 
   static std::span<const kvcom::PropertyMapEntry> GetPropertyMap() {
-    static constexpr kvcom::PropertyMapEntry map[] = {
-        kvcom::extentWidthProperty<JKVAudioOutputCtrl>(), kvcom::extentHeightProperty<JKVAudioOutputCtrl>(),
-        kvcom::dispatchProperty(u"Server", 1),            kvcom::dispatchProperty(u"Port", 2),
-        kvcom::dispatchProperty(u"TimeOut", 4),           kvcom::dispatchProperty(u"Blocking", 3)};
+    static constexpr kvcom::PropertyMapEntry map[] = {kvcom::extentWidthProperty<JKVAudioOutputCtrl>(),
+                                                      kvcom::extentHeightProperty<JKVAudioOutputCtrl>(),
+                                                      kvcom::dispatchProperty(u"Server", 1),
+                                                      kvcom::dispatchProperty(u"Port", 2),
+                                                      kvcom::dispatchProperty(u"TimeOut", 4),
+                                                      kvcom::dispatchProperty(u"Blocking", 3)};
     return map;
   }
 

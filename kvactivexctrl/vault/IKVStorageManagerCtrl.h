@@ -82,6 +82,5 @@ inline constexpr kvcom::MemberEntry kMembers[] = {
 
 }  // namespace vault_tables
 
-inline constexpr kvcom::InterfaceEntry kIKVStorageManagerCtrl = {IID_IKVStorageManagerCtrl, u"IKVStorageManagerCtrl",
-                                                                 nullptr, kvcom::InterfaceKind::Dual,
-                                                                 vault_tables::kMembers};
+inline constexpr kvcom::InterfaceEntry kIKVStorageManagerCtrl = {
+    IID_IKVStorageManagerCtrl, u"IKVStorageManagerCtrl", nullptr, kvcom::InterfaceKind::Dual, vault_tables::kMembers};

@@ -64,19 +64,21 @@ class JKVStorageManagerCtrl
       E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
       E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>, E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
       E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
-      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
-      E<IID_IPersist, IPersistStreamInit>, E<IID_IPersistStorage, IPersistStorage>,
-      E<IID_ISupportErrorInfo, ISupportErrorInfo>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
-      E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
-      E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
-      E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
+      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>, E<IID_IPersist, IPersistStreamInit>,
+      E<IID_IPersistStorage, IPersistStorage>, E<IID_ISupportErrorInfo, ISupportErrorInfo>,
+      E<IID_IConnectionPointContainer, IConnectionPointContainer>, E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>,
+      E<IID_IQuickActivate, IQuickActivate>, E<IID_IDataObject, IDataObject>,
+      E<IID_IProvideClassInfo, IProvideClassInfo2>, E<IID_IProvideClassInfo2, IProvideClassInfo2>,
+      E<IID_IObjectSafety, IObjectSafety>>;
   using ConnectionPointMap = kvcom::ConnectionPointMap<CProxy__IKVStorageManagerCtrlEvents<JKVStorageManagerCtrl>>;
 
   static std::span<const kvcom::PropertyMapEntry> GetPropertyMap() {
-    static constexpr kvcom::PropertyMapEntry map[] = {
-        kvcom::extentWidthProperty<JKVStorageManagerCtrl>(), kvcom::extentHeightProperty<JKVStorageManagerCtrl>(),
-        kvcom::dispatchProperty(u"Server", 1),  kvcom::dispatchProperty(u"Port", 2),
-        kvcom::dispatchProperty(u"TimeOut", 3), kvcom::dispatchProperty(u"Blocking", 4)};
+    static constexpr kvcom::PropertyMapEntry map[] = {kvcom::extentWidthProperty<JKVStorageManagerCtrl>(),
+                                                      kvcom::extentHeightProperty<JKVStorageManagerCtrl>(),
+                                                      kvcom::dispatchProperty(u"Server", 1),
+                                                      kvcom::dispatchProperty(u"Port", 2),
+                                                      kvcom::dispatchProperty(u"TimeOut", 3),
+                                                      kvcom::dispatchProperty(u"Blocking", 4)};
     return map;
   }
 

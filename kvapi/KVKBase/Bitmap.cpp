@@ -26,24 +26,15 @@ FrameBufferForm frameBufferForm(FrameBufferType type, bool wrapping) {
     case FRAMEBUF_565:
       if (wrapping) return {BITMAP_RGB16, 39, 2};
       refuseInBitmapSwitch("FRAMEBUF_565 not handled in Bitmap switch");
-    case FRAMEBUF_RGB:
-      return {BITMAP_RGB32, 1, 4};
-    case FRAMEBUF_BGR:
-      return {BITMAP_BGR32, 0, 4};
-    case FRAMEBUF_YUY2:
-      return {BITMAP_YUY2, 5, 2};
-    case FRAMEBUF_RGB24:
-      return {BITMAP_RGB24, 2, 3};
-    case FRAMEBUF_BGR24:
-      return {BITMAP_BGR24, 3, 3};
-    case FRAMEBUF_NB8:
-      return {BITMAP_NB8, 9, 1};
-    case FRAMEBUF_NB8M4:
-      refuseInBitmapSwitch("FRAMEBUF_NB8M4 not handled in Bitmap switch");
-    case KVCOMPRESSEDBITSTREAM:
-      refuseInBitmapSwitch("KVCOMPRESSEDBITSTREAM not handled in Bitmap switch");
-    case FRAMEBUF_UNKNOWN:
-      refuseInBitmapSwitch("FRAMEBUF_UNKNOWN not handled in Bitmap switch");
+    case FRAMEBUF_RGB: return {BITMAP_RGB32, 1, 4};
+    case FRAMEBUF_BGR: return {BITMAP_BGR32, 0, 4};
+    case FRAMEBUF_YUY2: return {BITMAP_YUY2, 5, 2};
+    case FRAMEBUF_RGB24: return {BITMAP_RGB24, 2, 3};
+    case FRAMEBUF_BGR24: return {BITMAP_BGR24, 3, 3};
+    case FRAMEBUF_NB8: return {BITMAP_NB8, 9, 1};
+    case FRAMEBUF_NB8M4: refuseInBitmapSwitch("FRAMEBUF_NB8M4 not handled in Bitmap switch");
+    case KVCOMPRESSEDBITSTREAM: refuseInBitmapSwitch("KVCOMPRESSEDBITSTREAM not handled in Bitmap switch");
+    case FRAMEBUF_UNKNOWN: refuseInBitmapSwitch("FRAMEBUF_UNKNOWN not handled in Bitmap switch");
   }
   refuseInBitmapSwitch("frame buffer type not handled in Bitmap switch");
 }
@@ -57,7 +48,11 @@ void Bitmap::operator delete(void* block) { leakFree(block); }
 Bitmap::Bitmap(uint32_t format, uint32_t width, uint32_t height, uint32_t planeCapacity)
     // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of plane pointers
     : m_planes(static_cast<Plane**>(leakAllocOrThrow((planeCapacity ? planeCapacity : 1) * sizeof(Plane*)))),
-      m_planeCount(0), m_format(format), m_width(width), m_height(height), m_drawColour{0, 0, 0},
+      m_planeCount(0),
+      m_format(format),
+      m_width(width),
+      m_height(height),
+      m_drawColour{0, 0, 0},
       m_rowCache(nullptr) {}
 
 Bitmap::Bitmap(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch0, bool allocate, uint32_t pitch1,
@@ -140,32 +135,38 @@ bool Bitmap::assignOrClone(Bitmap** target, const Bitmap& source) {
 
 FrameBufferType Bitmap::frameBufferType() const {
   switch (m_format) {
-    case BITMAP_RGB32:
-      return FRAMEBUF_RGB;
-    case BITMAP_BGR32:
-      return FRAMEBUF_BGR;
-    case BITMAP_RGB24:
-      return FRAMEBUF_RGB24;
-    case BITMAP_BGR24:
-      return FRAMEBUF_BGR24;
-    case BITMAP_YUY2:
-      return FRAMEBUF_YUY2;
-    default:
-      return FRAMEBUF_NB8;
+    case BITMAP_RGB32: return FRAMEBUF_RGB;
+    case BITMAP_BGR32: return FRAMEBUF_BGR;
+    case BITMAP_RGB24: return FRAMEBUF_RGB24;
+    case BITMAP_BGR24: return FRAMEBUF_BGR24;
+    case BITMAP_YUY2: return FRAMEBUF_YUY2;
+    default: return FRAMEBUF_NB8;
   }
 }
 
 uint32_t Bitmap::pixelSize(uint32_t format) {
   switch (format) {
-    case 0: case 1:
-      return 4;
-    case 2: case 3:
-      return 3;
-    case 4: case 5: case 13: case 14: case 15: case 20:
-      return 2;
-    case 6: case 8: case 9: case 10: case 11: case 12: case 16: case 17: case 18: case 19: case 22:
-      return 1;
-    default:
-      throw new JTextError("Bitmap: Unknown format", kSourceFile, __LINE__);
+    case 0:
+    case 1: return 4;
+    case 2:
+    case 3: return 3;
+    case 4:
+    case 5:
+    case 13:
+    case 14:
+    case 15:
+    case 20: return 2;
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 22: return 1;
+    default: throw new JTextError("Bitmap: Unknown format", kSourceFile, __LINE__);
   }
 }

@@ -74,10 +74,10 @@ class Bitmap {
   // Conversions by source format into a destination the caller created with the target format
   // and the source's size (BitmapTo*.cpp list the sources). An unsupported source logs one
   // line, leaves out untouched and throws JTextError* "Bitmap: Unsupported color format".
-  static void ToRGB(const Bitmap& in, Bitmap& out);     // into BITMAP_RGB24
-  static void ToBGR(const Bitmap& in, Bitmap& out);     // into BITMAP_BGR24
-  static void ToBGR32(const Bitmap& in, Bitmap& out);   // into BITMAP_BGR32
-  static void ToYCbCr(const Bitmap& in, Bitmap& out);   // into BITMAP_YUY2
+  static void ToRGB(const Bitmap& in, Bitmap& out);           // into BITMAP_RGB24
+  static void ToBGR(const Bitmap& in, Bitmap& out);           // into BITMAP_BGR24
+  static void ToBGR32(const Bitmap& in, Bitmap& out);         // into BITMAP_BGR32
+  static void ToYCbCr(const Bitmap& in, Bitmap& out);         // into BITMAP_YUY2
   static void ToCompYCbCr420(const Bitmap& in, Bitmap& out);  // into BITMAP_YCBCR420
   // Into BITMAP_YCBCR422_16: luma 0..255; chroma 0..255 with unsignedChroma, else centred on 0.
   static void ToCompYCbCr16(const Bitmap& in, Bitmap& out, bool unsignedChroma);
@@ -86,8 +86,8 @@ class Bitmap {
 
   // Colour-space analysis into three byte planes (BitmapColourSpaces.cpp gives the encodings).
   // Tables are 256 entries, filled once by MakeLabTables / MakeLuvTable.
-  static void MakeLabTables(int32_t* labLightnessTable, int32_t* labAFromXTable, int32_t* labAFromYTable, int32_t* labBFromYTable,
-                            int32_t* labBFromZTable);
+  static void MakeLabTables(int32_t* labLightnessTable, int32_t* labAFromXTable, int32_t* labAFromYTable,
+                            int32_t* labBFromYTable, int32_t* labBFromZTable);
   static void MakeLuvTable(int32_t* labLightnessTable);
   static void RGBToLab(const Bitmap& in, Bitmap& out, const int32_t* labLightnessTable, const int32_t* labAFromXTable,
                        const int32_t* labAFromYTable, const int32_t* labBFromYTable, const int32_t* labBFromZTable);

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
-// Glyphs in lookup order; each row is drawn top to bottom, "*" a set pixel.
+// Glyphs in lookup order; each row is drawn top to bottom, "*" a set pixel, one row per line.
+// clang-format off
 const BuiltinGlyph BuiltinFont[kBuiltinGlyphCount] = {
     {' ', 4,  // space
      {"    ",
@@ -1220,6 +1221,7 @@ const BuiltinGlyph BuiltinFont[kBuiltinGlyphCount] = {
       "     ",
       "     "}},
 };
+// clang-format on
 
 namespace {
 
@@ -1245,9 +1247,7 @@ int32_t layOut(const char* text, int32_t x, Draw draw) {
   return advance;
 }
 
-ptrdiff_t offset(int32_t row, int32_t pitch, int32_t column) {
-  return static_cast<ptrdiff_t>(row) * pitch + column;
-}
+ptrdiff_t offset(int32_t row, int32_t pitch, int32_t column) { return static_cast<ptrdiff_t>(row) * pitch + column; }
 
 }  // namespace
 
@@ -1285,8 +1285,8 @@ void drawText16f(uint8_t* base, int32_t x, int32_t y, int32_t pitch, const char*
   drawText16(text, x, y, base, pitch);
 }
 
-int32_t drawGlyphYuy2(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t* base, int32_t pitch,
-                      uint8_t luma, uint8_t cb, uint8_t cr) {
+int32_t drawGlyphYuy2(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t* base, int32_t pitch, uint8_t luma,
+                      uint8_t cb, uint8_t cr) {
   const int32_t even = x & ~1;
   forEachSetPixel(glyph, [&](int32_t c, int32_t r) {
     uint8_t* at = base + 2 * offset(y + r, pitch, even + c);
@@ -1298,11 +1298,10 @@ int32_t drawGlyphYuy2(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t* 
   return glyph->width;
 }
 
-int32_t drawTextYuy2(const char* text, int32_t x, int32_t y, uint8_t* base, int32_t pitch, uint8_t luma,
-                     uint8_t cb, uint8_t cr) {
-  return layOut(text, x, [&](const BuiltinGlyph* glyph, int32_t at) {
-    drawGlyphYuy2(glyph, at, y, base, pitch, luma, cb, cr);
-  });
+int32_t drawTextYuy2(const char* text, int32_t x, int32_t y, uint8_t* base, int32_t pitch, uint8_t luma, uint8_t cb,
+                     uint8_t cr) {
+  return layOut(text, x,
+                [&](const BuiltinGlyph* glyph, int32_t at) { drawGlyphYuy2(glyph, at, y, base, pitch, luma, cb, cr); });
 }
 
 void drawTextYuy2f(uint8_t* base, int32_t x, int32_t y, int32_t pitch, uint8_t luma, uint8_t cb, uint8_t cr,
@@ -1316,8 +1315,8 @@ void drawTextYuy2f(uint8_t* base, int32_t x, int32_t y, int32_t pitch, uint8_t l
 }
 
 int32_t drawGlyphPlanar(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t* yPlane, uint8_t* cbPlane,
-                        uint8_t* crPlane, int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma,
-                        uint8_t cb, uint8_t cr) {
+                        uint8_t* crPlane, int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb,
+                        uint8_t cr) {
   forEachSetPixel(glyph, [&](int32_t c, int32_t r) {
     uint8_t* lumaAt = yPlane + offset(y + r, yPitch, x + c);
     lumaAt[0] = luma;
@@ -1328,17 +1327,15 @@ int32_t drawGlyphPlanar(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t
   return glyph->width;
 }
 
-int32_t drawTextPlanar(const char* text, int32_t x, int32_t y, uint8_t* yPlane, uint8_t* cbPlane,
-                       uint8_t* crPlane, int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma,
-                       uint8_t cb, uint8_t cr) {
+int32_t drawTextPlanar(const char* text, int32_t x, int32_t y, uint8_t* yPlane, uint8_t* cbPlane, uint8_t* crPlane,
+                       int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb, uint8_t cr) {
   return layOut(text, x, [&](const BuiltinGlyph* glyph, int32_t at) {
     drawGlyphPlanar(glyph, at, y, yPlane, cbPlane, crPlane, yPitch, cbPitch, crPitch, luma, cb, cr);
   });
 }
 
 void drawTextPlanarf(uint8_t* yPlane, uint8_t* cbPlane, uint8_t* crPlane, int32_t x, int32_t y, int32_t yPitch,
-                     int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb, uint8_t cr, const char* format,
-                     ...) {
+                     int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb, uint8_t cr, const char* format, ...) {
   char text[kFormatBytes];
   va_list args;
   va_start(args, format);

@@ -47,19 +47,18 @@ int32_t drawText16(const char* text, int32_t x, int32_t y, uint8_t* base, int32_
 void drawText16f(uint8_t* base, int32_t x, int32_t y, int32_t pitch, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
-int32_t drawGlyphYuy2(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t* base, int32_t pitch,
-                      uint8_t luma, uint8_t cb, uint8_t cr);
-int32_t drawTextYuy2(const char* text, int32_t x, int32_t y, uint8_t* base, int32_t pitch, uint8_t luma,
-                     uint8_t cb, uint8_t cr);
+int32_t drawGlyphYuy2(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t* base, int32_t pitch, uint8_t luma,
+                      uint8_t cb, uint8_t cr);
+int32_t drawTextYuy2(const char* text, int32_t x, int32_t y, uint8_t* base, int32_t pitch, uint8_t luma, uint8_t cb,
+                     uint8_t cr);
 void drawTextYuy2f(uint8_t* base, int32_t x, int32_t y, int32_t pitch, uint8_t luma, uint8_t cb, uint8_t cr,
                    const char* format, ...) __attribute__((format(printf, 8, 9)));
 
 int32_t drawGlyphPlanar(const BuiltinGlyph* glyph, int32_t x, int32_t y, uint8_t* yPlane, uint8_t* cbPlane,
-                        uint8_t* crPlane, int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma,
-                        uint8_t cb, uint8_t cr);
-int32_t drawTextPlanar(const char* text, int32_t x, int32_t y, uint8_t* yPlane, uint8_t* cbPlane,
-                       uint8_t* crPlane, int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma,
-                       uint8_t cb, uint8_t cr);
+                        uint8_t* crPlane, int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb,
+                        uint8_t cr);
+int32_t drawTextPlanar(const char* text, int32_t x, int32_t y, uint8_t* yPlane, uint8_t* cbPlane, uint8_t* crPlane,
+                       int32_t yPitch, int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb, uint8_t cr);
 void drawTextPlanarf(uint8_t* yPlane, uint8_t* cbPlane, uint8_t* crPlane, int32_t x, int32_t y, int32_t yPitch,
-                     int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb, uint8_t cr, const char* format,
-                     ...) __attribute__((format(printf, 12, 13)));
+                     int32_t cbPitch, int32_t crPitch, uint8_t luma, uint8_t cb, uint8_t cr, const char* format, ...)
+    __attribute__((format(printf, 12, 13)));

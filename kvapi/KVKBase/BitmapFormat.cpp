@@ -19,31 +19,31 @@ constexpr BitmapFormatLayout chroma420(uint32_t y, uint32_t cb, uint32_t cr) {
 }
 
 constexpr BitmapFormatLayout kLayouts[] = {
-    one(1),                                              // BITMAP_RGB32
-    one(0),                                              // BITMAP_BGR32
-    one(2),                                              // BITMAP_RGB24
-    one(3),                                              // BITMAP_BGR24
-    one(4),                                              // BITMAP_PACKED16
-    one(5),                                              // BITMAP_YUY2
-    one(9),                                              // BITMAP_NB8
-    one(22),                                             // BITMAP_NB16
+    one(1),                                                  // BITMAP_RGB32
+    one(0),                                                  // BITMAP_BGR32
+    one(2),                                                  // BITMAP_RGB24
+    one(3),                                                  // BITMAP_BGR24
+    one(4),                                                  // BITMAP_PACKED16
+    one(5),                                                  // BITMAP_YUY2
+    one(9),                                                  // BITMAP_NB8
+    one(22),                                                 // BITMAP_NB16
     {4, {full(6, 0), full(7, 0), full(8, 0), full(15, 0)}},  // BITMAP_RGBA_PLANAR
-    {3, {full(6, 0), full(7, 0), full(8, 0)}},           // BITMAP_RGB_PLANAR
-    chroma422(10, 11, 12),                               // BITMAP_YUV422_PLANAR
-    chroma422(10, 13, 14),                               // BITMAP_YCBCR422
-    chroma420(10, 13, 14),                               // BITMAP_YCBCR420
-    chroma422(19, 20, 21),                               // BITMAP_YCBCR422_16
-    chroma422(22, 23, 24),                               // BITMAP_YUV422_16
-    chroma420(19, 20, 21),                               // BITMAP_YCBCR420_16
-    three(25, 26, 27),                                   // BITMAP_PLANES3_A
-    three(28, 29, 30),                                   // BITMAP_PLANES3_B
-    three(31, 32, 33),                                   // BITMAP_PLANES3_C
-    three(34, 35, 36),                                   // BITMAP_PLANES3_D
-    chroma422(37, 37, 37),                               // BITMAP_YUV422_W16
-    one(37),                                             // BITMAP_W16
-    {3, {full(38, -1), halfW(38, -1), halfW(38, -1)}},   // BITMAP_YUV422_B8
-    one(39),                                             // BITMAP_RGB16
-    one(40),                                             // BITMAP_RGB16_REDFIRST
+    {3, {full(6, 0), full(7, 0), full(8, 0)}},               // BITMAP_RGB_PLANAR
+    chroma422(10, 11, 12),                                   // BITMAP_YUV422_PLANAR
+    chroma422(10, 13, 14),                                   // BITMAP_YCBCR422
+    chroma420(10, 13, 14),                                   // BITMAP_YCBCR420
+    chroma422(19, 20, 21),                                   // BITMAP_YCBCR422_16
+    chroma422(22, 23, 24),                                   // BITMAP_YUV422_16
+    chroma420(19, 20, 21),                                   // BITMAP_YCBCR420_16
+    three(25, 26, 27),                                       // BITMAP_PLANES3_A
+    three(28, 29, 30),                                       // BITMAP_PLANES3_B
+    three(31, 32, 33),                                       // BITMAP_PLANES3_C
+    three(34, 35, 36),                                       // BITMAP_PLANES3_D
+    chroma422(37, 37, 37),                                   // BITMAP_YUV422_W16
+    one(37),                                                 // BITMAP_W16
+    {3, {full(38, -1), halfW(38, -1), halfW(38, -1)}},       // BITMAP_YUV422_B8
+    one(39),                                                 // BITMAP_RGB16
+    one(40),                                                 // BITMAP_RGB16_REDFIRST
 };
 
 constexpr BitmapFormatLayout kNoPlanes = {0, {}};

@@ -17,7 +17,8 @@ struct Channel {
 };
 
 Channel channelOf(const Bitmap& bitmap, uint32_t index) {
-  if (bitmap.getFormat() == BITMAP_YUY2) return {bitmap.getPlane(0), index == 0 ? 0u : index == 1 ? 1u : 3u, index == 0 ? 1u : 2u};
+  if (bitmap.getFormat() == BITMAP_YUY2)
+    return {bitmap.getPlane(0), index == 0 ? 0u : index == 1 ? 1u : 3u, index == 0 ? 1u : 2u};
   return {bitmap.getPlane(index), 0, 1};
 }
 

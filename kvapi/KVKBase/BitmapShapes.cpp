@@ -26,7 +26,8 @@ void Bitmap::setDrawColour(uint8_t y, uint8_t cb, uint8_t cr) {
 
 void Bitmap::setDrawColourRgb(uint8_t blue, uint8_t green, uint8_t red) {
   const double b = blue, g = green, r = red;
-  setDrawColour(shifted(129.057 * g + (25.064 * b + 65.738 * r), 16), shifted(112.439 * b - (74.494 * g + 37.945 * r), 128),
+  setDrawColour(shifted(129.057 * g + (25.064 * b + 65.738 * r), 16),
+                shifted(112.439 * b - (74.494 * g + 37.945 * r), 128),
                 shifted((112.439 * r - 94.154 * g) - 18.285 * b, 128));
 }
 

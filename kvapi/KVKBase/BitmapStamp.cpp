@@ -81,7 +81,6 @@ void Bitmap::stampPicture(uint32_t x, uint32_t y) {
         pixel[0] = pixel[1] = pixel[2] = kGrey;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }

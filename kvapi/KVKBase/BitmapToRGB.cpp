@@ -13,17 +13,10 @@ namespace {
 // Sources: BITMAP_BGR24, BITMAP_YUY2 and BITMAP_YCBCR422.
 void toRgb(const Bitmap& in, Bitmap& out) {
   switch (in.m_format) {
-    case BITMAP_BGR24:
-      bgr24ToRgb24(in, out);
-      return;
-    case BITMAP_YUY2:
-      yCbCrToRgb24(in, out);
-      return;
-    case BITMAP_YCBCR422:
-      compYCbCrToRgb24(in, out);
-      return;
-    default:
-      refuseConversion(11, "Bitmap::ToRGB Unsupported conversion", true, 3187);
+    case BITMAP_BGR24: bgr24ToRgb24(in, out); return;
+    case BITMAP_YUY2: yCbCrToRgb24(in, out); return;
+    case BITMAP_YCBCR422: compYCbCrToRgb24(in, out); return;
+    default: refuseConversion(11, "Bitmap::ToRGB Unsupported conversion", true, 3187);
   }
 }
 

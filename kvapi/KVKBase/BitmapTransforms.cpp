@@ -65,8 +65,8 @@ void Bitmap::PostFilter() {
   requireYCbCr422(*this);
   if (m_planes[1]->getPitch() != m_planes[2]->getPitch()) throw new JTextError("Invalid pitch", kSourceFile, __LINE__);
   sse2ThresholdFilter(m_planes[0]->getRow(0), static_cast<int32_t>(m_planes[0]->getPitch()), m_planes[1]->getRow(0),
-                      m_planes[2]->getRow(0), static_cast<int32_t>(m_planes[1]->getPitch()), static_cast<int32_t>(m_width),
-                      static_cast<int32_t>(m_height), kPostFilterT1, kPostFilterT2);
+                      m_planes[2]->getRow(0), static_cast<int32_t>(m_planes[1]->getPitch()),
+                      static_cast<int32_t>(m_width), static_cast<int32_t>(m_height), kPostFilterT1, kPostFilterT2);
 }
 
 void Bitmap::SetFixed16(const Bitmap& source) {

@@ -52,7 +52,8 @@ struct Made {
 };
 
 Made<Plane> makeTarget(Plane*, bool colour, int width, int height, uint32_t row) {
-  Plane* plane = Plane::allocConstruct(colour ? 3 : 10, static_cast<uint32_t>(width), static_cast<uint32_t>(height), row);
+  Plane* plane =
+      Plane::allocConstruct(colour ? 3 : 10, static_cast<uint32_t>(width), static_cast<uint32_t>(height), row);
   return {plane, plane};
 }
 

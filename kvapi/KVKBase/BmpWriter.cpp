@@ -26,8 +26,9 @@ void writeBMPHeader(FILE* file, const BMPImageHeader* header, bool verbose) {
 int savePlaneAsBMP(const Plane* plane, const char* fileName, bool verbose) {
   const bool colour = plane->getFormat() == kPlaneBgr;
   if (!colour && plane->getPixelSize() != 1) {
-    std::fprintf(stderr,
-                 "[savePlaneAsBMP]: Input plane not in appropriate format (PLANE_BGR or any 8-bit format). Returning.\n");
+    std::fprintf(
+        stderr,
+        "[savePlaneAsBMP]: Input plane not in appropriate format (PLANE_BGR or any 8-bit format). Returning.\n");
     return -1;
   }
   if (verbose) std::printf("Output Image Filename: %s\n", fileName);

@@ -19,21 +19,39 @@ void Plane::operator delete(void* block) { leakFree(block); }
 
 uint32_t Plane::pixelSizeOf(uint32_t format) {
   switch (format) {
-    case 0: case 1: case 18: case 41:
-      return 4;
-    case 2: case 3: case 17:
-      return 3;
-    case 4: case 5: case 16: case 19: case 20: case 21: case 22: case 23: case 24: case 37: case 39:
-    case 40:
-      return 2;
-    default:
-      return (format >= 6 && format <= 15) || (format >= 25 && format <= 36) || format == 38 ? 1 : 0;
+    case 0:
+    case 1:
+    case 18:
+    case 41: return 4;
+    case 2:
+    case 3:
+    case 17: return 3;
+    case 4:
+    case 5:
+    case 16:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 37:
+    case 39:
+    case 40: return 2;
+    default: return (format >= 6 && format <= 15) || (format >= 25 && format <= 36) || format == 38 ? 1 : 0;
   }
 }
 
 Plane::Plane(uint32_t format, uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch, bool ownsData)
-    : m_pitch(pitch), m_width(width), m_height(height), m_pixelSize(pixelSizeOf(format)), m_format(format),
-      m_ownsData(ownsData), m_ptrAllocatedData(nullptr), m_ptrRealData(data), m_rowTable(nullptr),
+    : m_pitch(pitch),
+      m_width(width),
+      m_height(height),
+      m_pixelSize(pixelSizeOf(format)),
+      m_format(format),
+      m_ownsData(ownsData),
+      m_ptrAllocatedData(nullptr),
+      m_ptrRealData(data),
+      m_rowTable(nullptr),
       m_reserved(0) {
   if (m_pitch == 0) m_pitch = pitchForRow(width * m_pixelSize);
   allocRowTable();
@@ -41,8 +59,15 @@ Plane::Plane(uint32_t format, uint8_t* data, uint32_t width, uint32_t height, ui
 }
 
 Plane::Plane(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch)
-    : m_pitch(pitch), m_width(width), m_height(height), m_pixelSize(pixelSizeOf(format)), m_format(format),
-      m_ownsData(true), m_ptrAllocatedData(nullptr), m_ptrRealData(nullptr), m_rowTable(nullptr),
+    : m_pitch(pitch),
+      m_width(width),
+      m_height(height),
+      m_pixelSize(pixelSizeOf(format)),
+      m_format(format),
+      m_ownsData(true),
+      m_ptrAllocatedData(nullptr),
+      m_ptrRealData(nullptr),
+      m_rowTable(nullptr),
       m_reserved(0) {
   if (m_pitch == 0) m_pitch = pitchForRow(width * m_pixelSize);
   allocRowTable();
@@ -53,8 +78,8 @@ Plane::Plane(uint32_t format, uint32_t width, uint32_t height, uint32_t pitch)
     leakFree(m_rowTable - 8);
     throw;
   }
-  m_ptrRealData = alignDown64(reinterpret_cast<uintptr_t>(m_ptrAllocatedData) + 8 * size_t{m_pitch} +
-                              16 * m_pixelSize + 63);
+  m_ptrRealData =
+      alignDown64(reinterpret_cast<uintptr_t>(m_ptrAllocatedData) + 8 * size_t{m_pitch} + 16 * m_pixelSize + 63);
   fillRowTable();
 }
 
@@ -71,19 +96,17 @@ Plane* Plane::allocConstruct(uint32_t format, uint32_t width, uint32_t height, u
 
 Plane* Plane::copyConstruct(const Plane& source, bool copyData) {
   if (!copyData) {
-    return new Plane(source.m_format, source.m_ptrRealData, source.m_width, source.m_height, source.m_pitch,
-                     false);
+    return new Plane(source.m_format, source.m_ptrRealData, source.m_width, source.m_height, source.m_pitch, false);
   }
   Plane* plane = new Plane(source.m_format, source.m_width, source.m_height, 0);
   const uint32_t rowBytes = plane->m_pitch < source.m_pitch ? plane->m_pitch : source.m_pitch;
-  for (uint32_t y = 0; y < source.m_height; ++y)
-    std::memcpy(plane->m_rowTable[y], source.m_rowTable[y], rowBytes);
+  for (uint32_t y = 0; y < source.m_height; ++y) std::memcpy(plane->m_rowTable[y], source.m_rowTable[y], rowBytes);
   return plane;
 }
 
 Plane* Plane::regionConstruct(const Plane& source, int x0, int y0, int x1, int y1) {
-  Plane* plane = allocConstruct(source.m_format, static_cast<uint32_t>(x1 - x0 + 1),
-                                static_cast<uint32_t>(y1 - y0 + 1), 0);
+  Plane* plane =
+      allocConstruct(source.m_format, static_cast<uint32_t>(x1 - x0 + 1), static_cast<uint32_t>(y1 - y0 + 1), 0);
   plane->copyRegion(source, x0, y0, x1, y1, 0, 0);
   return plane;
 }
@@ -121,8 +144,8 @@ void Plane::swapData(Plane& other) {
     std::swap(m_ptrRealData, other.m_ptrRealData);
     std::swap(m_ptrAllocatedData, other.m_ptrAllocatedData);
   } else {
-    log(9, "Switching data areas is not possible if both planes are not owners of their memory", __FILE__,
-        __LINE__, nullptr, nullptr);
+    log(9, "Switching data areas is not possible if both planes are not owners of their memory", __FILE__, __LINE__,
+        nullptr, nullptr);
   }
   if (m_ptrRealData != nullptr) fillRowTable();
   if (other.m_ptrRealData != nullptr) other.fillRowTable();

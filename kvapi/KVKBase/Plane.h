@@ -95,8 +95,8 @@ class Plane {
   // Fills the margins of an owning plane of bytes by extrapolation; the same owner test and log.
   void extendBordersSmooth();
   // out[i] = (6 r0[i] + 5 r1[i] + 3 r2[i] + 2 r3[i] + 8) >> 4 for n samples.
-  static void smoothBorderRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
-                              uint8_t* out, int n);
+  static void smoothBorderRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint8_t* out,
+                              int n);
   // Extrapolates the 16 samples left of p, the row's column 0.
   static void extendRowLeft(uint8_t* p);
   // Extrapolates the 16 samples right of the row that starts at row, using this plane's width.

@@ -23,13 +23,15 @@ template <typename Fn>
 void overSamples16(Plane& self, const Plane& other, Fn f) {
   for (uint32_t y = 0; y < self.m_height; ++y)
     for (uint32_t x = 0; x < self.m_width; ++x)
-      writeSample16(self.m_rowTable[y], x, f(readSample16(self.m_rowTable[y], x), readSample16(other.m_rowTable[y], x)));
+      writeSample16(self.m_rowTable[y], x,
+                    f(readSample16(self.m_rowTable[y], x), readSample16(other.m_rowTable[y], x)));
 }
 
 template <typename Fn>
 void eachSample16(Plane& self, Fn f) {
   for (uint32_t y = 0; y < self.m_height; ++y)
-    for (uint32_t x = 0; x < self.m_width; ++x) writeSample16(self.m_rowTable[y], x, f(readSample16(self.m_rowTable[y], x)));
+    for (uint32_t x = 0; x < self.m_width; ++x)
+      writeSample16(self.m_rowTable[y], x, f(readSample16(self.m_rowTable[y], x)));
 }
 
 template <typename ByteFn, typename WordFn>
@@ -44,13 +46,16 @@ void withOther(Plane& self, const Plane& other, ByteFn onBytes, WordFn onWords) 
 
 void Plane::scale16(int32_t factor) {
   eachSample16(*this, [factor](int v) {
-    const auto r = static_cast<int16_t>(static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(factor)) >> 14);
+    const auto r =
+        static_cast<int16_t>(static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(factor)) >> 14);
     return r < 0 ? r + 1 : int{r};
   });
 }
 
 void Plane::dequantize16(int32_t step) {
-  eachSample16(*this, [step](int v) { return v > 0 ? ((2 * v + 1) * step) >> 5 : v < 0 ? ((2 * v - 1) * step) >> 5 : 0; });
+  eachSample16(*this, [step](int v) {
+    return v > 0 ? ((2 * v + 1) * step) >> 5 : v < 0 ? ((2 * v - 1) * step) >> 5 : 0;
+  });
 }
 
 void Plane::addConstant16(int32_t c) {
@@ -58,15 +63,18 @@ void Plane::addConstant16(int32_t c) {
 }
 
 void Plane::subtract(const Plane& other) {
-  withOther(*this, other, [](int a, int b) { return (a - b) / 2 + 128; }, [](int a, int b) { return a - b; });
+  withOther(
+      *this, other, [](int a, int b) { return (a - b) / 2 + 128; }, [](int a, int b) { return a - b; });
 }
 
 void Plane::reverseSubtract(const Plane& other) {
-  withOther(*this, other, [](int a, int b) { return (b - a) / 2 + 128; }, [](int a, int b) { return b - a; });
+  withOther(
+      *this, other, [](int a, int b) { return (b - a) / 2 + 128; }, [](int a, int b) { return b - a; });
 }
 
 void Plane::add(const Plane& other) {
-  withOther(*this, other, [](int a, int b) { return a + 2 * b; }, [](int a, int b) { return a + b; });
+  withOther(
+      *this, other, [](int a, int b) { return a + 2 * b; }, [](int a, int b) { return a + b; });
 }
 
 void Plane::addConstant8(uint8_t c) {
@@ -79,7 +87,8 @@ void Plane::doubleAndAdd(const Plane& other) {
   if (useSimdKernels) {
     if (m_width > 0 && m_height > 0)
       mmxAddTwiceSigned8(other.m_rowTable[0], static_cast<int32_t>(other.m_pitch), m_rowTable[0],
-                         static_cast<int32_t>(m_pitch), m_rowTable[0], static_cast<int32_t>(m_pitch), m_width, m_height);
+                         static_cast<int32_t>(m_pitch), m_rowTable[0], static_cast<int32_t>(m_pitch), m_width,
+                         m_height);
     return;
   }
   overRun(*this, other, [](int a, int b) { return 2 * a + b; });

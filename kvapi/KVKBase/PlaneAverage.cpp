@@ -58,8 +58,8 @@ void Plane::blend(const Plane& other, int32_t p, int32_t q) {
 
 void Plane::extractLowBytes(const Plane& source, Plane& destination) {
   if (empty(destination.m_width, destination.m_height)) return;
-  mmxLowBytesOf16(reinterpret_cast<const uint16_t*>(source.m_rowTable[0]), pitchOf(source),
-                  destination.m_rowTable[0], pitchOf(destination), destination.m_width, destination.m_height);
+  mmxLowBytesOf16(reinterpret_cast<const uint16_t*>(source.m_rowTable[0]), pitchOf(source), destination.m_rowTable[0],
+                  pitchOf(destination), destination.m_width, destination.m_height);
 }
 
 void Plane::insertLowBytes(const Plane& source, Plane& destination) {
@@ -101,5 +101,6 @@ void Plane::setFromFixed16(const Plane& d) {
   if (useSimdKernels)
     return mmxFixed16ToBytes(samples(d), pitchOf(d), m_rowTable[0], pitchOf(*this), d.m_width, d.m_height);
   for (uint32_t y = 0; y < d.m_height; ++y)
-    for (uint32_t x = 0; x < d.m_width; ++x) m_rowTable[y][x] = clampToByte((readSample16(d.m_rowTable[y], x) + 2056) >> 4);
+    for (uint32_t x = 0; x < d.m_width; ++x)
+      m_rowTable[y][x] = clampToByte((readSample16(d.m_rowTable[y], x) + 2056) >> 4);
 }

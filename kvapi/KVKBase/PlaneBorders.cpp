@@ -55,8 +55,8 @@ void Plane::extendBorders() {
   for (int y = h; y < h + kRows; ++y) std::memcpy(m_rowTable[y] - side, m_rowTable[h - 1] - side, m_pitch);
 }
 
-void Plane::smoothBorderRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
-                            uint8_t* out, int n) {
+void Plane::smoothBorderRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint8_t* out,
+                            int n) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(smooth4(r0[i], r1[i], r2[i], r3[i], 8));
 }
 

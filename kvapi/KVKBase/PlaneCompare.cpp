@@ -61,10 +61,12 @@ double Plane::meanAbsoluteDifference(const Plane& other, int x0, int y0, int x1,
   if (area.w == 0 || area.h == 0) return 0.0;
   int32_t sum;
   if (m_pixelSize == 1 && other.m_pixelSize == 1 && useSimdKernels)
-    sum = static_cast<int32_t>(sadRectangle(m_rowTable[area.y0] + area.x0, other.m_rowTable[area.y0] + area.x0, area.w,
-                                            area.h, static_cast<int32_t>(m_pitch), static_cast<int32_t>(other.m_pitch)));
+    sum =
+        static_cast<int32_t>(sadRectangle(m_rowTable[area.y0] + area.x0, other.m_rowTable[area.y0] + area.x0, area.w,
+                                          area.h, static_cast<int32_t>(m_pitch), static_cast<int32_t>(other.m_pitch)));
   else if (m_pixelSize == 1 && other.m_pixelSize == 1)
-    sum = sumOver<int32_t>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) { return std::abs(a[x] - b[x]); });
+    sum = sumOver<int32_t>(*this, other, area,
+                           [](const uint8_t* a, const uint8_t* b, uint32_t x) { return std::abs(a[x] - b[x]); });
   else if (m_pixelSize == 2 && other.m_pixelSize == 2)
     sum = sumOver<int32_t>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) {
       return std::abs(int{static_cast<int16_t>(readSample16(a, x) - readSample16(b, x))});
@@ -78,14 +80,18 @@ double Plane::mse(const Plane& other, int x0, int y0, int x1, int y1) const {
   const Area area = areaOf(*this, other, x0, y0, x1, y1, true, true);
   double sum;
   if (m_pixelSize == 1 && other.m_pixelSize == 1) {
-    sum = sumOver<double>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) { return square(a[x] - b[x]); });
-  } else if (m_format == 5 && other.m_format == 5) {
-    sum = sumOver<double>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) {
-            return 2 * square(a[2 * x] - b[2 * x]) + square(a[2 * x + 1] - b[2 * x + 1]);
-          }) * (1.0 / 3);
-  } else if (m_pixelSize == 1 && other.m_pixelSize == 2) {
     sum = sumOver<double>(*this, other, area,
-                          [](const uint8_t* a, const uint8_t* b, uint32_t x) { return square(a[x] - readSample16(b, x)); });
+                          [](const uint8_t* a, const uint8_t* b, uint32_t x) { return square(a[x] - b[x]); });
+  } else if (m_format == 5 && other.m_format == 5) {
+    sum = sumOver<double>(*this, other, area,
+                          [](const uint8_t* a, const uint8_t* b, uint32_t x) {
+                            return 2 * square(a[2 * x] - b[2 * x]) + square(a[2 * x + 1] - b[2 * x + 1]);
+                          }) *
+          (1.0 / 3);
+  } else if (m_pixelSize == 1 && other.m_pixelSize == 2) {
+    sum = sumOver<double>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) {
+      return square(a[x] - readSample16(b, x));
+    });
   } else if (m_pixelSize == 2 && other.m_pixelSize == 2) {
     sum = sumOver<double>(*this, other, area, [](const uint8_t* a, const uint8_t* b, uint32_t x) {
       return square(readSample16(a, x) - readSample16(b, x));

@@ -12,9 +12,8 @@ void Plane::copyFrom(const Plane& source) {
     const uint32_t h = m_height < source.m_height ? m_height : source.m_height;
     const uint32_t n = w * m_pixelSize;
     // The kernel rounds rows up; it may run into the margins but never over pixels of a wider plane.
-    const bool kernelFits = m_width <= source.m_width ||
-                            streamCopyRowBytes(n, static_cast<int32_t>(source.m_pitch),
-                                               static_cast<int32_t>(m_pitch)) == n;
+    const bool kernelFits = m_width <= source.m_width || streamCopyRowBytes(n, static_cast<int32_t>(source.m_pitch),
+                                                                            static_cast<int32_t>(m_pitch)) == n;
     if (useSimdKernels && m_pitch % 8 == 0 && source.m_pitch % 8 == 0 && kernelFits) {
       mmxStreamCopyRows(source.m_rowTable[0], static_cast<int32_t>(source.m_pitch), m_rowTable[0],
                         static_cast<int32_t>(m_pitch), n, h);

@@ -44,8 +44,7 @@ uint8_t blockValue(const Plane& source, uint32_t k, uint32_t sx, uint32_t sy) {
   const auto s = [&](uint32_t r, uint32_t c) { return int{source.m_rowTable[sy + r][sx + c]}; };
   int sum = 0;
   switch (k) {
-    case 2:
-      return static_cast<uint8_t>((s(0, 0) + s(0, 1) + s(1, 0) + s(1, 1) + 2) >> 2);
+    case 2: return static_cast<uint8_t>((s(0, 0) + s(0, 1) + s(1, 0) + s(1, 1) + 2) >> 2);
     case 3:
       for (uint32_t r = 0; r < 3; ++r)
         for (uint32_t c = 0; c < 3; ++c) sum += kWeights3[r] * kWeights3[c] * s(r, c);
@@ -91,7 +90,8 @@ void Plane::resampleBilinear(const Plane& source, Plane& destination) {
     for (uint32_t i = 0; i < dw; ++i) {
       const int x = xPos[i], wx = xWeight[i];
       out[i] = static_cast<uint8_t>((r0[x] * (16 - wx) * (16 - wy) + r0[x + 1] * wx * (16 - wy) +
-                                     r1[x] * (16 - wx) * wy + r1[x + 1] * wx * wy + 128) >> 8);
+                                     r1[x] * (16 - wx) * wy + r1[x + 1] * wx * wy + 128) >>
+                                    8);
     }
   }
 }
@@ -139,5 +139,6 @@ void Plane::doubleReplicate(const Plane& source, Plane& destination) {
 }
 
 void Plane::duplicateEvenRows(Plane& plane) {
-  for (uint32_t y = 0; y < plane.m_height; y += 2) std::memcpy(plane.m_rowTable[y + 1], plane.m_rowTable[y], plane.m_pitch);
+  for (uint32_t y = 0; y < plane.m_height; y += 2)
+    std::memcpy(plane.m_rowTable[y + 1], plane.m_rowTable[y], plane.m_pitch);
 }

@@ -34,7 +34,8 @@ void keepOddRow(const uint8_t* odd, uint16_t* t, uint32_t width) {
 void filterRow(const uint8_t* even, const uint8_t* odd, uint16_t* t, uint8_t* out, uint32_t width) {
   const uint32_t h = width / 2;
   out[0] = static_cast<uint8_t>((t[0] + 2 * even[0] + odd[0]) >> 2);
-  for (uint32_t k = 1; k < h; ++k) out[k] = static_cast<uint8_t>((t[k] + 2 * f121(even, 2 * k) + f121(odd, 2 * k)) >> 4);
+  for (uint32_t k = 1; k < h; ++k)
+    out[k] = static_cast<uint8_t>((t[k] + 2 * f121(even, 2 * k) + f121(odd, 2 * k)) >> 4);
   if (width % 2 != 0) out[h] = even[width - 1];
   keepOddRow(odd, t, width);
 }
@@ -53,8 +54,7 @@ void downscale121(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t ds
   filterRowAlone(src, dst, width);
   keepOddRow(rowAt(src, srcPitch, 1), t.data(), width);
   for (uint32_t j = 1; j < height / 2; ++j)
-    filterRow(rowAt(src, srcPitch, 2 * j), rowAt(src, srcPitch, 2 * j + 1), t.data(), rowAt(dst, dstPitch, j),
-              width);
+    filterRow(rowAt(src, srcPitch, 2 * j), rowAt(src, srcPitch, 2 * j + 1), t.data(), rowAt(dst, dstPitch, j), width);
   if (height % 2 != 0) filterRowAlone(rowAt(src, srcPitch, height - 1), rowAt(dst, dstPitch, (height - 1) / 2), width);
 }
 

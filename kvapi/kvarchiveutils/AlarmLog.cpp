@@ -13,8 +13,8 @@
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/core/JMutex.h"
-#include "kvapi/kvutils/jfile/SafeReplace.h"
 #include "kvapi/kvutils/core/Wildcard.h"
+#include "kvapi/kvutils/jfile/SafeReplace.h"
 
 namespace {
 
@@ -109,8 +109,8 @@ std::string AlarmLog::fileText() const {
     const TimeSpan span = record->getSpan();
     // An empty name would leave the line one field short, and the whole file unreadable.
     const std::string name = record->getName().empty() ? " " : logFieldText(record->getName(), true);
-    text += logDateText(record->getAlarmDate()) + "\t" + name + "\t" +
-            logDateText(span.m_startDate) + "\t" + logDateText(span.m_endDate) + "\n";
+    text += logDateText(record->getAlarmDate()) + "\t" + name + "\t" + logDateText(span.m_startDate) + "\t" +
+            logDateText(span.m_endDate) + "\n";
   }
   return text;
 }

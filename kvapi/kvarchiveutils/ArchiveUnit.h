@@ -115,8 +115,7 @@ class ArchiveUnit : public FileFactory {
 
   // The slice file name of a file with `extension` (starting with "."), `start`, `end` and
   // `size`; logs a warning for a size of 10^12 bytes or more and returns the longer name.
-  static std::string computeFileName(const std::string& extension, const JTime& start, const JTime& end,
-                                     uint64_t size);
+  static std::string computeFileName(const std::string& extension, const JTime& start, const JTime& end, uint64_t size);
   // True with the span and size of a slice file name. Rejects names shorter than 60 characters,
   // without "-" at 8, 21, 30, 43 and "." at 56, with a date or time that parseDateTime refuses,
   // or whose size field is not a number.

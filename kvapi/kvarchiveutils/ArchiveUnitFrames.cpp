@@ -9,8 +9,8 @@
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "platform/win32.h"
 
 namespace {
@@ -174,8 +174,7 @@ int32_t ArchiveUnit::estimateMaxFrameSize(const JTime& t) {
 
 void ArchiveUnit::updateMaxBufferSize(int32_t fileType, FileInfo* info, StreamRecord* stream, int32_t& size) {
   switch (fileType) {
-    case 0:
-      throw new JTextError("Bad archive unit type", kSource, __LINE__);
+    case 0: throw new JTextError("Bad archive unit type", kSource, __LINE__);
     case 1:
     case 3:
       if (!computeMaxFrameSizeFromIndex(info, stream, size)) {
@@ -196,8 +195,7 @@ void ArchiveUnit::updateMaxBufferSize(int32_t fileType, FileInfo* info, StreamRe
       }
       if (size == 0) size = kDefaultAudioFrameSize;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -55,8 +55,7 @@ void ArchiveUnit::recoverOrDelete(const std::string& path, ArchiveProgress* prog
     if (FileInfo* cached = FileInfo::get(path.c_str())) FileInfo::uncache(cached, true);
   } catch (JError* error) {
     const std::string text = catchErrorText(error, kSource, __LINE__);
-    logArchive(11, kSource, __LINE__, kContext, "Could not remove %s from the cache: %s\n", path.c_str(),
-               text.c_str());
+    logArchive(11, kSource, __LINE__, kContext, "Could not remove %s from the cache: %s\n", path.c_str(), text.c_str());
   }
   try {
     deleteFile(path.c_str());
@@ -106,8 +105,7 @@ int32_t ArchiveUnit::load(const std::string& directory, ArchiveProgress* progres
     protectedLog.load(directory + "\\protection.log", protectionPeriod);
   } catch (JError* error) {
     logCatch(error, kSource, __LINE__);
-    logArchive(11, kSource, __LINE__, kContext, "Could not initialize the protection log in %s\n",
-               directory.c_str());
+    logArchive(11, kSource, __LINE__, kContext, "Could not initialize the protection log in %s\n", directory.c_str());
   }
   folder = directory;
   return count;

@@ -144,8 +144,8 @@ void ProtectedLog::unprotect(const TimeSpan& span, bool saveNow) {
     const uint64_t ps = old.m_startDate.value;
     const uint64_t pe = old.m_endDate.value;
     const auto piece = [&](uint64_t from, uint64_t to) {
-      kept.insert(new ProtectedLogRecord(TimeSpan(JTime(from), JTime(to)), record->getValiditySpan(),
-                                         record->getDetails()));
+      kept.insert(
+          new ProtectedLogRecord(TimeSpan(JTime(from), JTime(to)), record->getValiditySpan(), record->getDetails()));
     };
     if (e < ps || s > pe) {
       kept.insert(record);

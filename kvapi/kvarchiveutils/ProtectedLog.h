@@ -42,8 +42,8 @@ class ProtectedLog : public JRPCObject {
   void deserialise(JRPCDeserialisation& d, bool nested) override;
 
   // Replaces the records from the file at `path` (the prepost period starts again from 0); a
-  // missing file is created with the period line. Raises "parse error" for a malformed line (records before it kept, file unchanged)
-  // and the errors of the final save. Ends with the cursor on the first record.
+  // missing file is created with the period line. Raises "parse error" for a malformed line (records before it kept,
+  // file unchanged) and the errors of the final save. Ends with the cursor on the first record.
   void load(const std::string& path, const JTime& protectionPeriod);
   // Writes the whole log to its path. Raises the errors of creating or writing the copy.
   void save();

@@ -34,9 +34,7 @@ void ProtectedLogRecord::deserialise(JRPCDeserialisation& d, bool) {
 }
 
 std::string ProtectedLogRecord::toString() const {
-  const auto item = [](const char* name, const std::string& value) {
-    return std::string(name) + "=\"" + value + "\"";
-  };
+  const auto item = [](const char* name, const std::string& value) { return std::string(name) + "=\"" + value + "\""; };
   return item("ProtectedStartDate", protectedSpan.m_startDate.toString()) + "," +
          item("ProtectedEndDate", protectedSpan.m_endDate.toString()) + "," +
          item("ValidityStartDate", validitySpan.m_startDate.toString()) + "," +

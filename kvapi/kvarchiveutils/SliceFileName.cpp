@@ -5,8 +5,8 @@
 
 #include "kvapi/kvarchiveutils/ArchiveLog.h"
 #include "kvapi/kvarchiveutils/ArchiveUnit.h"
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/core/TextFormat.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 
 namespace {
 

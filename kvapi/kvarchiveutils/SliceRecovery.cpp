@@ -8,9 +8,9 @@
 #include "kvapi/kvarchiveutils/ArchiveUnit.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/MP3/MP3FileInfo.h"
+#include "kvapi/kvutils/base/FileSystem.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/base/FileSystem.h"
 #include "kvapi/kvutils/core/PathSplit.h"
 
 namespace {
@@ -64,11 +64,13 @@ FileInfo* ArchiveUnit::recoverFile(const std::string& path, JTime* start, JTime*
     info = FileInfo::get(path.c_str());
   } catch (JError* error) {
     const std::string text = caughtText(error, __LINE__);
-    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s: %s\n", path.c_str(), text.c_str());
+    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s: %s\n",
+               path.c_str(), text.c_str());
     return nullptr;
   }
   if (!info) {
-    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s\n", path.c_str());
+    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s\n",
+               path.c_str());
     return nullptr;
   }
   if (startHint.value != 0 || needsRepair(info)) {
@@ -133,14 +135,17 @@ FileInfo* ArchiveUnit::recoverFile(const std::string& path, JTime* start, JTime*
   } catch (JError* error) {
     const std::string text = caughtText(error, __LINE__);
     moveBack(newPath, path);
-    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s: %s\n", path.c_str(), text.c_str());
+    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s: %s\n",
+               path.c_str(), text.c_str());
     return nullptr;
   }
   if (!renamed) {
     moveBack(newPath, path);
-    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s\n", path.c_str());
+    logArchive(11, kSource, __LINE__, nullptr, "Could not retrieve the file information from cache for %s\n",
+               path.c_str());
     return nullptr;
   }
-  logArchive(11, kSource, __LINE__, nullptr, "File has been renamed according to its content (old: %s  new: %s)\n", path.c_str(), newPath.c_str());
+  logArchive(11, kSource, __LINE__, nullptr, "File has been renamed according to its content (old: %s  new: %s)\n",
+             path.c_str(), newPath.c_str());
   return renamed;
 }

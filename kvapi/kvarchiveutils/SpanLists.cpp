@@ -8,9 +8,8 @@ void uniteSpanLists(const SpanList& a, const SpanList& b, SpanList& out) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() || j < b.size()) {
-    TimeSpan current = (i < a.size() && (j >= b.size() || a[i].m_startDate.value <= b[j].m_startDate.value))
-                           ? a[i++]
-                           : b[j++];
+    TimeSpan current =
+        (i < a.size() && (j >= b.size() || a[i].m_startDate.value <= b[j].m_startDate.value)) ? a[i++] : b[j++];
     for (;;) {
       if (i < a.size() && a[i].m_startDate.value <= current.m_endDate.value) {
         if (a[i].m_endDate.value > current.m_endDate.value) current.m_endDate = a[i].m_endDate;
@@ -100,7 +99,8 @@ void splitTimeSpans(const SpanList& a, const SpanList& b, uint64_t gap, SpanList
 }
 
 void printSpanList(const SpanList& list) {
-  for (const TimeSpan& span : list) std::printf("%" PRIu64 "-%" PRIu64 " ", span.m_startDate.value, span.m_endDate.value);
+  for (const TimeSpan& span : list)
+    std::printf("%" PRIu64 "-%" PRIu64 " ", span.m_startDate.value, span.m_endDate.value);
   std::printf("\n");
 }
 

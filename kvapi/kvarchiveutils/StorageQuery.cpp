@@ -50,10 +50,9 @@ const char* StorageQuery::typeName(int32_t type) {
 
 std::string StorageQuery::toString() const {
   return std::string("File Type: ") + typeName(Type) + ", Source Name: " + SourceName + ", FPS Interval: [" +
-         std::to_string(MinFPS) + "," + std::to_string(MaxFPS) + "], Search Interval: [" +
-         span.m_startDate.toString() + "," + span.m_endDate.toString() +
-         "], Require Alarm: " + (RequireAlarm ? "true" : "false") + ", Alarm Name: " + AlarmName +
-         ", Require Protect: " + (RequireProtected ? "true" : "false");
+         std::to_string(MinFPS) + "," + std::to_string(MaxFPS) + "], Search Interval: [" + span.m_startDate.toString() +
+         "," + span.m_endDate.toString() + "], Require Alarm: " + (RequireAlarm ? "true" : "false") +
+         ", Alarm Name: " + AlarmName + ", Require Protect: " + (RequireProtected ? "true" : "false");
 }
 
 void StorageQuery::dump() const {

@@ -11,8 +11,8 @@ constexpr int kFirstColumn = 4;
 inline int8_t Truncated(double v) { return static_cast<int8_t>(static_cast<int>(v)); }
 
 // `redShift` and `blueShift` are the bit positions of red and blue in a source pixel.
-void ConvertField(int8_t* luma, int lumaPitch, int8_t* cb, int cbPitch, int8_t* cr, int crPitch, int width,
-                  int height, const uint32_t* source, int sourcePitch, int redShift, int blueShift) {
+void ConvertField(int8_t* luma, int lumaPitch, int8_t* cb, int cbPitch, int8_t* cr, int crPitch, int width, int height,
+                  const uint32_t* source, int sourcePitch, int redShift, int blueShift) {
   if (width <= 0 || height <= 0) return;
   for (int r = 0; r < height; ++r) {
     const ptrdiff_t line = kFirstLine + 2 * ptrdiff_t{r};

@@ -16,7 +16,10 @@ constexpr const char* kSourceFile = "kvapi/kvcodec/Decoder";
 // Bytes per unit of line pitch of a frame-buffer type.
 int32_t pitchUnit(uint32_t frameBufferType) {
   switch (frameBufferType) {
-    case FRAMEBUF_RGB: case FRAMEBUF_BGR: case FRAMEBUF_RGB24: case FRAMEBUF_BGR24: return 4;
+    case FRAMEBUF_RGB:
+    case FRAMEBUF_BGR:
+    case FRAMEBUF_RGB24:
+    case FRAMEBUF_BGR24: return 4;
     case FRAMEBUF_YUY2: return 2;
     default: return 1;
   }
@@ -43,7 +46,8 @@ int32_t SingleFrameDecoder::pullAndDecode(const std::atomic<bool>* argument, boo
     int32_t sequence = 0;
     uint8_t* chunk = nullptr;
     if (m_provider != nullptr)
-      chunk = noWait ? m_provider->getFrame(argument, &sequence, wanted) : m_provider->waitFrame(argument, &sequence, wanted);
+      chunk = noWait ? m_provider->getFrame(argument, &sequence, wanted)
+                     : m_provider->waitFrame(argument, &sequence, wanted);
     if (chunk == nullptr) {
       currentFrame = nullptr;
       return -1;
@@ -58,7 +62,8 @@ int32_t SingleFrameDecoder::pullAndDecode(const std::atomic<bool>* argument, boo
     const int32_t pitch = m_linePitch;
     int32_t shift = 0;
     if (interleave) {
-      if (((m_fieldOrder & 0x1000) && type == kFrameSecondField) || ((m_fieldOrder & 0x2000) && type == kFrameFirstField))
+      if (((m_fieldOrder & 0x1000) && type == kFrameSecondField) ||
+          ((m_fieldOrder & 0x2000) && type == kFrameFirstField))
         shift = pitch * pitchUnit(m_frameBufferType);
       m_linePitch = pitch * 2;
     }

@@ -40,8 +40,8 @@ void clearSubband(const SubbandDescriptor& d) {
 }  // namespace
 
 FixedPointDecoder::FixedPointDecoder(int32_t width, int32_t height, int32_t scale, uint32_t frameBufferType,
-                                     uint8_t* outputBuffer, int32_t linePitch, FrameProvider* provider,
-                                     uint32_t flags, uint32_t* traceMask, const char* traceName)
+                                     uint8_t* outputBuffer, int32_t linePitch, FrameProvider* provider, uint32_t flags,
+                                     uint32_t* traceMask, const char* traceName)
     : SingleFrameDecoder(width, height, scale, frameBufferType, outputBuffer, linePitch, provider, traceMask,
                          traceName),
       m_flags(flags | processorFlags()) {
@@ -92,8 +92,7 @@ int32_t FixedPointDecoder::setBandwidth(int32_t bytesPerFrame) {
 
 const int32_t* FixedPointDecoder::getSkipList() { return blocksNotNeeded(m_scale); }
 
-void FixedPointDecoder::selectLineAverage(uint8_t* buffer, uint32_t bytesPerLine, uint32_t linePairs,
-                                          uint32_t pitch) {
+void FixedPointDecoder::selectLineAverage(uint8_t* buffer, uint32_t bytesPerLine, uint32_t linePairs, uint32_t pitch) {
   if (m_flags & kDecoderSse)
     kvkernels::mmxLineAverage3(buffer, bytesPerLine, linePairs, pitch);
   else if (m_flags & kDecoderMmx)
@@ -108,13 +107,9 @@ int32_t FixedPointDecoder::decodeBlock(int32_t n, int32_t p, int32_t* consumed) 
   const SubbandDescriptor& d = subbands[n];
   *consumed = 0;
   switch (blockKind(descriptor)) {
-    case kBlockEmpty:
-      clearSubband(d);
-      return p + 1;
-    case kBlockKeep:
-      return p;
-    default:
-      break;
+    case kBlockEmpty: clearSubband(d); return p + 1;
+    case kBlockKeep: return p;
+    default: break;
   }
   const VlcBlockDecoder decode = vlcBlockDecoderOf(blockCodeTable(blockKind(descriptor)));
   const uint32_t* end = decode(frame + p, 24, d.coefficients, consumed, d.width, d.height, (d.pitch - d.width) * 2,

@@ -22,8 +22,7 @@
 class FloatsDecoder : public FixedPointDecoder {
  public:
   FloatsDecoder(int32_t width, int32_t height, int32_t scale, uint32_t frameBufferType, uint8_t* outputBuffer,
-                int32_t linePitch, FrameProvider* provider, uint32_t flags, uint32_t* traceMask,
-                const char* traceName);
+                int32_t linePitch, FrameProvider* provider, uint32_t flags, uint32_t* traceMask, const char* traceName);
   ~FloatsDecoder() override;
 
   // "FloatsDecoder.<anything>" answers -3; other classes go to FixedPointDecoder.

@@ -5,8 +5,16 @@
 #include <numeric>
 
 void FrameBlockBatch::add(const uint32_t* descriptor, const SubbandDescriptor& subband, int32_t words) {
-  m_jobs[m_count] = {blockCodeTable(blockKind(*descriptor)), descriptor, 24, subband.coefficients, subband.width,
-                     subband.height, (subband.pitch - subband.width) * 2, blockBinWidth(*descriptor), 0, nullptr};
+  m_jobs[m_count] = {blockCodeTable(blockKind(*descriptor)),
+                     descriptor,
+                     24,
+                     subband.coefficients,
+                     subband.width,
+                     subband.height,
+                     (subband.pitch - subband.width) * 2,
+                     blockBinWidth(*descriptor),
+                     0,
+                     nullptr};
   m_words[m_count++] = words;
 }
 

@@ -28,8 +28,8 @@ inline constexpr uint32_t kBlockLowChroma = 0x81;
 inline constexpr uint32_t kBlockLowLuma = 0x82;
 inline constexpr uint32_t kBlockDetailChroma = 0x83;
 inline constexpr uint32_t kBlockDetailLuma = 0x84;
-inline constexpr uint32_t kBlockKeep = 0x85;    // accepted, not decoded: the subband keeps its values
-inline constexpr uint32_t kBlockEmpty = 0x8F;   // no coded data: the subband is all zero
+inline constexpr uint32_t kBlockKeep = 0x85;     // accepted, not decoded: the subband keeps its values
+inline constexpr uint32_t kBlockEmpty = 0x8F;    // no coded data: the subband is all zero
 inline constexpr uint32_t kBlockEndMark = 0xC0;  // after a separator: the frame ends early
 inline constexpr uint32_t kEmptyBlockDescriptor = 0x8F000000u;
 
@@ -54,6 +54,5 @@ inline constexpr bool isBlockKind(uint32_t kind) {
 
 // True for the frame types a reader accepts in word 1 (end of stream included).
 inline constexpr bool isFrameType(uint32_t type) {
-  return type == kFrameFirstField || type == kFrameSecondField || type == kFrameThirdKind ||
-         type == kFrameEndOfStream;
+  return type == kFrameFirstField || type == kFrameSecondField || type == kFrameThirdKind || type == kFrameEndOfStream;
 }

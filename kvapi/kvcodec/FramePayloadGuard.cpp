@@ -37,8 +37,8 @@ void coarsen(QuantiserPair (&pairs)[kFrameBlockCount]) {
 FramePayloadGuard::FramePayloadGuard(SingleFrameDecoder& codec, int32_t payloadWords)
     : m_codec(codec), m_payloadWords(payloadWords), m_scratch(worstCaseWords(codec)) {}
 
-int32_t FramePayloadGuard::encode(uint32_t* payload, uint32_t frameType, uint32_t frameBufferType,
-                                  uint8_t* picture, int32_t linePitch) {
+int32_t FramePayloadGuard::encode(uint32_t* payload, uint32_t frameType, uint32_t frameBufferType, uint8_t* picture,
+                                  int32_t linePitch) {
   QuantiserPair used[kFrameBlockCount];
   QuantiserPair next[kFrameBlockCount];
   std::memcpy(used, m_codec.quantiserPairs, sizeof used);

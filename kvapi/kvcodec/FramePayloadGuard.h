@@ -34,8 +34,7 @@ class FramePayloadGuard {
   // Analyses the picture (the codec's frame-buffer type, line pitch) and writes the frame with
   // word 1 = `frameType` into `payload` (payloadWords words). Returns the frame's length in words
   // without its final separator, or 0 when no packing fitted; then the payload is untouched.
-  int32_t encode(uint32_t* payload, uint32_t frameType, uint32_t frameBufferType, uint8_t* picture,
-                 int32_t linePitch);
+  int32_t encode(uint32_t* payload, uint32_t frameType, uint32_t frameBufferType, uint8_t* picture, int32_t linePitch);
 
   // Packings the last encode ran (1 when the first fitted).
   int attempts() const { return m_attempts; }

@@ -29,10 +29,9 @@ struct ComponentBlocks {
   int ll;
 };
 
-constexpr ComponentBlocks kBlocks[3] = {
-    {30, {0, 0, 0, 34, 40, 35}, {0, 0, 41, 32, 38, 37}, {0, 0, 1, 36, 39, 33}, 31},
-    {28, {0, 0, 20, 8, 7, 19}, {0, 0, 24, 12, 3, 15}, {0, 0, 16, 4, 11, 23}, 27},
-    {26, {0, 0, 18, 6, 9, 21}, {0, 0, 22, 10, 5, 17}, {0, 0, 14, 2, 13, 25}, 29}};
+constexpr ComponentBlocks kBlocks[3] = {{30, {0, 0, 0, 34, 40, 35}, {0, 0, 41, 32, 38, 37}, {0, 0, 1, 36, 39, 33}, 31},
+                                        {28, {0, 0, 20, 8, 7, 19}, {0, 0, 24, 12, 3, 15}, {0, 0, 16, 4, 11, 23}, 27},
+                                        {26, {0, 0, 18, 6, 9, 21}, {0, 0, 22, 10, 5, 17}, {0, 0, 14, 2, 13, 25}, 29}};
 
 // The first-step members, indexed by frame-buffer type 1 to 5.
 using FusedQuantising = decltype(&mmxAnalysisA01);
@@ -52,20 +51,18 @@ struct FirstSteps {
 };
 
 // Types in order FRAMEBUF_RGB, FRAMEBUF_BGR, FRAMEBUF_YUY2, FRAMEBUF_RGB24, FRAMEBUF_BGR24.
-constexpr FirstSteps kFirstStepsA = {
-    {mmxAnalysisA05, mmxAnalysisA01, mmxAnalysisA09, mmxAnalysisA07, mmxAnalysisA03},
-    {mmxAnalysisA06, mmxAnalysisA02, mmxAnalysisA10, mmxAnalysisA08, mmxAnalysisA04},
-    {mmxAnalysisA13, mmxAnalysisA17, mmxAnalysisA11, mmxAnalysisA15, mmxAnalysisA19},
-    {mmxAnalysisA14, mmxAnalysisA18, mmxAnalysisA12, mmxAnalysisA16, mmxAnalysisA20},
-    {mmxAnalysisA23, mmxAnalysisA21, mmxAnalysisA25, mmxAnalysisA24, mmxAnalysisA22},
-    {mmxAnalysisA27, mmxAnalysisA29, mmxAnalysisA26, mmxAnalysisA28, mmxAnalysisA30}};
-constexpr FirstSteps kFirstStepsB = {
-    {mmxAnalysisB05, mmxAnalysisB01, mmxAnalysisB09, mmxAnalysisB07, mmxAnalysisB03},
-    {mmxAnalysisB06, mmxAnalysisB02, mmxAnalysisB10, mmxAnalysisB08, mmxAnalysisB04},
-    {mmxAnalysisB13, mmxAnalysisB17, mmxAnalysisB11, mmxAnalysisB15, mmxAnalysisB19},
-    {mmxAnalysisB14, mmxAnalysisB18, mmxAnalysisB12, mmxAnalysisB16, mmxAnalysisB20},
-    {mmxAnalysisB23, mmxAnalysisB21, mmxAnalysisB25, mmxAnalysisB24, mmxAnalysisB22},
-    {mmxAnalysisB27, mmxAnalysisB29, mmxAnalysisB26, mmxAnalysisB28, mmxAnalysisB30}};
+constexpr FirstSteps kFirstStepsA = {{mmxAnalysisA05, mmxAnalysisA01, mmxAnalysisA09, mmxAnalysisA07, mmxAnalysisA03},
+                                     {mmxAnalysisA06, mmxAnalysisA02, mmxAnalysisA10, mmxAnalysisA08, mmxAnalysisA04},
+                                     {mmxAnalysisA13, mmxAnalysisA17, mmxAnalysisA11, mmxAnalysisA15, mmxAnalysisA19},
+                                     {mmxAnalysisA14, mmxAnalysisA18, mmxAnalysisA12, mmxAnalysisA16, mmxAnalysisA20},
+                                     {mmxAnalysisA23, mmxAnalysisA21, mmxAnalysisA25, mmxAnalysisA24, mmxAnalysisA22},
+                                     {mmxAnalysisA27, mmxAnalysisA29, mmxAnalysisA26, mmxAnalysisA28, mmxAnalysisA30}};
+constexpr FirstSteps kFirstStepsB = {{mmxAnalysisB05, mmxAnalysisB01, mmxAnalysisB09, mmxAnalysisB07, mmxAnalysisB03},
+                                     {mmxAnalysisB06, mmxAnalysisB02, mmxAnalysisB10, mmxAnalysisB08, mmxAnalysisB04},
+                                     {mmxAnalysisB13, mmxAnalysisB17, mmxAnalysisB11, mmxAnalysisB15, mmxAnalysisB19},
+                                     {mmxAnalysisB14, mmxAnalysisB18, mmxAnalysisB12, mmxAnalysisB16, mmxAnalysisB20},
+                                     {mmxAnalysisB23, mmxAnalysisB21, mmxAnalysisB25, mmxAnalysisB24, mmxAnalysisB22},
+                                     {mmxAnalysisB27, mmxAnalysisB29, mmxAnalysisB26, mmxAnalysisB28, mmxAnalysisB30}};
 
 struct LevelSteps {
   decltype(&mmxAnalysisA31) vhQ;
@@ -121,9 +118,9 @@ void MMXDecoder_zest::analyze() {
       if (colour) {
         const PlaneArg bl = column(1, 2, false), bh = column(1, 2, true), b1 = band(28);
         const PlaneArg rl = column(2, 2, false), rh = column(2, 2, true), r1 = band(26);
-#define KV_FUSED_PLANES                                                                                       \
-  yl.start, yl.pitch, yh.start, yh.pitch, y1b.start, y1b.pitch, bl.start, bl.pitch, bh.start, bh.pitch,     \
-      b1.start, b1.pitch, rl.start, rl.pitch, rh.start, rh.pitch, r1.start, r1.pitch, width, rows, fb, pitch
+#define KV_FUSED_PLANES                                                                                           \
+  yl.start, yl.pitch, yh.start, yh.pitch, y1b.start, y1b.pitch, bl.start, bl.pitch, bh.start, bh.pitch, b1.start, \
+      b1.pitch, rl.start, rl.pitch, rh.start, rh.pitch, r1.start, r1.pitch, width, rows, fb, pitch
         if (quantise)
           first.fusedQ[t](KV_FUSED_PLANES, m(30), m(28), m(26), x0, x1, y0, y1);
         else
@@ -133,8 +130,8 @@ void MMXDecoder_zest::analyze() {
         first.lumaQ[t](yl.start, yl.pitch, yh.start, yh.pitch, y1b.start, y1b.pitch, width, rows, fb, pitch, m(30), x0,
                        x1, y0, y1);
       } else {
-        first.luma[t](yl.start, yl.pitch, yh.start, yh.pitch, y1b.start, y1b.pitch, width, rows, fb, pitch, x0, x1,
-                      y0, y1);
+        first.luma[t](yl.start, yl.pitch, yh.start, yh.pitch, y1b.start, y1b.pitch, width, rows, fb, pitch, x0, x1, y0,
+                      y1);
       }
     } else if (colour) {
       const PlaneArg bl = column(1, startLevel, false), bh = column(1, startLevel, true);

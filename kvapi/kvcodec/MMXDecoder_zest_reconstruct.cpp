@@ -11,8 +11,8 @@
 #include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
 #include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
-#include "kvapi/kvcodec/kernels/pixels/OutputConversion.h"
 #include "kvapi/kvcodec/kernels/SynthesisOutput.h"
+#include "kvapi/kvcodec/kernels/pixels/OutputConversion.h"
 #include "kvapi/kvutils/base/JError.h"
 
 namespace {
@@ -64,18 +64,10 @@ Form chainForm(uint32_t flags, bool sse2, bool nonTemporal) {
 void invertLevel(const Level& l, const CoefficientPlane& out, Form form) {
   const uint32_t w = static_cast<uint32_t>(out.width), h = static_cast<uint32_t>(out.height);
   switch (form) {
-    case Form::kSse2:
-      synthesizeLevelSse2(KV_ORIGINS(l), out.origin(), P(out), out.width, out.height);
-      return;
-    case Form::kNonTemporal:
-      mmxOutputNt01(KV_STARTS(l), w, h, out.start, out.pitch);
-      return;
-    case Form::kPlain:
-      mmxOutput01(KV_STARTS(l), w, h, out.start, out.pitch);
-      return;
-    case Form::kPortable:
-      synthesizeLevel(KV_ORIGINS(l), out.origin(), P(out), out.width, out.height);
-      return;
+    case Form::kSse2: synthesizeLevelSse2(KV_ORIGINS(l), out.origin(), P(out), out.width, out.height); return;
+    case Form::kNonTemporal: mmxOutputNt01(KV_STARTS(l), w, h, out.start, out.pitch); return;
+    case Form::kPlain: mmxOutput01(KV_STARTS(l), w, h, out.start, out.pitch); return;
+    case Form::kPortable: synthesizeLevel(KV_ORIGINS(l), out.origin(), P(out), out.width, out.height); return;
   }
 }
 
@@ -84,18 +76,14 @@ void invertChromaTwoLevels(const Level& l, const CoefficientPlane& x, Form form)
   const int32_t w = l.width() + x.width, h = l.height();
   const uint32_t lowWidth = static_cast<uint32_t>(l.width());
   switch (form) {
-    case Form::kSse2:
-      synthesizeTwoLevelsToChroma8Sse2(KV_ORIGINS(l), x.origin(), P(x), w, h, chroma8(x), P(x));
-      return;
+    case Form::kSse2: synthesizeTwoLevelsToChroma8Sse2(KV_ORIGINS(l), x.origin(), P(x), w, h, chroma8(x), P(x)); return;
     case Form::kNonTemporal:
       mmxOutputNt16(KV_STARTS(l), x.start, x.pitch, lowWidth, static_cast<uint32_t>(h), x.start, x.pitch);
       return;
     case Form::kPlain:
       mmxOutput16(KV_STARTS(l), x.start, x.pitch, lowWidth, static_cast<uint32_t>(h), x.start, x.pitch);
       return;
-    case Form::kPortable:
-      synthesizeTwoLevelsToChroma8(KV_ORIGINS(l), x.origin(), P(x), w, h, chroma8(x), P(x));
-      return;
+    case Form::kPortable: synthesizeTwoLevelsToChroma8(KV_ORIGINS(l), x.origin(), P(x), w, h, chroma8(x), P(x)); return;
   }
 }
 
@@ -103,18 +91,10 @@ void invertChromaLevel(const Level& l, const CoefficientPlane& out, Form form) {
   const int32_t w = l.width(), h = l.height();
   const uint32_t uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
   switch (form) {
-    case Form::kSse2:
-      synthesizeLevelToChroma8Sse2(KV_ORIGINS(l), chroma8(out), P(out), w, h);
-      return;
-    case Form::kNonTemporal:
-      mmxOutputNt02(KV_STARTS(l), uw, uh, out.start, out.pitch);
-      return;
-    case Form::kPlain:
-      mmxOutput02(KV_STARTS(l), uw, uh, out.start, out.pitch);
-      return;
-    case Form::kPortable:
-      synthesizeLevelToChroma8(KV_ORIGINS(l), chroma8(out), P(out), w, h);
-      return;
+    case Form::kSse2: synthesizeLevelToChroma8Sse2(KV_ORIGINS(l), chroma8(out), P(out), w, h); return;
+    case Form::kNonTemporal: mmxOutputNt02(KV_STARTS(l), uw, uh, out.start, out.pitch); return;
+    case Form::kPlain: mmxOutput02(KV_STARTS(l), uw, uh, out.start, out.pitch); return;
+    case Form::kPortable: synthesizeLevelToChroma8(KV_ORIGINS(l), chroma8(out), P(out), w, h); return;
   }
 }
 
@@ -153,33 +133,23 @@ constexpr ColourWriters kYuy2{mmxOutput18, mmxOutputNt18, mmxOutput04, mmxOutput
 const GreyWriters* greyWriters(uint32_t type) {
   switch (type) {
     case FRAMEBUF_RGB:
-    case FRAMEBUF_BGR:
-      return &kGrey32;
-    case FRAMEBUF_YUY2:
-      return &kGreyYuy2;
+    case FRAMEBUF_BGR: return &kGrey32;
+    case FRAMEBUF_YUY2: return &kGreyYuy2;
     case FRAMEBUF_RGB24:
-    case FRAMEBUF_BGR24:
-      return &kGrey24;
+    case FRAMEBUF_BGR24: return &kGrey24;
     case FRAMEBUF_NB8:
-    case FRAMEBUF_NB8M4:
-      return &kGrey8;
-    default:
-      return nullptr;
+    case FRAMEBUF_NB8M4: return &kGrey8;
+    default: return nullptr;
   }
 }
 
 const ColourWriters* colourWriters(uint32_t type) {
   switch (type) {
-    case FRAMEBUF_RGB:
-      return &kRgb;
-    case FRAMEBUF_BGR:
-      return &kBgr;
-    case FRAMEBUF_YUY2:
-      return &kYuy2;
-    case FRAMEBUF_BGR24:
-      return &kBgr24;
-    default:
-      return nullptr;
+    case FRAMEBUF_RGB: return &kRgb;
+    case FRAMEBUF_BGR: return &kBgr;
+    case FRAMEBUF_YUY2: return &kYuy2;
+    case FRAMEBUF_BGR24: return &kBgr24;
+    default: return nullptr;
   }
 }
 
@@ -208,8 +178,7 @@ void writeGrey(const MMXDecoder_zest& d, int scale, uint32_t flags, const GreyWr
     const Level l = levelBands(d, 0, 2);
     const CoefficientPlane& x = d.bandPlane(kZestBlocks[0].level1);
     const int32_t w = l.width() + x.width, h = l.height();
-    if (aligned)
-      return synthesizeTwoLevelsToGrey8Sse2(KV_ORIGINS(l), x.origin(), P(x), o.frame, o.linePitch, w, h);
+    if (aligned) return synthesizeTwoLevelsToGrey8Sse2(KV_ORIGINS(l), x.origin(), P(x), o.frame, o.linePitch, w, h);
     if (portable) return synthesizeTwoLevelsToGrey8(KV_ORIGINS(l), x.origin(), P(x), o.frame, o.linePitch, w, h);
     (nonTemporal ? writers.twoNt : writers.two)(KV_STARTS(l), x.start, x.pitch, static_cast<uint32_t>(l.width()),
                                                 static_cast<uint32_t>(h), o.frame, o.pitch(), KV_WINDOW(o));

@@ -11,7 +11,10 @@ constexpr uint32_t kFirstFieldLower = 0x2000;
 
 int32_t bytesPerPitchUnit(uint32_t frameBufferType) {
   switch (frameBufferType) {
-    case FRAMEBUF_RGB: case FRAMEBUF_BGR: case FRAMEBUF_RGB24: case FRAMEBUF_BGR24: return 4;
+    case FRAMEBUF_RGB:
+    case FRAMEBUF_BGR:
+    case FRAMEBUF_RGB24:
+    case FRAMEBUF_BGR24: return 4;
     case FRAMEBUF_YUY2: return 2;
     default: return 1;
   }

@@ -48,8 +48,7 @@ void PostFilter::create(uint32_t decoderFlags, int outputScale, int simdLevel, c
       for (int s = loadedSettings.detectionScale; s >= loadedSettings.filteringScale; --s)
         for (int b = 0; b < kBandsPerScale; ++b)
           if (const Plane* band = bandAt(c, s, b))
-            history[Index(c, s, b)].reset(
-                Plane::allocConstruct(kSampleFormat, band->getWidth(), band->getHeight(), 0));
+            history[Index(c, s, b)].reset(Plane::allocConstruct(kSampleFormat, band->getWidth(), band->getHeight(), 0));
   }
   if (const Plane* detection = bandAt(0, loadedSettings.detectionScale, 0)) {
     maskPitch = PitchInSamples(*detection);
@@ -81,10 +80,9 @@ void PostFilter::detectMotion(int scale, int band, int parity) {
   const Plane* current = bandAt(0, scale, 0);
   const Plane* history = historyAt(parity, 0, scale, 0);
   if (current == nullptr || history == nullptr) return;
-  kvkernels::computeMotionMask(Samples(*current), PitchInSamples(*current), Samples(*history),
-                               PitchInSamples(*history), mask.data(), maskPitch,
-                               static_cast<int>(current->getWidth()), static_cast<int>(current->getHeight()),
-                               loadedSettings.sensitivity);
+  kvkernels::computeMotionMask(Samples(*current), PitchInSamples(*current), Samples(*history), PitchInSamples(*history),
+                               mask.data(), maskPitch, static_cast<int>(current->getWidth()),
+                               static_cast<int>(current->getHeight()), loadedSettings.sensitivity);
 }
 
 void PostFilter::smoothBand(int scale, int band, int parity) {
@@ -95,9 +93,9 @@ void PostFilter::smoothBand(int scale, int band, int parity) {
     const Plane* values = bandAt(c, scale, band);
     const Plane* history = historyAt(parity, c, scale, band);
     if (values == nullptr || history == nullptr) return;
-    kvkernels::smoothBandSamples(Samples(*values), PitchInSamples(*values), Samples(*history),
-                                 PitchInSamples(*history), mask.data(), maskPitch,
-                                 static_cast<int>(values->getWidth()), static_cast<int>(values->getHeight()), shift,
-                                 c == 0 ? 1 : 2, loadedSettings.keptValue());
+    kvkernels::smoothBandSamples(Samples(*values), PitchInSamples(*values), Samples(*history), PitchInSamples(*history),
+                                 mask.data(), maskPitch, static_cast<int>(values->getWidth()),
+                                 static_cast<int>(values->getHeight()), shift, c == 0 ? 1 : 2,
+                                 loadedSettings.keptValue());
   }
 }

@@ -112,8 +112,8 @@ void PostFilterSettings::reload() {
   ReadValue(key, "Detection Sensitivity", &sensitivity, false, 0);
   if (level != oldLevel || sensitivity != oldSensitivity) {
     std::string text;
-    logDebug(formatString(text, "Post Filter Changed: Level %i Sensitivity %i Reload %i Chroma %i", level,
-                          sensitivity, countdown, chroma ? 1 : 0)
+    logDebug(formatString(text, "Post Filter Changed: Level %i Sensitivity %i Reload %i Chroma %i", level, sensitivity,
+                          countdown, chroma ? 1 : 0)
                  .c_str(),
              __LINE__);
   }

@@ -65,7 +65,8 @@ void SingleFrameDecoder::applyOwnScale() {
   const LevelSizes& s = m_levels;
   const int32_t sizes[kMaxScale + 1][2] = {{s.W[0], s.H[0]}, {s.W[1], s.H[0]}, {s.W[2], s.H[1]},
                                            {s.W[3], s.H[2]}, {s.W[4], s.H[3]}, {s.W[5], s.H[4]}};
-  if (m_scale < 0 || m_scale > kMaxScale) throw new JTextError(kSourceFile, __LINE__, "Unsupported scale: %d\n", m_scale);
+  if (m_scale < 0 || m_scale > kMaxScale)
+    throw new JTextError(kSourceFile, __LINE__, "Unsupported scale: %d\n", m_scale);
   m_outputWidth = sizes[m_scale][0];
   m_outputHeight = sizes[m_scale][1];
   m_regionX = 0;
@@ -157,7 +158,8 @@ int32_t SingleFrameDecoder::control(const char* command, char* reply, int32_t re
   char work[VideoCtl::kWorkSize];
   char* value = nullptr;
   const int32_t parsed = VideoCtl::parse(command, "Decoder", work, &value);
-  if (parsed == kVideoCtlUnknown) return m_provider != nullptr ? m_provider->control(command, reply, replyLength) : kVideoCtlUnknown;
+  if (parsed == kVideoCtlUnknown)
+    return m_provider != nullptr ? m_provider->control(command, reply, replyLength) : kVideoCtlUnknown;
   if (parsed == kVideoCtlSyntax) return kVideoCtlSyntax;
   int32_t* field = std::strcmp(work, "chromaU") == 0   ? &m_chromaU
                    : std::strcmp(work, "chromaV") == 0 ? &m_chromaV

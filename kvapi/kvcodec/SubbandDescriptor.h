@@ -15,9 +15,9 @@ struct SubbandDescriptor {
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t pitch = 0;              // in coefficients
+  int32_t pitch = 0;                // in coefficients
   int16_t* coefficients = nullptr;  // sample (0, 0) of the subband
-  int32_t place = 0;              // fine-to-coarse index of the quantiser tables
+  int32_t place = 0;                // fine-to-coarse index of the quantiser tables
 
   // Stores `newPitch` and points the first coefficient four rows and four samples into `base`,
   // past the buffer's border.

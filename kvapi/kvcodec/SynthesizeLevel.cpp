@@ -44,7 +44,9 @@ void liftEvenRow(int16_t* ll, int16_t* hl, int32_t w, int32_t* line) {
   extendBandRow(hl, highW, w, 1);
   for (int32_t n = 0; n < lowW; ++n) line[2 * n] = ll[n];
   for (int32_t n = 0; n < highW; ++n) line[2 * n + 1] = hl[n];
-  lift(line, 1, w, 0, [](int32_t x) { return mulShift(x, 24794, 14); }, [](int32_t s) { return -mulShift(s, 29066, 15); });
+  lift(
+      line, 1, w, 0, [](int32_t x) { return mulShift(x, 24794, 14); },
+      [](int32_t s) { return -mulShift(s, 29066, 15); });
   lift(line, 1, w, 1, kDouble, [](int32_t s) { return -mulShift(s, 28931, 15); });
   lift(line, 1, w, 0, kKeep, [](int32_t s) { return mulShift(s, 3472, 16); });
   lift(line, 1, w, 1, kKeep, [](int32_t s) { return -mulShift(s, -25987, 14); });
@@ -58,7 +60,9 @@ void liftOddRow(int16_t* lh, int16_t* hh, int32_t w, int32_t* line) {
   for (int32_t n = 0; n < lowW; ++n) line[2 * n] = lh[n];
   for (int32_t n = 0; n < highW; ++n) line[2 * n + 1] = hh[n];
   lift(line, 1, w, 0, kDouble, [](int32_t s) { return mulShift(s, -19206, 14); });
-  lift(line, 1, w, 1, [](int32_t x) { return mulShift(x, 21653, 13); }, [](int32_t s) { return -mulShift(s, 28931, 15); });
+  lift(
+      line, 1, w, 1, [](int32_t x) { return mulShift(x, 21653, 13); },
+      [](int32_t s) { return -mulShift(s, 28931, 15); });
   lift(line, 1, w, 0, kKeep, [](int32_t s) { return -mulShift(s, -3472, 16); });
   lift(line, 1, w, 1, kKeep, [](int32_t s) { return mulShift(s, 25987, 14); });
   if (w & 1) line[w] = line[w - 1];
@@ -67,7 +71,8 @@ void liftOddRow(int16_t* lh, int16_t* hh, int32_t w, int32_t* line) {
 // Rows of one lifting stage, the last four kept, reached by their mirrored index.
 class StageRows {
  public:
-  StageRows(int32_t* storage, int32_t rowLength, int32_t count) : m_storage(storage), m_length(rowLength), m_count(count) {}
+  StageRows(int32_t* storage, int32_t rowLength, int32_t count)
+      : m_storage(storage), m_length(rowLength), m_count(count) {}
   // Whole-sample symmetric extension of a row index of a band of `m_count` rows inside a column
   // of `columnLength` positions whose band has `parity`.
   int32_t* row(int32_t r, int32_t columnLength, int32_t parity) const {
@@ -98,10 +103,12 @@ void synthesize(const Bands& b, int32_t w, int32_t h, Emit emit) {
     for (int32_t x = 0; x < length; ++x) target[x] = source[x] + update(a[x] + c[x]);
   };
   for (int32_t r = 0; r <= lowH + 1; ++r) {
-    if (r < highH) liftOddRow(b.lh + static_cast<int64_t>(r) * b.lhPitch, b.hh + static_cast<int64_t>(r) * b.hhPitch, w,
-                              odd.row(r, h, 1));
+    if (r < highH)
+      liftOddRow(b.lh + static_cast<int64_t>(r) * b.lhPitch, b.hh + static_cast<int64_t>(r) * b.hhPitch, w,
+                 odd.row(r, h, 1));
     if (r < lowH) {
-      liftEvenRow(b.ll + static_cast<int64_t>(r) * b.llPitch, b.hl + static_cast<int64_t>(r) * b.hlPitch, w, line.data());
+      liftEvenRow(b.ll + static_cast<int64_t>(r) * b.llPitch, b.hl + static_cast<int64_t>(r) * b.hlPitch, w,
+                  line.data());
       step(even1.row(r, h, 0), line.data(), odd.row(r - 1, h, 1), odd.row(r, h, 1),
            [](int32_t s) { return -mulShift(s, 29066, 16); });
     }
@@ -139,12 +146,13 @@ void synthesizeLevel(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch,
   });
 }
 
-void synthesizeLevelToChroma8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                              int32_t hlPitch, int16_t* hh, int32_t hhPitch, int8_t* out, int32_t outPitch,
-                              int32_t width, int32_t height) {
+void synthesizeLevelToChroma8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                              int16_t* hh, int32_t hhPitch, int8_t* out, int32_t outPitch, int32_t width,
+                              int32_t height) {
   const int32_t rowLength = 2 * ((width + 1) / 2);
   synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, [&](int32_t y, const int32_t* row) {
-    for (int32_t x = 0; x < rowLength; ++x) out[2 * static_cast<int64_t>(y) * outPitch + x] = static_cast<int8_t>(to8(row[x]));
+    for (int32_t x = 0; x < rowLength; ++x)
+      out[2 * static_cast<int64_t>(y) * outPitch + x] = static_cast<int8_t>(to8(row[x]));
   });
 }
 
@@ -165,9 +173,9 @@ void synthesizeLevelToYUY2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lh
   });
 }
 
-void synthesizeLevelToGrey8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                            int32_t hlPitch, int16_t* hh, int32_t hhPitch, uint8_t* frame, int32_t linePitch,
-                            int32_t width, int32_t height) {
+void synthesizeLevelToGrey8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                            int16_t* hh, int32_t hhPitch, uint8_t* frame, int32_t linePitch, int32_t width,
+                            int32_t height) {
   const int32_t rowLength = 2 * ((width + 1) / 2);
   synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, [&](int32_t y, const int32_t* row) {
     for (int32_t x = 0; x < rowLength; ++x)

@@ -27,12 +27,12 @@
 
 void synthesizeLevel(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
                      int16_t* hh, int32_t hhPitch, int16_t* out, int32_t outPitch, int32_t width, int32_t height);
-void synthesizeLevelToChroma8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                              int32_t hlPitch, int16_t* hh, int32_t hhPitch, int8_t* out, int32_t outPitch,
-                              int32_t width, int32_t height);
+void synthesizeLevelToChroma8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                              int16_t* hh, int32_t hhPitch, int8_t* out, int32_t outPitch, int32_t width,
+                              int32_t height);
 void synthesizeLevelToYUY2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
                            int16_t* hh, int32_t hhPitch, const int8_t* cb, int32_t cbPitch, const int8_t* cr,
                            int32_t crPitch, uint8_t* frame, int32_t linePitch, int32_t width, int32_t height);
-void synthesizeLevelToGrey8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                            int32_t hlPitch, int16_t* hh, int32_t hhPitch, uint8_t* frame, int32_t linePitch,
-                            int32_t width, int32_t height);
+void synthesizeLevelToGrey8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                            int16_t* hh, int32_t hhPitch, uint8_t* frame, int32_t linePitch, int32_t width,
+                            int32_t height);

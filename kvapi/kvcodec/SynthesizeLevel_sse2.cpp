@@ -57,11 +57,12 @@ void synthesizeLevelToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int
                                   int32_t hlPitch, int16_t* hh, int32_t hhPitch, int8_t* out, int32_t outPitch,
                                   int32_t width, int32_t height) {
   const int32_t lanes = roundUp(width, 16);
-  synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes, [&](int32_t y, const int16_t* row) {
-    int8_t* line = out + 2 * static_cast<int64_t>(y) * outPitch;
-    for (int32_t x = 0, n = lanes; x < n; x += 16)
-      _mm_storeu_si128(reinterpret_cast<V*>(line + x), toSigned8(load(row + x), load(row + x + 8)));
-  });
+  synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes,
+             [&](int32_t y, const int16_t* row) {
+               int8_t* line = out + 2 * static_cast<int64_t>(y) * outPitch;
+               for (int32_t x = 0, n = lanes; x < n; x += 16)
+                 _mm_storeu_si128(reinterpret_cast<V*>(line + x), toSigned8(load(row + x), load(row + x + 8)));
+             });
 }
 
 void synthesizeLevelToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
@@ -70,42 +71,42 @@ void synthesizeLevelToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32
   const int32_t lanes = roundUp(width, 16);
   const V bias = _mm_set1_epi8(static_cast<char>(0x80));
   const int32_t length = rowLength(width);
-  synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes, [&](int32_t y, const int16_t* row) {
-    uint8_t* line = frame + static_cast<int64_t>(y) * linePitch;
-    for (int32_t x = 0, n = length; x < n; x += 16) {
-      const V grey = _mm_xor_si128(toSigned8(load(row + x), load(row + x + 8)), bias);
-      if (x + 16 <= n)
-        _mm_storeu_si128(reinterpret_cast<V*>(line + x), grey);
-      else
-        storeLeading(line + x, grey, static_cast<size_t>(n - x));
-    }
-  });
+  synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes,
+             [&](int32_t y, const int16_t* row) {
+               uint8_t* line = frame + static_cast<int64_t>(y) * linePitch;
+               for (int32_t x = 0, n = length; x < n; x += 16) {
+                 const V grey = _mm_xor_si128(toSigned8(load(row + x), load(row + x + 8)), bias);
+                 if (x + 16 <= n)
+                   _mm_storeu_si128(reinterpret_cast<V*>(line + x), grey);
+                 else
+                   storeLeading(line + x, grey, static_cast<size_t>(n - x));
+               }
+             });
 }
 
-void synthesizeLevelToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                               int32_t hlPitch, int16_t* hh, int32_t hhPitch, const int8_t* cb, int32_t cbPitch,
-                               const int8_t* cr, int32_t crPitch, uint8_t* frame, int32_t linePitch, int32_t width,
-                               int32_t height) {
+void synthesizeLevelToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                               int16_t* hh, int32_t hhPitch, const int8_t* cb, int32_t cbPitch, const int8_t* cr,
+                               int32_t crPitch, uint8_t* frame, int32_t linePitch, int32_t width, int32_t height) {
   const int32_t lanes = roundUp(width, 16), length = rowLength(width);
   const V bias = _mm_set1_epi8(static_cast<char>(0x80));
-  synthesize({ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes, [&](int32_t y, const int16_t* row) {
-    const int8_t* cbRow = cb + 2 * static_cast<int64_t>(y) * cbPitch;
-    const int8_t* crRow = cr + 2 * static_cast<int64_t>(y) * crPitch;
-    V* line = reinterpret_cast<V*>(frame + 2 * static_cast<int64_t>(y) * linePitch);
-    for (int32_t x = 0, n = length; x < n; x += 16, line += 2) {
-      const V luma = _mm_xor_si128(toSigned8(load(row + x), load(row + x + 8)), bias);  // Y0..Y15
-      const V chroma = _mm_xor_si128(
-          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const V*>(cbRow + x / 2)),
-                            _mm_loadl_epi64(reinterpret_cast<const V*>(crRow + x / 2))),
-          bias);  // Cb0 Cr0 Cb1 Cr1 ...
-      const V first = _mm_unpacklo_epi8(luma, chroma), second = _mm_unpackhi_epi8(luma, chroma);
-      if (x + 16 <= n) {
-        _mm_stream_si128(line, first);
-        _mm_stream_si128(line + 1, second);
-      } else {
-        storeLeading(line, first, second, 2 * static_cast<size_t>(n - x));
-      }
-    }
-  });
+  synthesize(
+      {ll, lh, hl, hh, llPitch, lhPitch, hlPitch, hhPitch}, width, height, lanes, [&](int32_t y, const int16_t* row) {
+        const int8_t* cbRow = cb + 2 * static_cast<int64_t>(y) * cbPitch;
+        const int8_t* crRow = cr + 2 * static_cast<int64_t>(y) * crPitch;
+        V* line = reinterpret_cast<V*>(frame + 2 * static_cast<int64_t>(y) * linePitch);
+        for (int32_t x = 0, n = length; x < n; x += 16, line += 2) {
+          const V luma = _mm_xor_si128(toSigned8(load(row + x), load(row + x + 8)), bias);  // Y0..Y15
+          const V chroma = _mm_xor_si128(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const V*>(cbRow + x / 2)),
+                                                           _mm_loadl_epi64(reinterpret_cast<const V*>(crRow + x / 2))),
+                                         bias);  // Cb0 Cr0 Cb1 Cr1 ...
+          const V first = _mm_unpacklo_epi8(luma, chroma), second = _mm_unpackhi_epi8(luma, chroma);
+          if (x + 16 <= n) {
+            _mm_stream_si128(line, first);
+            _mm_stream_si128(line + 1, second);
+          } else {
+            storeLeading(line, first, second, 2 * static_cast<size_t>(n - x));
+          }
+        }
+      });
   _mm_sfence();
 }

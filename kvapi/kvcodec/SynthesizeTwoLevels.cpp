@@ -38,8 +38,8 @@ void Synthesize(const TwoLevelBands& b, int32_t w, int32_t h, Put put) {
 }  // namespace
 
 void synthesizeTwoLevels(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
-                         int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w, int32_t h,
-                         int16_t* out, int32_t outPitch) {
+                         int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w, int32_t h, int16_t* out,
+                         int32_t outPitch) {
   Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
              [&](int32_t r, const int32_t* s, int32_t count) {
                int16_t* line = out + static_cast<ptrdiff_t>(r) * outPitch;
@@ -48,8 +48,8 @@ void synthesizeTwoLevels(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPi
 }
 
 void synthesizeTwoLevelsToChroma8(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                                  int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
-                                  int32_t w, int32_t h, int8_t* out, int32_t outPitch) {
+                                  int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w,
+                                  int32_t h, int8_t* out, int32_t outPitch) {
   Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
              [&](int32_t r, const int32_t* s, int32_t count) {
                int8_t* line = out + 2 * static_cast<ptrdiff_t>(r) * outPitch;
@@ -57,10 +57,10 @@ void synthesizeTwoLevelsToChroma8(int16_t* ll, int32_t llPitch, int16_t* lh, int
              });
 }
 
-void synthesizeTwoLevelsToYUY2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                               int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w,
-                               int32_t h, const int8_t* cb, int32_t cbPitch, const int8_t* cr, int32_t crPitch,
-                               uint8_t* frame, int32_t linePitch) {
+void synthesizeTwoLevelsToYUY2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                               int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w, int32_t h,
+                               const int8_t* cb, int32_t cbPitch, const int8_t* cr, int32_t crPitch, uint8_t* frame,
+                               int32_t linePitch) {
   Synthesize({ll, lh, hl, hh, x, llPitch, lhPitch, hlPitch, hhPitch, xPitch}, w, h,
              [&](int32_t r, const int32_t* s, int32_t count) {
                uint8_t* line = frame + 2 * static_cast<ptrdiff_t>(r) * linePitch;

@@ -23,16 +23,16 @@
 
 #include <cstdint>
 
-void synthesizeTwoLevelsSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                             int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w,
-                             int32_t h, int16_t* out, int32_t outPitch);
+void synthesizeTwoLevelsSse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl, int32_t hlPitch,
+                             int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w, int32_t h,
+                             int16_t* out, int32_t outPitch);
 void synthesizeTwoLevelsToChroma8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
                                       int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
                                       int32_t w, int32_t h, int8_t* out, int32_t outPitch);
 void synthesizeTwoLevelsToYUY2Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
-                                   int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
-                                   int32_t w, int32_t h, const int8_t* cb, int32_t cbPitch, const int8_t* cr,
-                                   int32_t crPitch, uint8_t* frame, int32_t linePitch);
+                                   int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch, int32_t w,
+                                   int32_t h, const int8_t* cb, int32_t cbPitch, const int8_t* cr, int32_t crPitch,
+                                   uint8_t* frame, int32_t linePitch);
 void synthesizeTwoLevelsToGrey8Sse2(int16_t* ll, int32_t llPitch, int16_t* lh, int32_t lhPitch, int16_t* hl,
                                     int32_t hlPitch, int16_t* hh, int32_t hhPitch, int16_t* x, int32_t xPitch,
                                     uint8_t* frame, int32_t linePitch, int32_t w, int32_t h);

@@ -11,8 +11,8 @@
 #include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/core/TypeName.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/kernel/text/crtformat.h"
 
 namespace {
@@ -24,15 +24,14 @@ constexpr uint32_t kContinues = 0x1, kShown = 0x2;
 
 // Quantiser pairs by place. T1 (sub-decoders of the first pair) and T2 differ in places 12 to 20.
 constexpr QuantiserPair kT1[kFrameBlockCount] = {
-    {60, 4399},   {20, 13220},  {20, 13184},  {704, 373},   {142, 1849},  {142, 1843},  {718, 365},
-    {141, 1854},  {142, 1845},  {713, 368},   {142, 1849},  {142, 1843},  {1431, 183}, {367, 715},
-    {368, 713},   {1437, 182},  {367, 715},   {368, 713},   {1433, 183},  {367, 715},   {368, 713},
-    {2872, 91},   {795, 330},   {797, 329},   {2865, 92},   {794, 330},   {797, 329},   {2870, 91},
-    {794, 330},   {797, 329},   {5729, 46},   {1625, 161},  {1630, 161},  {5744, 46},   {1626, 161},
-    {1630, 161},  {5757, 46},   {1627, 161},  {1631, 161},  {5410, 48},   {1622, 162},  {1628, 161}};
+    {60, 4399},  {20, 13220}, {20, 13184}, {704, 373},  {142, 1849}, {142, 1843}, {718, 365},  {141, 1854}, {142, 1845},
+    {713, 368},  {142, 1849}, {142, 1843}, {1431, 183}, {367, 715},  {368, 713},  {1437, 182}, {367, 715},  {368, 713},
+    {1433, 183}, {367, 715},  {368, 713},  {2872, 91},  {795, 330},  {797, 329},  {2865, 92},  {794, 330},  {797, 329},
+    {2870, 91},  {794, 330},  {797, 329},  {5729, 46},  {1625, 161}, {1630, 161}, {5744, 46},  {1626, 161}, {1630, 161},
+    {5757, 46},  {1627, 161}, {1631, 161}, {5410, 48},  {1622, 162}, {1628, 161}};
 
-constexpr QuantiserPair kT2Places12To20[9] = {{354, 740}, {194, 1353}, {194, 1349}, {371, 706}, {194, 1353},
-                                              {194, 1349}, {370, 709}, {194, 1353}, {194, 1349}};
+constexpr QuantiserPair kT2Places12To20[9] = {{354, 740},  {194, 1353}, {194, 1349}, {371, 706}, {194, 1353},
+                                              {194, 1349}, {370, 709},  {194, 1353}, {194, 1349}};
 
 struct TemporalTables {
   QuantiserPair t1[kFrameBlockCount];
@@ -64,10 +63,9 @@ void logLine(int level, const TemporalDecoder* self, int line, const char* forma
 
 }  // namespace
 
-TemporalDecoder::TemporalDecoder(int32_t level, int32_t width, int32_t height, int32_t scale,
-                                 uint32_t frameBufferType, uint8_t* outputBuffer, int32_t linePitch,
-                                 FrameProvider* frameSource, uint32_t flags, uint32_t* traceMask,
-                                 const char* traceName)
+TemporalDecoder::TemporalDecoder(int32_t level, int32_t width, int32_t height, int32_t scale, uint32_t frameBufferType,
+                                 uint8_t* outputBuffer, int32_t linePitch, FrameProvider* frameSource, uint32_t flags,
+                                 uint32_t* traceMask, const char* traceName)
     : Decoder(traceMask, traceName),
       level(level),
       groupSize(1 << level),
@@ -205,8 +203,8 @@ bool TemporalDecoder::decodeTemporalFrame(uint32_t* frame) {
       resetSequence();
       resyncing = true;
       throw new JTextError(kSourceFile, __LINE__,
-                           "Temporal sequence does not make sense: has=%08X current=%08X next=%08X", had,
-                           lastSequence, word1);
+                           "Temporal sequence does not make sense: has=%08X current=%08X next=%08X", had, lastSequence,
+                           word1);
     }
   }
   if ((word0 & kContinues) == 0) {

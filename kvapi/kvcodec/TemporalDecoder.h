@@ -52,7 +52,7 @@ class TemporalDecoder : public Decoder {
   int32_t decodeNextInterleaved(const std::atomic<bool>* abort) override;  // -1
   int32_t decodeAvailable(const std::atomic<bool>* argument) override;
   int32_t decodeAvailableInterleaved(const std::atomic<bool>* argument) override;  // -1
-  uint32_t* encodeNext() override;  // nothing: null
+  uint32_t* encodeNext() override;                                                 // nothing: null
 
   void setOutput(uint8_t* buffer, int32_t linePitch, uint32_t frameBufferType) override;
   void setOutputBuffer(uint8_t* buffer) override;

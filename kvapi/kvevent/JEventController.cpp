@@ -6,10 +6,10 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/base/JSocket.h"
-#include "kvapi/kvutils/jrpc/JVariant.h"
 #include "kvapi/kvutils/core/TextCase.h"
+#include "kvapi/kvutils/jrpc/JRPCError.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ constexpr int32_t kLinkQueueCapacity = 1000;
 
 }  // namespace
 
-JEventController::JEventController(const char* host, int32_t port, int32_t timeout, bool connectNow,
-                                   JRPCNotify* notify, uint32_t* traceMask, const char* traceName)
+JEventController::JEventController(const char* host, int32_t port, int32_t timeout, bool connectNow, JRPCNotify* notify,
+                                   uint32_t* traceMask, const char* traceName)
     : JThread("JEventController - host=" + std::string(host) + ", port=" + std::to_string(port)),
       JTraceableObject(traceMask, traceName),
       wakeFlag(false, false),
@@ -211,8 +211,7 @@ void JEventController::dispatch(const std::string& name, const std::string& data
   for (auto& [hostKey, flags] : event->second) {
     for (JFlag* flag : flags) {
       if (traced(0x80000))
-        trace("Event received: event '%s' data '%s' for flag %p", name.c_str(), data.c_str(),
-              static_cast<void*>(flag));
+        trace("Event received: event '%s' data '%s' for flag %p", name.c_str(), data.c_str(), static_cast<void*>(flag));
       matched = true;
       if (MessageQueue* queue = flagMap.at(flag).queue) {
         try {

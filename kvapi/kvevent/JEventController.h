@@ -31,14 +31,14 @@
 #include <string>
 #include <utility>
 
-#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/base/JTraceableObject.h"
 #include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jrpc/JRPCNotify.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
 #include "kvapi/kvutils/jthread/JThreadedQueue.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "kvapi/kvutils/base/JTraceableObject.h"
 
 class JVariant;
 

@@ -95,16 +95,11 @@ constexpr WriterExtension kWriterExtensions[] = {
 FileInput* FileInput::create(JFileSocket* file, bool loop) {
   uint32_t magic = 0;
   switch (probeContent(file, &magic)) {
-    case Content::kWave:
-      return withLoop(new WAVEInput(file, FileInfo::kKindWave), loop);
-    case Content::kAvi:
-      return withLoop(new AVIInput(file, FileInfo::kKindRiff), loop);
-    case Content::kAsf:
-      return withLoop(new ASFInput(file, magic), loop);
-    case Content::kMp3:
-      return withLoop(new MP3Input(file, magic), loop);
-    case Content::kUnknown:
-      break;
+    case Content::kWave: return withLoop(new WAVEInput(file, FileInfo::kKindWave), loop);
+    case Content::kAvi: return withLoop(new AVIInput(file, FileInfo::kKindRiff), loop);
+    case Content::kAsf: return withLoop(new ASFInput(file, magic), loop);
+    case Content::kMp3: return withLoop(new MP3Input(file, magic), loop);
+    case Content::kUnknown: break;
   }
   return nullptr;
 }
@@ -134,16 +129,11 @@ FileOutput* FileOutput::create(JSocket* file, const char* fileName, const char* 
 FileInfo* FileInfo::build(JFileSocket* file, const char* path) {
   uint32_t magic = 0;
   switch (probeContent(file, &magic)) {
-    case Content::kWave:
-      return new WAVEFileInfo(file, kKindWave, path);
-    case Content::kAvi:
-      return new AVIFileInfo(file, kKindRiff, path);
-    case Content::kAsf:
-      return new ASFFileInfo(file, magic, path, true);
-    case Content::kMp3:
-      return new MP3FileInfo(file, magic, path);
-    case Content::kUnknown:
-      break;
+    case Content::kWave: return new WAVEFileInfo(file, kKindWave, path);
+    case Content::kAvi: return new AVIFileInfo(file, kKindRiff, path);
+    case Content::kAsf: return new ASFFileInfo(file, magic, path, true);
+    case Content::kMp3: return new MP3FileInfo(file, magic, path);
+    case Content::kUnknown: break;
   }
   return nullptr;
 }

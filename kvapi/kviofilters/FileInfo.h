@@ -29,8 +29,8 @@
 #include "kvapi/kvutils/core/JCache.h"
 #include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class FileInput;
 class JFileSocket;
@@ -39,9 +39,9 @@ class RepairListener;
 class FileInfo : public JCacheRecord {
  public:
   // Kind values: the file's magic as a little-endian 32-bit value.
-  static constexpr uint32_t kKindRiff = 0x46464952;        // "RIFF": AVI files
-  static constexpr uint32_t kKindWave = 0x45564157;        // "WAVE": WAVE files
-  static constexpr uint32_t kKindAsf = 0xD6E229D1;         // ASF 2.0 header object
+  static constexpr uint32_t kKindRiff = 0x46464952;          // "RIFF": AVI files
+  static constexpr uint32_t kKindWave = 0x45564157;          // "WAVE": WAVE files
+  static constexpr uint32_t kKindAsf = 0xD6E229D1;           // ASF 2.0 header object
   static constexpr uint32_t kKindPublishedAsf = 0x75B22630;  // published ASF header object
 
   // An empty description of `fileName` (null: the empty name): no streams, default attributes.
@@ -111,15 +111,15 @@ class FileInfo : public JCacheRecord {
   void setStreamCount(int count);
 
   FileAttributes attributes;
-  bool indexing;                  // index entries are collected
+  bool indexing;  // index entries are collected
   int32_t streamCount = 0;
   StreamRecord* streams = nullptr;
-  int32_t audioStream = 0;        // 1-based, 0 none
+  int32_t audioStream = 0;  // 1-based, 0 none
   int32_t videoStream = 0;
-  uint64_t dataSize = 0;          // bytes of frame data, 0 unknown
+  uint64_t dataSize = 0;           // bytes of frame data, 0 unknown
   bool indexWhileReading = false;  // reading fills the index
   uint32_t kind = 0;
-  JParams params;                 // values stored in the file
+  JParams params;  // values stored in the file
   JMutex lock;
 
  private:

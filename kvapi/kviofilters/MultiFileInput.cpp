@@ -290,8 +290,7 @@ int32_t MultiFileInput::readHeader(int32_t wanted, int32_t* stream, uint32_t* si
   return switchFiles(wanted, stream, size, time, flags);
 }
 
-int32_t MultiFileInput::switchFiles(int32_t wanted, int32_t* stream, uint32_t* size, uint64_t* time,
-                                    uint32_t* flags) {
+int32_t MultiFileInput::switchFiles(int32_t wanted, int32_t* stream, uint32_t* size, uint64_t* time, uint32_t* flags) {
   try {
     closeReader();
     const uint64_t next = end.value + 1;

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "kvapi/kvutils/jrpc/JParams.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 struct TimedIndexEntry {
   uint64_t position;  // bit 63: key frame

@@ -127,8 +127,8 @@ void MStream::putHeader(int32_t type, int32_t selector, int32_t length) {
   putInt(length);
 }
 
-int32_t MStream::addPolygon(int32_t n, const MPoint* points, uint32_t colour, int32_t parameter2,
-                            int32_t transparency, int32_t selector) {
+int32_t MStream::addPolygon(int32_t n, const MPoint* points, uint32_t colour, int32_t parameter2, int32_t transparency,
+                            int32_t selector) {
   const int64_t length = kMetaPolygonFixedBytes + int64_t{8} * n;
   if (n < 0 || kMetaHeaderBytes + length > INT32_MAX) return -1;
   const auto total = static_cast<int32_t>(kMetaHeaderBytes + length);
@@ -146,8 +146,8 @@ int32_t MStream::addPolygon(int32_t n, const MPoint* points, uint32_t colour, in
 }
 
 int32_t MStream::addCoordText(const char* text, int32_t textSize, int32_t parameter2, int32_t parameter3,
-                              uint32_t textColour, uint32_t backgroundColour, int32_t backgroundTransparency,
-                              int32_t x, int32_t y, int32_t selector) {
+                              uint32_t textColour, uint32_t backgroundColour, int32_t backgroundTransparency, int32_t x,
+                              int32_t y, int32_t selector) {
   const int64_t length = kMetaCoordTextFixedBytes + textBytes(text);
   if (kMetaHeaderBytes + length > INT32_MAX) return -1;
   const auto total = static_cast<int32_t>(kMetaHeaderBytes + length);
@@ -163,8 +163,8 @@ int32_t MStream::addCoordText(const char* text, int32_t textSize, int32_t parame
 int32_t MStream::addCoordText(const char* text, int32_t x, int32_t y, int32_t textSize, int32_t parameter2,
                               int32_t parameter3, uint32_t textColour, uint32_t backgroundColour,
                               int32_t backgroundTransparency, int32_t selector) {
-  return addCoordText(text, textSize, parameter2, parameter3, textColour, backgroundColour, backgroundTransparency,
-                      x, y, selector);
+  return addCoordText(text, textSize, parameter2, parameter3, textColour, backgroundColour, backgroundTransparency, x,
+                      y, selector);
 }
 
 int32_t MStream::addText(const char* text, int32_t integer, int32_t selector) {
@@ -188,9 +188,7 @@ int32_t MStream::addRaw(int32_t type, int32_t length, const void* bytes, int32_t
 
 int32_t MStream::fieldAt(int32_t offset) const { return readInt(m_cursor + offset); }
 
-bool MStream::headerFits() const {
-  return m_cursor != nullptr && m_position >= 0 && remaining() >= kMetaHeaderBytes;
-}
+bool MStream::headerFits() const { return m_cursor != nullptr && m_position >= 0 && remaining() >= kMetaHeaderBytes; }
 
 bool MStream::currentItemFits() const {
   if (!headerFits()) return false;
@@ -206,12 +204,9 @@ bool MStream::currentItemFits() const {
       const int32_t n = readInt(payload + 12);
       return n >= 0 && kMetaPolygonFixedBytes + int64_t{8} * n <= length;
     }
-    case MCOORDTEXT:
-      return hasZero(kMetaCoordTextFixedBytes);
-    case MTEXT:
-      return hasZero(kMetaTextFixedBytes);
-    default:
-      return true;
+    case MCOORDTEXT: return hasZero(kMetaCoordTextFixedBytes);
+    case MTEXT: return hasZero(kMetaTextFixedBytes);
+    default: return true;
   }
 }
 

@@ -55,14 +55,14 @@ class MStream {
   // Writers. Each appends one item at the cursor and returns its total size, or -1 (nothing
   // written) when the buffer cannot grow. A selector outside 0..3 is stored as 0. The size is
   // set by finish().
-  int32_t addPolygon(int32_t n, const MPoint* points, uint32_t colour, int32_t parameter2,
-                     int32_t transparency, int32_t selector);
-  int32_t addCoordText(const char* text, int32_t textSize, int32_t parameter2, int32_t parameter3,
-                       uint32_t textColour, uint32_t backgroundColour,
-                       int32_t backgroundTransparency, int32_t x, int32_t y, int32_t selector);
-  int32_t addCoordText(const char* text, int32_t x, int32_t y, int32_t textSize,
-                       int32_t parameter2, int32_t parameter3, uint32_t textColour,
-                       uint32_t backgroundColour, int32_t backgroundTransparency, int32_t selector);
+  int32_t addPolygon(int32_t n, const MPoint* points, uint32_t colour, int32_t parameter2, int32_t transparency,
+                     int32_t selector);
+  int32_t addCoordText(const char* text, int32_t textSize, int32_t parameter2, int32_t parameter3, uint32_t textColour,
+                       uint32_t backgroundColour, int32_t backgroundTransparency, int32_t x, int32_t y,
+                       int32_t selector);
+  int32_t addCoordText(const char* text, int32_t x, int32_t y, int32_t textSize, int32_t parameter2, int32_t parameter3,
+                       uint32_t textColour, uint32_t backgroundColour, int32_t backgroundTransparency,
+                       int32_t selector);
   int32_t addText(const char* text, int32_t integer, int32_t selector);
   // -2 and nothing written when bit 31 of `type` is clear; 0 when written; -1 when the buffer
   // cannot grow.
@@ -85,11 +85,9 @@ class MStream {
   // Readers: each copies the current item into the caller's storage (the outputs that are not
   // null) and moves past it. REQUIRES: `points` holds pointCount() points, `text` holds
   // coordTextLength() or textLength() bytes, `bytes` holds rawLength() bytes.
-  void readPolygon(MPoint* points, uint32_t* colour, int32_t* parameter2, int32_t* transparency,
-                   int32_t* selector);
-  void readCoordText(char* text, int32_t* textSize, int32_t* parameter2, int32_t* parameter3,
-                     uint32_t* textColour, uint32_t* backgroundColour,
-                     int32_t* backgroundTransparency, MPoint* position, int32_t* selector);
+  void readPolygon(MPoint* points, uint32_t* colour, int32_t* parameter2, int32_t* transparency, int32_t* selector);
+  void readCoordText(char* text, int32_t* textSize, int32_t* parameter2, int32_t* parameter3, uint32_t* textColour,
+                     uint32_t* backgroundColour, int32_t* backgroundTransparency, MPoint* position, int32_t* selector);
   // Returns the position after the item.
   int32_t readText(char* text, int32_t* integer, int32_t* selector);
   void readRaw(void* bytes, int32_t* selector);

@@ -3,9 +3,7 @@
 
 int32_t isLeft(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   // Wrapping 32-bit products, as the coordinates' own type gives them.
-  const auto product = [](int32_t a, int32_t b) {
-    return static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
-  };
+  const auto product = [](int32_t a, int32_t b) { return static_cast<uint32_t>(a) * static_cast<uint32_t>(b); };
   const uint32_t left = product(x1 - x0, y2 - y0), right = product(x2 - x0, y1 - y0);
   return static_cast<int32_t>(left - right);
 }

@@ -34,7 +34,9 @@ std::vector<SimulatedChip> defaultBoardChips() {
 
 SimulatedKorvane2Device::SimulatedKorvane2Device(Korvane2BoardSetup boardSetup,
                                                  std::shared_ptr<DeviceMemoryTable> memory)
-    : SimulatedKorvaneBoard(boardSetup.framePeriodMs, *memory), setup(std::move(boardSetup)), memoryTable(std::move(memory)) {
+    : SimulatedKorvaneBoard(boardSetup.framePeriodMs, *memory),
+      setup(std::move(boardSetup)),
+      memoryTable(std::move(memory)) {
   current.chips = setup.chips;
   addRequest(IOCTL_GETVERSION, 0, sizeof(VersionReply), [this](DeviceRequest& r) {
     return answerOutput(r, versionReply(setup.driverVersion, setup.secondText, setup.modelName));
@@ -227,9 +229,7 @@ DWORD SimulatedKorvane2Device::tuneBoard(DeviceRequest& r) {
   std::vector<SimulatedChip>& chips = current.chips;
   const bool chipKnown = request.chipIndex < chips.size();
   switch (request.command) {
-    case GetNumberOfChips:
-      header->count = static_cast<uint32_t>(chips.size());
-      break;
+    case GetNumberOfChips: header->count = static_cast<uint32_t>(chips.size()); break;
     case GetName:
       if (chipKnown)
         putFieldText(header->chipName, sizeof header->chipName, chips[request.chipIndex].name);
@@ -270,8 +270,7 @@ DWORD SimulatedKorvane2Device::tuneBoard(DeviceRequest& r) {
       std::memcpy(r.output + tuneBoardReplySize(0), &d, sizeof d);
       break;
     }
-    default:
-      header->status = kStatusRefused;
+    default: header->status = kStatusRefused;
   }
   return ERROR_SUCCESS;
 }

@@ -159,7 +159,7 @@ class SimulatedKorvaneBoard : public SimulatedDevice {
   void tick();
   void startPacing();
 
-  uint32_t period;  // 0: the standard's
+  uint32_t period;            // 0: the standard's
   DeviceMemoryTable* memory;  // null once detached
   std::map<DWORD, DWORD> failures;
   bool syncState = true;

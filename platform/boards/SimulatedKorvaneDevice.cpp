@@ -19,7 +19,9 @@ constexpr uint32_t kDescriptorCheck = 0xD1D10000u;
 }  // namespace
 
 SimulatedKorvaneDevice::SimulatedKorvaneDevice(KorvaneBoardSetup boardSetup, std::shared_ptr<DeviceMemoryTable> memory)
-    : SimulatedKorvaneBoard(boardSetup.framePeriodMs, *memory), setup(std::move(boardSetup)), memoryTable(std::move(memory)) {
+    : SimulatedKorvaneBoard(boardSetup.framePeriodMs, *memory),
+      setup(std::move(boardSetup)),
+      memoryTable(std::move(memory)) {
   addRequest(KORVANE_IOCTL_GETVERSION, 0, sizeof(VersionReply), [this](DeviceRequest& r) {
     return answerOutput(r, versionReply(setup.driverVersion, setup.secondText, setup.modelName));
   });

@@ -79,7 +79,9 @@ std::vector<SimulatedChip> defaultStellaneChips() {
 
 SimulatedStellaneDevice::SimulatedStellaneDevice(StellaneBoardSetup boardSetup,
                                                  std::shared_ptr<SimulatedKorvaneBaseDevice> baseDevice)
-    : SimulatedKorvaneBoard(boardSetup.framePeriodMs, baseDevice->memory()), setup(std::move(boardSetup)), base(std::move(baseDevice)) {
+    : SimulatedKorvaneBoard(boardSetup.framePeriodMs, baseDevice->memory()),
+      setup(std::move(boardSetup)),
+      base(std::move(baseDevice)) {
   current.chips = setup.chips;
   addRequest(KV_DRV_IOCTL_GETVERSION, 0, sizeof(VersionReply), [this](DeviceRequest& r) {
     return answerOutput(r, versionReply(setup.driverVersion, setup.secondText, setup.modelName));
@@ -244,8 +246,7 @@ DWORD SimulatedStellaneDevice::chipParams(DeviceRequest& r) {
       reply->descriptor.value = parameter->value;
       return ERROR_SUCCESS;
     }
-    default:
-      return ERROR_INVALID_FUNCTION;
+    default: return ERROR_INVALID_FUNCTION;
   }
 }
 

@@ -14,8 +14,8 @@ constexpr DWORD kResourceList = 8;  // REG_RESOURCE_LIST, the type the drivers g
 LONG writeValue(const char16_t* path, const char16_t* name, DWORD type, uint32_t count) {
   if (path == nullptr) return ERROR_INVALID_PARAMETER;
   HKEY key = 0;
-  LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                nullptr, &key, nullptr);
+  LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr);
   if (result != ERROR_SUCCESS) return result;
   const BYTE bytes[4] = {static_cast<BYTE>(count), static_cast<BYTE>(count >> 8), static_cast<BYTE>(count >> 16),
                          static_cast<BYTE>(count >> 24)};
@@ -48,7 +48,9 @@ LONG setBoardDetection(int kind, uint32_t count) {
   return writeValue(boardDriverKey(kind), u"AllocConfig", kResourceList, count);
 }
 
-LONG setBoardServiceCount(int kind, uint32_t count) { return writeValue(boardServiceKey(kind), u"Count", REG_DWORD, count); }
+LONG setBoardServiceCount(int kind, uint32_t count) {
+  return writeValue(boardServiceKey(kind), u"Count", REG_DWORD, count);
+}
 
 void removeBoardDetection(int kind) {
   for (const char16_t* path : {boardDriverKey(kind), boardServiceKey(kind)})

@@ -6,8 +6,8 @@
 // kinds 3 and 4 by the service key's "Count" value, all under HKEY_LOCAL_MACHINE:
 //   1 SYSTEM\CurrentControlSet\Enum\Root\LEGACY_KORVANE\0000\Control
 //   2 SYSTEM\CurrentControlSet\Enum\Root\LEGACY_KVSTELLANE\0000\Control
-//   3 SYSTEM\CurrentControlSet\Enum\Root\LEGACY_KVHALYARD\0000\Control, SYSTEM\CurrentControlSet\Services\KVHALYARD\Enum
-//   4 SYSTEM\CurrentControlSet\Services\KV2\Enum
+//   3 SYSTEM\CurrentControlSet\Enum\Root\LEGACY_KVHALYARD\0000\Control,
+//   SYSTEM\CurrentControlSet\Services\KVHALYARD\Enum 4 SYSTEM\CurrentControlSet\Services\KV2\Enum
 // Installers of simulated boards and tests write and remove them here.
 //
 // Thread safety: any thread (the registry's own).

@@ -8,8 +8,8 @@
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 
-BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer,
-                     DWORD outSize, LPDWORD bytesReturned, LPOVERLAPPED overlapped) {
+BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inSize, LPVOID outBuffer, DWORD outSize,
+                     LPDWORD bytesReturned, LPOVERLAPPED overlapped) {
   if (bytesReturned != nullptr) *bytesReturned = 0;
   const auto file = kvkernel::objectOf<kvboards::DeviceFile>(device, kvkernel::ObjectKind::Device);
   if (file == nullptr) return FALSE;

@@ -27,7 +27,8 @@ void SimulatedDevice::addControl(DWORD code, DWORD minInput, DWORD minOutput, De
   controls[code] = Control{minInput, minOutput, std::move(handler)};
 }
 
-DeviceFile::DeviceFile(std::shared_ptr<SimulatedDevice> d) : KernelObject(kvkernel::ObjectKind::Device), device(std::move(d)) {
+DeviceFile::DeviceFile(std::shared_ptr<SimulatedDevice> d)
+    : KernelObject(kvkernel::ObjectKind::Device), device(std::move(d)) {
   ++device->handles;
 }
 

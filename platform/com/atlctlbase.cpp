@@ -100,7 +100,8 @@ HRESULT CComControlBase::IOleObject_SetClientSite(IOleClientSite* site) {
   if (site == nullptr) return S_OK;
   site->AddRef();
   clientSite = site;
-  if (FAILED(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambientDispatch)))) ambientDispatch = nullptr;
+  if (FAILED(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambientDispatch))))
+    ambientDispatch = nullptr;
   return S_OK;
 }
 
@@ -143,16 +144,13 @@ HRESULT CComControlBase::IOleObject_DoVerb(LONG verb) {
     case OLEIVERB_PRIMARY:
     case OLEIVERB_SHOW:
     case OLEIVERB_UIACTIVATE:
-    case OLEIVERB_INPLACEACTIVATE:
-      return InPlaceActivate(verb);
+    case OLEIVERB_INPLACEACTIVATE: return InPlaceActivate(verb);
     case OLEIVERB_HIDE:
       IOleInPlaceObject_UIDeactivate();
       if (controlWindow != 0) ShowWindow(controlWindow, SW_HIDE);
       return S_OK;
-    case OLEIVERB_OPEN:
-      return S_OK;
-    default:
-      return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
+    case OLEIVERB_OPEN: return S_OK;
+    default: return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
   }
 }
 

@@ -47,8 +47,8 @@ HRESULT CComTypeInfoHolder::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT coun
   return hr;
 }
 
-HRESULT CComTypeInfoHolder::Invoke(void* instance, DISPID member, REFIID iid, LCID lcid, WORD flags,
-                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+HRESULT CComTypeInfoHolder::Invoke(void* instance, DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   ITypeInfo* type = nullptr;
   HRESULT hr = GetTI(lcid, &type);

@@ -31,8 +31,8 @@ class CComTypeInfoHolder {
   HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids);
   // Calls member `member` of `instance` (a pointer to the interface the type describes).
   // DISP_E_UNKNOWNINTERFACE when `iid` is not IID_NULL; else as ITypeInfo::Invoke.
-  HRESULT Invoke(void* instance, DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+  HRESULT Invoke(void* instance, DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr);
 
  private:
   const GUID* const guid;

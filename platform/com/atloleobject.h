@@ -13,8 +13,12 @@
 template <class T>
 class IOleObjectImpl : public IOleObject {
  public:
-  HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override { return self()->IOleObject_SetClientSite(site); }
-  HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override { return self()->IOleObject_GetClientSite(site); }
+  HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
+    return self()->IOleObject_SetClientSite(site);
+  }
+  HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override {
+    return self()->IOleObject_GetClientSite(site);
+  }
   HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Close(DWORD saveOption) override { return self()->IOleObject_Close(saveOption); }
   HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }

@@ -121,8 +121,8 @@ class IPersistStorageImpl : public IPersistStorage {
   HRESULT STDMETHODCALLTYPE Save(IStorage* storage, BOOL) override {
     if (storage == nullptr) return E_POINTER;
     IStream* stream = nullptr;
-    HRESULT hr = storage->CreateStream(kContentsStreamName, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, 0,
-                                       &stream);
+    HRESULT hr =
+        storage->CreateStream(kContentsStreamName, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, 0, &stream);
     if (FAILED(hr)) return hr;
     hr = streamPersistence()->Save(stream, TRUE);
     stream->Release();

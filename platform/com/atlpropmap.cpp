@@ -68,7 +68,8 @@ HRESULT readObject(IStream* stream, VARTYPE vt, VARIANT* value) {
   if (FAILED(hr)) return hr;
   hr = persist->Load(stream);
   if (SUCCEEDED(hr)) {
-    hr = persist->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, reinterpret_cast<void**>(&value->punkVal));
+    hr = persist->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
+                                 reinterpret_cast<void**>(&value->punkVal));
     if (SUCCEEDED(hr)) value->vt = vt;
   }
   persist->Release();
@@ -78,8 +79,7 @@ HRESULT readObject(IStream* stream, VARTYPE vt, VARIANT* value) {
 HRESULT writeValue(IStream* stream, const VARIANT& value) {
   const bool nullObject = (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) && value.punkVal == nullptr;
   const VARTYPE vt = nullObject ? static_cast<VARTYPE>(VT_EMPTY) : value.vt;
-  if (vt != VT_EMPTY && vt != VT_NULL && vt != VT_BSTR && vt != VT_UNKNOWN && vt != VT_DISPATCH &&
-      plainSize(vt) == 0)
+  if (vt != VT_EMPTY && vt != VT_NULL && vt != VT_BSTR && vt != VT_UNKNOWN && vt != VT_DISPATCH && plainSize(vt) == 0)
     return DISP_E_BADVARTYPE;
   HRESULT hr = writeBytes(stream, &vt, sizeof vt);
   if (FAILED(hr)) return hr;
@@ -146,7 +146,8 @@ HRESULT getDispatchProperty(IDispatch* dispatch, DISPID dispid, VARIANT* value) 
 HRESULT putDispatchProperty(IDispatch* dispatch, DISPID dispid, VARIANT* value) {
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params = {value, &named, 1, 1};
-  const WORD flags = value->vt == VT_DISPATCH || value->vt == VT_UNKNOWN ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+  const WORD flags =
+      value->vt == VT_DISPATCH || value->vt == VT_UNKNOWN ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
   return dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, nullptr, nullptr, nullptr);
 }
 
@@ -222,8 +223,7 @@ HRESULT loadPropertiesFromBag(std::span<const PropertyMapEntry> map, void* objec
     value.llVal = 0;
     if (entry.data != nullptr) {
       value.vt = entry.vt;
-      if (SUCCEEDED(bag->Read(entry.name, &value, log)) &&
-          SUCCEEDED(VariantChangeType(&value, &value, 0, entry.vt)))
+      if (SUCCEEDED(bag->Read(entry.name, &value, log)) && SUCCEEDED(VariantChangeType(&value, &value, 0, entry.vt)))
         std::memcpy(entry.data(object), &value.llVal, plainSize(entry.vt));
       VariantClear(&value);
       continue;

@@ -35,9 +35,9 @@ inline constexpr DWORD kPropertyStreamVersion = 0x00010000;
 
 struct PropertyMapEntry {
   const OLECHAR* name;
-  DISPID dispid;          // a dispatch property (data is null)
-  const CLSID* page;      // the property's page, or null
-  VARTYPE vt;             // a data field's type
+  DISPID dispid;                // a dispatch property (data is null)
+  const CLSID* page;            // the property's page, or null
+  VARTYPE vt;                   // a data field's type
   void* (*data)(void* object);  // a data field's storage in the object, or null
 };
 

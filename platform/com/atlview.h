@@ -63,8 +63,7 @@ class IViewObjectExImpl : public IViewObjectEx {
     *status = T::viewStatus;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE QueryHitPoint(DWORD aspect, const RECT* bounds, POINT location, LONG,
-                                          DWORD* hit) override {
+  HRESULT STDMETHODCALLTYPE QueryHitPoint(DWORD aspect, const RECT* bounds, POINT location, LONG, DWORD* hit) override {
     if (bounds == nullptr || hit == nullptr) return E_POINTER;
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
     const bool inside = location.x >= bounds->left && location.x < bounds->right && location.y >= bounds->top &&

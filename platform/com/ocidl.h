@@ -53,7 +53,6 @@ struct IPersistPropertyBag : IPersist {
   virtual HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) = 0;
 };
 
-
 struct CONTROLINFO {
   ULONG cb;
   HACCEL hAccel;
@@ -152,8 +151,8 @@ struct IViewObjectEx : IViewObject2 {
   virtual HRESULT STDMETHODCALLTYPE GetViewStatus(DWORD* status) = 0;
   virtual HRESULT STDMETHODCALLTYPE QueryHitPoint(DWORD aspect, const RECT* bounds, POINT location, LONG closeHint,
                                                   DWORD* hitResult) = 0;
-  virtual HRESULT STDMETHODCALLTYPE QueryHitRect(DWORD aspect, const RECT* bounds, const RECT* location,
-                                                 LONG closeHint, DWORD* hitResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE QueryHitRect(DWORD aspect, const RECT* bounds, const RECT* location, LONG closeHint,
+                                                 DWORD* hitResult) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetNaturalExtent(DWORD aspect, LONG index, DVTARGETDEVICE* device, HDC info,
                                                      DVEXTENTINFO* extentInfo, SIZEL* size) = 0;
 };

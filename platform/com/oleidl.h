@@ -194,8 +194,8 @@ struct IOleObject : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) = 0;
   virtual HRESULT STDMETHODCALLTYPE InitFromData(IDataObject* data, BOOL creation, DWORD reserved) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD reserved, IDataObject** data) = 0;
-  virtual HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, MSG* message, IOleClientSite* activeSite, LONG index,
-                                           HWND parent, const RECT* position) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, MSG* message, IOleClientSite* activeSite, LONG index, HWND parent,
+                                           const RECT* position) = 0;
   virtual HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** verbs) = 0;
   virtual HRESULT STDMETHODCALLTYPE Update() = 0;
   virtual HRESULT STDMETHODCALLTYPE IsUpToDate() = 0;

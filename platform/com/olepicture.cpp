@@ -184,7 +184,8 @@ std::u16string pathOf(const char16_t* url) {
       const char16_t c = path[i] >= u'A' && path[i] <= u'Z' ? static_cast<char16_t>(path[i] + 32) : path[i];
       matches = c == scheme[i];
     }
-    if (matches) path.erase(0, path.size() > scheme.size() && path[scheme.size()] == u'/' ? scheme.size() + 1 : scheme.size());
+    if (matches)
+      path.erase(0, path.size() > scheme.size() && path[scheme.size()] == u'/' ? scheme.size() + 1 : scheme.size());
   }
   return path;
 }

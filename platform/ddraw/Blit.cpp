@@ -11,9 +11,7 @@ namespace kvddraw {
 
 namespace {
 
-RECT wholeOf(const Chain& chain) {
-  return {0, 0, static_cast<LONG>(chain.width), static_cast<LONG>(chain.height)};
-}
+RECT wholeOf(const Chain& chain) { return {0, 0, static_cast<LONG>(chain.width), static_cast<LONG>(chain.height)}; }
 
 bool inside(const RECT& area, const RECT& bounds) {
   return area.left >= bounds.left && area.top >= bounds.top && area.right <= bounds.right &&
@@ -61,8 +59,10 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
   if (isEmpty(dest)) return DDERR_INVALIDRECT;
   RECT drawn = dest;
   RECT window{};
-  if (clipWindowOf(chain, &window)) drawn = intersection(intersection(dest, wholeOf(chain)), window);
-  else if (!inside(dest, wholeOf(chain))) return DDERR_INVALIDRECT;
+  if (clipWindowOf(chain, &window))
+    drawn = intersection(intersection(dest, wholeOf(chain)), window);
+  else if (!inside(dest, wholeOf(chain)))
+    return DDERR_INVALIDRECT;
   if (locked) return DDERR_SURFACEBUSY;
   const DWORD bytes = chain.format.dwRGBBitCount / 8;
   const LONG pitch = chain.pitch;
@@ -77,8 +77,8 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
     const Chain& fromChain = from->chain();
     if (fromChain.generation != state.generation) return DDERR_SURFACELOST;
     const bool same = sameFormat(fromChain.format, chain.format);
-    const bool converted = (fromChain.format.dwFlags & DDPF_FOURCC) && readableFormat(fromChain.format) &&
-                           writableFormat(chain.format);
+    const bool converted =
+        (fromChain.format.dwFlags & DDPF_FOURCC) && readableFormat(fromChain.format) && writableFormat(chain.format);
     if (!same && !converted) return DDERR_INVALIDPIXELFORMAT;
     if (from->locked) return DDERR_SURFACEBUSY;
     RECT src = sourceRect ? *sourceRect : wholeOf(fromChain);
@@ -104,10 +104,14 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
       const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
       const uint8_t* sourceRow = &copied[sy * fromChain.pitch];
       uint8_t* row = &pixels[(dest.top + y) * pitch + drawn.left * bytes];
-      if (sy == previousSy) std::memcpy(row, previousRow, rowBytes);
-      else if (wholeRows) std::memcpy(row, sourceRow + map[0] * bytes, rowBytes);
-      else if (same && bytes == 4) pickColumns<4>(sourceRow, map, count, row);
-      else if (same) pickColumns<2>(sourceRow, map, count, row);
+      if (sy == previousSy)
+        std::memcpy(row, previousRow, rowBytes);
+      else if (wholeRows)
+        std::memcpy(row, sourceRow + map[0] * bytes, rowBytes);
+      else if (same && bytes == 4)
+        pickColumns<4>(sourceRow, map, count, row);
+      else if (same)
+        pickColumns<2>(sourceRow, map, count, row);
       else
         for (size_t j = 0; j < count; ++j)
           writePixel(chain.format, row + j * bytes, readPixel(fromChain.format, sourceRow, map[j]));

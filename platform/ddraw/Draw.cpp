@@ -20,7 +20,8 @@ bool hasFourCC(const kvtest::DDrawDriver& driver, DWORD code) {
 // The bytes a pixel of `format` takes, or 0 for a format surfaces cannot have.
 DWORD bytesOf(const DDPIXELFORMAT& format) {
   if (format.dwFlags & DDPF_FOURCC) return format.dwFourCC == kYUY2 ? 2 : 0;
-  if (format.dwFlags & DDPF_RGB) return format.dwRGBBitCount == 16 || format.dwRGBBitCount == 32 ? format.dwRGBBitCount / 8 : 0;
+  if (format.dwFlags & DDPF_RGB)
+    return format.dwRGBBitCount == 16 || format.dwRGBBitCount == 32 ? format.dwRGBBitCount / 8 : 0;
   return 0;
 }
 
@@ -90,7 +91,8 @@ HRESULT Draw::makeChain(const DDSURFACEDESC& desc, Chain** made) {
     chain->format = rgbFormat(state.mode.bitsPerPixel);
   } else {
     if ((desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
-    if (desc.dwWidth < 1 || desc.dwHeight < 1 || desc.dwWidth > 16384 || desc.dwHeight > 16384) return DDERR_INVALIDPARAMS;
+    if (desc.dwWidth < 1 || desc.dwHeight < 1 || desc.dwWidth > 16384 || desc.dwHeight > 16384)
+      return DDERR_INVALIDPARAMS;
     chain->width = desc.dwWidth;
     chain->height = desc.dwHeight;
     chain->format = desc.dwFlags & DDSD_PIXELFORMAT ? desc.ddpfPixelFormat : rgbFormat(state.mode.bitsPerPixel);
@@ -147,7 +149,8 @@ HRESULT Draw::EnumDisplayModes(DWORD flags, LPDDSURFACEDESC filter, void* contex
       if (filter != nullptr) {
         if ((filter->dwFlags & DDSD_WIDTH) && filter->dwWidth != mode.width) continue;
         if ((filter->dwFlags & DDSD_HEIGHT) && filter->dwHeight != mode.height) continue;
-        if ((filter->dwFlags & DDSD_PIXELFORMAT) && filter->ddpfPixelFormat.dwRGBBitCount != mode.bitsPerPixel) continue;
+        if ((filter->dwFlags & DDSD_PIXELFORMAT) && filter->ddpfPixelFormat.dwRGBBitCount != mode.bitsPerPixel)
+          continue;
       }
       modes.push_back(modeDesc(mode));
     }

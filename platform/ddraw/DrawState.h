@@ -80,8 +80,8 @@ class Surface final : public IDirectDrawSurface2 {
   // REQUIRES: drawState().mutex held.
   void GetSurfaceDescLocked(LPDDSURFACEDESC desc) const;
   std::vector<uint8_t> pixels;  // pitch x height bytes
-  bool locked = false;  // also while a device context is out
-  HDC dc = 0;           // the memory context of GetDC, 0 when none is out
+  bool locked = false;          // also while a device context is out
+  HDC dc = 0;                   // the memory context of GetDC, 0 when none is out
   HBITMAP dcBitmap = 0;
   HGDIOBJ dcFormer = 0;  // the bitmap the context held before
   DWORD caps;
@@ -112,7 +112,7 @@ struct Chain {
   DDCOLORKEY overlayKey{};
   std::vector<std::unique_ptr<Surface>> buffers;
   std::vector<uint32_t> windowPicture;  // a primary's last present, its memory kept for the next
-  std::vector<uint8_t> shownPixels;      // an overlay's front pixels as last composed into a window
+  std::vector<uint8_t> shownPixels;     // an overlay's front pixels as last composed into a window
   ~Chain();
 };
 

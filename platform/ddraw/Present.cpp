@@ -53,9 +53,7 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
 
 }  // namespace
 
-bool frontChanged(const Chain& chain) {
-  return chain.primary || chain.shownPixels != chain.buffers.front()->pixels;
-}
+bool frontChanged(const Chain& chain) { return chain.primary || chain.shownPixels != chain.buffers.front()->pixels; }
 
 void present(Chain& chain) {
   if (!chain.primary) {

@@ -8,9 +8,7 @@ namespace kvddraw {
 
 namespace {
 
-RECT wholeOf(const Chain& chain) {
-  return {0, 0, static_cast<LONG>(chain.width), static_cast<LONG>(chain.height)};
-}
+RECT wholeOf(const Chain& chain) { return {0, 0, static_cast<LONG>(chain.width), static_cast<LONG>(chain.height)}; }
 
 // `*rect`, or the whole surface for null; false when it is empty or leaves the surface.
 bool areaOf(const Chain& chain, const RECT* rect, RECT* area) {
@@ -220,8 +218,7 @@ HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
   return DD_OK;
 }
 
-HRESULT Surface::UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT* destRect, DWORD flags,
-                               DDOVERLAYFX*) {
+HRESULT Surface::UpdateOverlay(RECT* sourceRect, LPDIRECTDRAWSURFACE2 dest, RECT* destRect, DWORD flags, DDOVERLAYFX*) {
   DrawState& state = drawState();
   std::lock_guard hold(state.mutex);
   if (!(caps & DDSCAPS_OVERLAY)) return DDERR_NOOVERLAYHW;

@@ -5,8 +5,8 @@
 #include "platform/ddraw/DrawPixels.h"
 #include "platform/ddraw/DrawState.h"
 #include "platform/ddraw/Pixels.h"
-#include "platform/gdi/dc.h"
 #include "platform/gdi/bits.h"
+#include "platform/gdi/dc.h"
 
 namespace kvddraw {
 

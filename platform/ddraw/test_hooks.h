@@ -19,8 +19,8 @@ struct DDrawMode {
 
 struct DDrawDriver {
   bool present = true;  // false: DirectDrawCreate fails
-  DWORD caps = DDCAPS_BLT | DDCAPS_BLTSTRETCH | DDCAPS_OVERLAY | DDCAPS_OVERLAYFOURCC | DDCAPS_OVERLAYSTRETCH |
-               DDCAPS_COLORKEY;
+  DWORD caps =
+      DDCAPS_BLT | DDCAPS_BLTSTRETCH | DDCAPS_OVERLAY | DDCAPS_OVERLAYFOURCC | DDCAPS_OVERLAYSTRETCH | DDCAPS_COLORKEY;
   std::vector<DWORD> fourCCs{kvMakeFourCC('Y', 'U', 'Y', '2')};
   std::vector<DDrawMode> modes{{640, 480, 16, DDSCAPS_OVERLAY},
                                {800, 600, 16, DDSCAPS_OVERLAY},

@@ -102,8 +102,8 @@ std::u16string computerName() {
   return std::u16string(name, size);
 }
 
-std::vector<uint8_t> buildRecord(const std::u16string& source, WORD type, WORD category, DWORD eventId,
-                                 WORD numStrings, LPCWSTR* strings, DWORD dataSize, const void* data) {
+std::vector<uint8_t> buildRecord(const std::u16string& source, WORD type, WORD category, DWORD eventId, WORD numStrings,
+                                 LPCWSTR* strings, DWORD dataSize, const void* data) {
   std::vector<uint8_t> bytes(sizeof(EVENTLOGRECORD), 0);
   appendText(bytes, source);
   appendText(bytes, computerName());
@@ -119,8 +119,8 @@ std::vector<uint8_t> buildRecord(const std::u16string& source, WORD type, WORD c
   for (WORD i = 0; i < numStrings; ++i) appendText(bytes, textOf(strings ? strings[i] : nullptr));
   head.DataOffset = static_cast<DWORD>(bytes.size());
   head.DataLength = data ? dataSize : 0;
-  if (head.DataLength) bytes.insert(bytes.end(), static_cast<const uint8_t*>(data),
-                                    static_cast<const uint8_t*>(data) + head.DataLength);
+  if (head.DataLength)
+    bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + head.DataLength);
   bytes.resize((bytes.size() + 3) & ~size_t{3}, 0);
   head.Length = static_cast<DWORD>(bytes.size() + sizeof(DWORD));
   bytes.resize(head.Length, 0);
@@ -142,8 +142,8 @@ HANDLE RegisterEventSourceW(LPCWSTR server, LPCWSTR source) {
 
 BOOL DeregisterEventSource(HANDLE eventSource) { return removeHandle(eventSource, true); }
 
-BOOL ReportEventW(HANDLE eventSource, WORD type, WORD category, DWORD eventId, void*, WORD numStrings,
-                  DWORD dataSize, LPCWSTR* strings, void* data) {
+BOOL ReportEventW(HANDLE eventSource, WORD type, WORD category, DWORD eventId, void*, WORD numStrings, DWORD dataSize,
+                  LPCWSTR* strings, void* data) {
   OpenLog entry;
   {
     HandleTable& handles = table();
@@ -155,8 +155,8 @@ BOOL ReportEventW(HANDLE eventSource, WORD type, WORD category, DWORD eventId, v
     }
     entry = found->second;
   }
-  if (!kveventlog::appendRecord(entry.log, buildRecord(entry.name, type, category, eventId, numStrings, strings,
-                                                       dataSize, data))) {
+  if (!kveventlog::appendRecord(
+          entry.log, buildRecord(entry.name, type, category, eventId, numStrings, strings, dataSize, data))) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }

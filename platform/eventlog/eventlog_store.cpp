@@ -58,9 +58,7 @@ std::vector<std::vector<uint8_t>> readLocked(const std::u16string& logName) {
 
 }  // namespace
 
-std::string storeDirectory() {
-  return chosenDirectory().empty() ? environmentDirectory() : chosenDirectory();
-}
+std::string storeDirectory() { return chosenDirectory().empty() ? environmentDirectory() : chosenDirectory(); }
 
 void setStoreDirectory(const std::string& directory) {
   std::lock_guard hold(storeLock());

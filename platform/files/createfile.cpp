@@ -40,8 +40,8 @@ int openAs(const std::string& path, native::OpenFlags flags, DWORD disposition, 
 
 // The open file of the descriptor `fd` of `path`, or null with the last error set (`fd` is then
 // closed).
-std::shared_ptr<OpenFile> completeOpen(int fd, const std::string& path, DWORD access, DWORD shareMode,
-                                       bool truncate, DWORD flags) {
+std::shared_ptr<OpenFile> completeOpen(int fd, const std::string& path, DWORD access, DWORD shareMode, bool truncate,
+                                       DWORD flags) {
   native::NodeInfo info{};
   int rc = native::infoOf(fd, &info);
   if (rc == 0 && info.type == native::NodeType::Directory && (flags & FILE_FLAG_BACKUP_SEMANTICS) == 0) rc = -EACCES;
@@ -105,8 +105,8 @@ HANDLE createFile(const std::string& path, DWORD access, DWORD shareMode, DWORD 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE) {
   kvfiles::MappedPath mapped;
-  const DWORD error = fileName != nullptr ? kvfiles::mapPath(fileName, kvfiles::Wildcards::Refused, &mapped)
-                                          : ERROR_INVALID_PARAMETER;
+  const DWORD error =
+      fileName != nullptr ? kvfiles::mapPath(fileName, kvfiles::Wildcards::Refused, &mapped) : ERROR_INVALID_PARAMETER;
   if (error != ERROR_SUCCESS) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
@@ -115,8 +115,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_A
   return kvfiles::createFile(mapped.linuxPath, access, shareMode, disposition, flagsAndAttributes);
 }
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                   DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile) {
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile) {
   if (fileName == nullptr)
     return CreateFileW(nullptr, access, shareMode, security, disposition, flagsAndAttributes, templateFile);
   const std::u16string wide = kvkernel::utf16FromAnsi(fileName);

@@ -19,8 +19,8 @@ namespace kvfiles {
 
 // Given the device name and CreateFileW's access, share mode, disposition and flags; returns a
 // handle, or INVALID_HANDLE_VALUE with the last error set.
-using DeviceOpener = std::function<HANDLE(std::u16string_view name, DWORD access, DWORD shareMode,
-                                          DWORD disposition, DWORD flagsAndAttributes)>;
+using DeviceOpener = std::function<HANDLE(std::u16string_view name, DWORD access, DWORD shareMode, DWORD disposition,
+                                          DWORD flagsAndAttributes)>;
 
 // Makes `opener` open "\\.\`name`", in place of any opener registered for that name before.
 void registerDevice(std::u16string_view name, DeviceOpener opener);
@@ -28,7 +28,6 @@ void registerDevice(std::u16string_view name, DeviceOpener opener);
 void unregisterDevice(std::u16string_view name);
 
 // CreateFileW's way to a device.
-HANDLE openDevice(std::u16string_view name, DWORD access, DWORD shareMode, DWORD disposition,
-                  DWORD flagsAndAttributes);
+HANDLE openDevice(std::u16string_view name, DWORD access, DWORD shareMode, DWORD disposition, DWORD flagsAndAttributes);
 
 }  // namespace kvfiles

@@ -100,11 +100,11 @@ static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == 52);
 // without write access; ERROR_NOT_SUPPORTED for FILE_FLAG_OVERLAPPED. A device path goes to the
 // device's opener with every argument, and fails with ERROR_FILE_NOT_FOUND when no device of that
 // name is registered.
-HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                   DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
+HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
 // The same with an ANSI (Windows-1252) path.
-HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                   DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Reads up to `size` bytes at the file pointer; *bytesRead (may be null) gets the count, 0 at end
 // of file. Writes all `size` bytes; *bytesWritten (may be null) gets the count. A write to a file

@@ -177,15 +177,9 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
   kvfiles::native::NodeInfo node{};
   if (!kvfiles::describe(file, &node)) return FALSE;
   if (info == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  *info = {kvfiles::attributesOf(node),
-           kvfiles::fileTimeOf(node.created),
-           kvfiles::fileTimeOf(node.accessed),
-           kvfiles::fileTimeOf(node.written),
-           kvfiles::lowPart(node.device),
-           kvfiles::highPart(node.size),
-           kvfiles::lowPart(node.size),
-           static_cast<DWORD>(node.links),
-           kvfiles::highPart(node.inode),
+  *info = {kvfiles::attributesOf(node),       kvfiles::fileTimeOf(node.created), kvfiles::fileTimeOf(node.accessed),
+           kvfiles::fileTimeOf(node.written), kvfiles::lowPart(node.device),     kvfiles::highPart(node.size),
+           kvfiles::lowPart(node.size),       static_cast<DWORD>(node.links),    kvfiles::highPart(node.inode),
            kvfiles::lowPart(node.inode)};
   return TRUE;
 }

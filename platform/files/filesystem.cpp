@@ -40,8 +40,8 @@ bool mayRemove(const std::string& path) {
 BOOL copyAcross(const std::string& from, const std::string& to, DWORD flags) {
   native::NodeInfo info{};
   if (native::infoAt(from, &info) == 0 && info.type == native::NodeType::Directory) return fail(ERROR_NOT_SAME_DEVICE);
-  const int rc = native::copyFile(from, to, (flags & MOVEFILE_REPLACE_EXISTING) != 0,
-                                  (flags & MOVEFILE_WRITE_THROUGH) != 0);
+  const int rc =
+      native::copyFile(from, to, (flags & MOVEFILE_REPLACE_EXISTING) != 0, (flags & MOVEFILE_WRITE_THROUGH) != 0);
   if (rc < 0) return finish(rc, to);
   return finish(native::removeFile(from), from);
 }

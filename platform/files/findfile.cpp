@@ -46,8 +46,10 @@ bool advance(FindObject& find, WIN32_FIND_DATAW* data, DWORD endError) {
     std::u16string name;
     const int rc = find.scan.next(&name);
     if (rc <= 0) {
-      if (rc == 0) SetLastError(endError);
-      else SetLastErrorFromErrno(-rc);
+      if (rc == 0)
+        SetLastError(endError);
+      else
+        SetLastErrorFromErrno(-rc);
       return false;
     }
     std::string bytes;
@@ -74,8 +76,10 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* data) {
   const std::string directory = kvfiles::parentDirectory(path);
   kvfiles::native::DirectoryStreamPtr stream;
   if (const int rc = kvfiles::native::openDirectoryStream(directory, &stream); rc < 0) {
-    if (rc == -ENOENT) SetLastError(ERROR_PATH_NOT_FOUND);
-    else SetLastErrorFromErrno(-rc);
+    if (rc == -ENOENT)
+      SetLastError(ERROR_PATH_NOT_FOUND);
+    else
+      SetLastErrorFromErrno(-rc);
     return INVALID_HANDLE_VALUE;
   }
   auto find = std::make_shared<kvfiles::FindObject>(directory, kvfiles::DirectoryScan(std::move(stream), pattern));

@@ -57,8 +57,8 @@ int describe(int dirfd, const char* path, int flags, NodeInfo* info) {
 
 int openFile(const std::string& path, const OpenFlags& flags) {
   int mode = flags.write ? (flags.read ? O_RDWR : O_WRONLY) : O_RDONLY;
-  mode |= O_CLOEXEC | (flags.create ? O_CREAT : 0) | (flags.exclusive ? O_EXCL : 0) |
-          (flags.writeThrough ? O_DSYNC : 0);
+  mode |=
+      O_CLOEXEC | (flags.create ? O_CREAT : 0) | (flags.exclusive ? O_EXCL : 0) | (flags.writeThrough ? O_DSYNC : 0);
   return retried([&] { return ::open(path.c_str(), mode, 0666); });
 }
 

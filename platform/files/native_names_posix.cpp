@@ -49,8 +49,7 @@ int copyOpenFile(int from, const std::string& to, bool replace, bool sync) {
   struct stat st {};
   if (::fstat(from, &st) < 0) return -errno;
   if (!S_ISREG(st.st_mode)) return -EISDIR;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL),
-                         st.st_mode & 07777);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), st.st_mode & 07777);
   if (out < 0) return -errno;
   const timespec times[2] = {st.st_atim, st.st_mtim};
   int rc = copyContents(from, out);

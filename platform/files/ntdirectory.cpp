@@ -19,9 +19,9 @@ NTSTATUS nextName(OpenFile& file, const UNICODE_STRING* pattern, bool restart, s
   if (file.scan == nullptr) {
     native::DirectoryStreamPtr stream;
     if (const int rc = native::openDirectoryStream(file.fd, &stream); rc < 0) return statusOf(-rc);
-    const std::u16string_view text =
-        pattern != nullptr && pattern->Buffer != nullptr ? std::u16string_view(pattern->Buffer, pattern->Length / 2)
-                                                         : u"*";
+    const std::u16string_view text = pattern != nullptr && pattern->Buffer != nullptr
+                                         ? std::u16string_view(pattern->Buffer, pattern->Length / 2)
+                                         : u"*";
     file.scan = std::make_unique<DirectoryScan>(std::move(stream), text);
   } else if (restart) {
     file.scan->restart();

@@ -18,8 +18,7 @@ namespace {
 
 // Whether `access` asks for something that `shareMode` does not grant.
 bool denied(const ShareRequest& access, DWORD shareMode) {
-  return (access.read && (shareMode & FILE_SHARE_READ) == 0) ||
-         (access.write && (shareMode & FILE_SHARE_WRITE) == 0) ||
+  return (access.read && (shareMode & FILE_SHARE_READ) == 0) || (access.write && (shareMode & FILE_SHARE_WRITE) == 0) ||
          (access.remove && (shareMode & FILE_SHARE_DELETE) == 0);
 }
 
@@ -87,8 +86,7 @@ void unlinkIfSame(const std::string& path, const FileId& id) {
 
 }  // namespace
 
-ShareLease::ShareLease(ShareLease&& other) noexcept
-    : id(other.id), ticket(std::exchange(other.ticket, 0)) {}
+ShareLease::ShareLease(ShareLease&& other) noexcept : id(other.id), ticket(std::exchange(other.ticket, 0)) {}
 
 ShareLease& ShareLease::operator=(ShareLease&& other) noexcept {
   if (this != &other) {
@@ -107,8 +105,7 @@ void ShareLease::release() {
   if (path) unlinkIfSame(*path, id);
 }
 
-bool acquireShare(const FileId& id, const ShareRequest& request, const std::string* deletePath,
-                  ShareLease* lease) {
+bool acquireShare(const FileId& id, const ShareRequest& request, const std::string* deletePath, ShareLease* lease) {
   const uint64_t ticket = ShareTable::instance().acquire(id, request, deletePath);
   if (ticket == 0) {
     SetLastError(ERROR_SHARING_VIOLATION);

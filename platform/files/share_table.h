@@ -52,8 +52,7 @@ class ShareLease {
 
 // Registers an open of the file `id`; with `deletePath` the file is unlinked at `*deletePath`
 // when its last open is released. Returns false, with ERROR_SHARING_VIOLATION, on a conflict.
-bool acquireShare(const FileId& id, const ShareRequest& request, const std::string* deletePath,
-                  ShareLease* lease);
+bool acquireShare(const FileId& id, const ShareRequest& request, const std::string* deletePath, ShareLease* lease);
 
 // Whether every open of the file `id` shares delete, so that it may be deleted or renamed.
 bool deleteShared(const FileId& id);

@@ -134,8 +134,8 @@ bool supportedRop(DWORD rop) {
 
 }  // namespace
 
-BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSrc,
-                int ySrc, int widthSrc, int heightSrc, DWORD rop) {
+BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSrc, int ySrc,
+                int widthSrc, int heightSrc, DWORD rop) {
   kvgdi::GdiState& state = kvgdi::gdiState();
   std::lock_guard hold(state.mutex);
   kvgdi::Surface* target = kvgdi::targetOf(state, destination);
@@ -156,8 +156,7 @@ BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int height
 }
 
 int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heightDest, int xSrc, int ySrc,
-                  int widthSrc, int heightSrc, const void* bits, const BITMAPINFO* info, UINT /*usage*/,
-                  DWORD rop) {
+                  int widthSrc, int heightSrc, const void* bits, const BITMAPINFO* info, UINT /*usage*/, DWORD rop) {
   kvgdi::GdiState& state = kvgdi::gdiState();
   std::lock_guard hold(state.mutex);
   ++state.stretchDIBitsCalls;
@@ -181,8 +180,7 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
   const auto* rows = static_cast<const uint32_t*>(bits);
   const bool bottomUp = header.biHeight > 0;
   const PixelSource pixels{bottomUp ? rows + static_cast<ptrdiff_t>(height - 1) * header.biWidth : rows,
-                           bottomUp ? -ptrdiff_t{header.biWidth} : ptrdiff_t{header.biWidth}, header.biWidth,
-                           height};
+                           bottomUp ? -ptrdiff_t{header.biWidth} : ptrdiff_t{header.biWidth}, header.biWidth, height};
   Span sy = spanOf(ySrc, heightSrc);
   if (bottomUp) sy.start = height - (sy.start + sy.length);  // measured from the bottom row
   stretch(pixels, spanOf(xSrc, widthSrc), sy, *target, spanOf(xDest, widthDest), spanOf(yDest, heightDest));

@@ -16,8 +16,8 @@
 // Copies the source rectangle of `source` onto the destination rectangle of `destination` (the
 // two may be one context). FALSE with ERROR_INVALID_HANDLE for an unknown context and
 // ERROR_NOT_SUPPORTED for a raster operation other than SRCCOPY.
-BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSrc,
-                int ySrc, int widthSrc, int heightSrc, DWORD rop);
+BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSrc, int ySrc,
+                int widthSrc, int heightSrc, DWORD rop);
 
 // Copies the source rectangle of the DIB `bits` described by `info` onto the destination
 // rectangle of `destination`. The DIB is 32 bits per pixel, BI_RGB, rows of 4 x biWidth bytes;

@@ -60,9 +60,7 @@ Rects intersectionOf(const Rects& a, const Rects& b) {
   return common;
 }
 
-int kindOf(const Rects& rects) {
-  return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
+int kindOf(const Rects& rects) { return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
 
 RECT boxOf(const Rects& rects) {
   if (rects.empty()) return RECT{0, 0, 0, 0};

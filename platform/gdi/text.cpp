@@ -42,9 +42,7 @@ Cell contextCell(GdiState& state, const kvgdi::DeviceContext& context) {
   return cellOf(font->logfont);
 }
 
-uint32_t pixelOf(DWORD colorref) {
-  return (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
-}
+uint32_t pixelOf(DWORD colorref) { return (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF); }
 
 void plot(kvgdi::Surface& surface, int x, int y, uint32_t pixel) {
   if (x < 0 || y < 0 || x >= surface.width || y >= surface.height) return;
@@ -190,15 +188,11 @@ int GetDeviceCaps(HDC hdc, int index) {
   if (context == nullptr) return 0;
   const kvgdi::Surface* surface = kvgdi::targetOf(state, hdc);
   switch (index) {
-    case HORZRES:
-      return surface ? surface->width : 0;
-    case VERTRES:
-      return surface ? surface->height : 0;
+    case HORZRES: return surface ? surface->width : 0;
+    case VERTRES: return surface ? surface->height : 0;
     case LOGPIXELSX:
-    case LOGPIXELSY:
-      return context->printerDpi != 0 ? context->printerDpi : kScreenDpi;
-    default:
-      return 0;
+    case LOGPIXELSY: return context->printerDpi != 0 ? context->printerDpi : kScreenDpi;
+    default: return 0;
   }
 }
 

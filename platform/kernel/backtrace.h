@@ -17,8 +17,7 @@
 // address into the caller of RtlCaptureStackBackTrace. At most 256 frames are walked, skipped ones
 // included. No hash of the trace is made: `backTraceHash`, when not null, receives 0. Returns the
 // number of addresses stored (0 when the stack has no more frames).
-USHORT RtlCaptureStackBackTrace(ULONG framesToSkip, ULONG framesToCapture, LPVOID* backTrace,
-                                ULONG* backTraceHash);
+USHORT RtlCaptureStackBackTrace(ULONG framesToSkip, ULONG framesToCapture, LPVOID* backTrace, ULONG* backTraceHash);
 
 // Finds the loaded module, the host executable or a shared library, whose mapping holds
 // `address`. Returns FALSE when none does. Otherwise stores the lowest address the module maps

@@ -27,8 +27,8 @@ void copyCut(const char* text, LPSTR path, DWORD size) {
 }  // namespace
 
 // Not inlined, so that it has a frame and a return address of its own.
-[[gnu::noinline]] USHORT RtlCaptureStackBackTrace(ULONG framesToSkip, ULONG framesToCapture,
-                                                  LPVOID* backTrace, ULONG* backTraceHash) {
+[[gnu::noinline]] USHORT RtlCaptureStackBackTrace(ULONG framesToSkip, ULONG framesToCapture, LPVOID* backTrace,
+                                                  ULONG* backTraceHash) {
   void* frames[kMaxFrames];
   const uint64_t asked = uint64_t{framesToSkip} + framesToCapture + kWalkFrames;
   const int walked = backtrace(frames, static_cast<int>(std::min<uint64_t>(asked, kMaxFrames)));

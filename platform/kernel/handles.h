@@ -24,8 +24,8 @@ HANDLE GetCurrentThread();
 // handle gives a real handle to the calling thread. DUPLICATE_CLOSE_SOURCE closes `source`;
 // `target` may then be null. Access and inheritance are ignored.
 // Returns FALSE with ERROR_INVALID_HANDLE for an unknown source or a foreign process handle.
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
-                     DWORD desiredAccess, BOOL inheritHandle, DWORD options);
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD desiredAccess,
+                     BOOL inheritHandle, DWORD options);
 
 // Succeeds for any open kernel handle, with *flags (may be null) 0: the layer keeps neither the
 // inherit nor the protect-from-close flag. ERROR_INVALID_HANDLE otherwise.

@@ -28,8 +28,7 @@ constexpr Message kSystemMessages[] = {
     {ERROR_INVALID_DRIVE, "The system cannot find the drive specified.\r\n"},
     {ERROR_NOT_SAME_DEVICE, "The system cannot move the file to a different disk drive.\r\n"},
     {ERROR_NO_MORE_FILES, "There are no more files.\r\n"},
-    {ERROR_SHARING_VIOLATION,
-     "The process cannot access the file because it is being used by another process.\r\n"},
+    {ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process.\r\n"},
     {ERROR_LOCK_VIOLATION,
      "The process cannot access the file because another process has locked a portion of the file.\r\n"},
     {ERROR_HANDLE_EOF, "Reached the end of the file.\r\n"},
@@ -74,8 +73,7 @@ constexpr Message kNtStatusMessages[] = {
     {0xC0000004,
      "The specified information record length does not match the length required for the specified "
      "information class.\r\n"},
-    {0xC0000005,
-     "The instruction at 0x%08lx referenced memory at 0x%08lx. The memory could not be %s.\r\n"},
+    {0xC0000005, "The instruction at 0x%08lx referenced memory at 0x%08lx. The memory could not be %s.\r\n"},
     {0xC0000008, "An invalid HANDLE was specified.\r\n"},
     {0xC000000D, "An invalid parameter was passed to a service or function.\r\n"},
     {0xC0000022,
@@ -95,8 +93,7 @@ constexpr DWORD kSourceFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_
 
 }  // namespace
 
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD, LPSTR buffer, DWORD size,
-                     va_list*) {
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD, LPSTR buffer, DWORD size, va_list*) {
   const DWORD from = flags & kSourceFlags;
   if ((flags & ~(kSourceFlags | FORMAT_MESSAGE_IGNORE_INSERTS)) != 0 || from == 0 || from == kSourceFlags) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -19,5 +19,5 @@ inline constexpr DWORD LANG_ENGLISH_US = 0x409;
 // in the system table. Returns the characters written without the NUL, or 0 with
 // ERROR_MR_MID_NOT_FOUND (no text), ERROR_INSUFFICIENT_BUFFER or ERROR_INVALID_PARAMETER
 // (other flags).
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
-                     DWORD size, va_list* args);
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+                     va_list* args);

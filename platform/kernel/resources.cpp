@@ -31,9 +31,7 @@ ResourceId idOf(LPCSTR id) {
   return {0, text};
 }
 
-ResourceId idOf(const KvResourceName& id) {
-  return id.text == nullptr ? ResourceId{id.number, {}} : idOf(id.text);
-}
+ResourceId idOf(const KvResourceName& id) { return id.text == nullptr ? ResourceId{id.number, {}} : idOf(id.text); }
 
 ResourceId idOf(LPCWSTR id) {
   if (IS_INTRESOURCE(id)) return {static_cast<WORD>(reinterpret_cast<uintptr_t>(id)), {}};

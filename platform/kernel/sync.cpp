@@ -217,8 +217,8 @@ HANDLE CreateWaitableTimerA(LPSECURITY_ATTRIBUTES, BOOL manualReset, LPCSTR name
 }
 
 // Arming clears a pending signal, as on the platform; a due time already passed signals at once.
-BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG periodMs, PTIMERAPCROUTINE completion,
-                      LPVOID, BOOL) {
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG periodMs, PTIMERAPCROUTINE completion, LPVOID,
+                      BOOL) {
   const auto object = objectOf<TimerObject>(timer, ObjectKind::WaitableTimer);
   if (object == nullptr) return FALSE;
   if (completion != nullptr) return failWith(ERROR_NOT_SUPPORTED);

@@ -46,8 +46,8 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
 // with ERROR_NOT_SUPPORTED. A negative period gives ERROR_INVALID_PARAMETER. `resume` is ignored.
 using PTIMERAPCROUTINE = void (*)(LPVOID arg, DWORD low, DWORD high);
 HANDLE CreateWaitableTimerA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, LPCSTR name);
-BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG periodMs,
-                      PTIMERAPCROUTINE completion, LPVOID completionArg, BOOL resume);
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG periodMs, PTIMERAPCROUTINE completion,
+                      LPVOID completionArg, BOOL resume);
 BOOL CancelWaitableTimer(HANDLE timer);
 
 // Waits until `h` is signalled or `timeoutMs` passes (INFINITE = no limit, 0 = poll).

@@ -39,9 +39,7 @@ class WaitClock {
   }
 
  private:
-  int64_t at(int64_t real) const {
-    return base + static_cast<int64_t>(static_cast<double>(real - realBase) * scale);
-  }
+  int64_t at(int64_t real) const { return base + static_cast<int64_t>(static_cast<double>(real - realBase) * scale); }
 
   std::mutex mutex;
   int64_t base = 0;
@@ -63,9 +61,7 @@ int64_t waitDeadlineAfterMs(uint32_t ms) {
   return waitClockNs() + static_cast<int64_t>(ms) * kNsPerMs;
 }
 
-int64_t realNsUntil(int64_t deadline) {
-  return deadline == kNever ? kNever : waitClock().realNsUntil(deadline);
-}
+int64_t realNsUntil(int64_t deadline) { return deadline == kNever ? kNever : waitClock().realNsUntil(deadline); }
 
 }  // namespace kvkernel
 

@@ -30,8 +30,8 @@ using ThreadStartRoutine = unsigned (*)(void* arg);
 // error set: ERROR_INVALID_PARAMETER for a null `start`) and stores the thread id in `*threadId`
 // when given. `security` and `stackSize` are accepted and ignored; `flags` may hold
 // CREATE_SUSPENDED (the thread starts once ResumeThread brings its count to 0).
-uintptr_t _beginthreadex(void* security, unsigned stackSize, ThreadStartRoutine start, void* arg,
-                         unsigned flags, unsigned* threadId);
+uintptr_t _beginthreadex(void* security, unsigned stackSize, ThreadStartRoutine start, void* arg, unsigned flags,
+                         unsigned* threadId);
 // Ends the calling thread with `exitCode` (C++ unwinding runs); the handle becomes signalled.
 [[noreturn]] void _endthreadex(unsigned exitCode);
 [[noreturn]] void ExitThread(DWORD exitCode);

@@ -18,20 +18,13 @@ void* nativeEntry(void* start) {
 // and the thread keeps its weight.
 int niceOf(int priority) {
   switch (priority) {
-    case THREAD_PRIORITY_IDLE:
-      return 19;
-    case THREAD_PRIORITY_LOWEST:
-      return 10;
-    case THREAD_PRIORITY_BELOW_NORMAL:
-      return 5;
-    case THREAD_PRIORITY_ABOVE_NORMAL:
-      return -5;
-    case THREAD_PRIORITY_HIGHEST:
-      return -10;
-    case THREAD_PRIORITY_TIME_CRITICAL:
-      return -20;
-    default:
-      return 0;
+    case THREAD_PRIORITY_IDLE: return 19;
+    case THREAD_PRIORITY_LOWEST: return 10;
+    case THREAD_PRIORITY_BELOW_NORMAL: return 5;
+    case THREAD_PRIORITY_ABOVE_NORMAL: return -5;
+    case THREAD_PRIORITY_HIGHEST: return -10;
+    case THREAD_PRIORITY_TIME_CRITICAL: return -20;
+    default: return 0;
   }
 }
 

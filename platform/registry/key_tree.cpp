@@ -71,8 +71,7 @@ RegKey& RegKey::obtainSubKey(std::u16string_view name) {
 }
 
 RegValue* RegKey::findValue(std::u16string_view name) {
-  const auto it = std::find_if(values.begin(), values.end(),
-                               [&](const RegValue& v) { return sameName(v.name, name); });
+  const auto it = std::find_if(values.begin(), values.end(), [&](const RegValue& v) { return sameName(v.name, name); });
   return it == values.end() ? nullptr : &*it;
 }
 

@@ -23,8 +23,7 @@ FILETIME now() {
   return time;
 }
 
-LONG openKey(HKEY key, std::u16string_view subKey, REGSAM access, PHKEY result, LPDWORD disposition,
-             bool create) {
+LONG openKey(HKEY key, std::u16string_view subKey, REGSAM access, PHKEY result, LPDWORD disposition, bool create) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
   const KeyPath names = splitKeyPath(subKey);
@@ -81,8 +80,8 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result)
   return openKey(key, textOf(subKey), access, result, nullptr, false);
 }
 
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access,
-                     const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, const SECURITY_ATTRIBUTES*,
+                     PHKEY result, LPDWORD disposition) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
   return openKey(key, subKey, access, result, disposition, true);
 }
@@ -126,8 +125,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   });
 }
 
-LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, BYTE* data,
-                      LPDWORD size) {
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size) {
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   return RegistryState::current().read(key, [&](KeyAccess& access) -> LONG {
     const RegValue* value = access.key.findValue(textOf(valueName));
@@ -146,10 +144,9 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
   });
 }
 
-LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved,
-                      LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
-                      LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
-                      LPDWORD securityDescriptorSize, FILETIME* lastWriteTime) {
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
+                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
+                      LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime) {
   if (reserved) return ERROR_INVALID_PARAMETER;
   return RegistryState::current().read(key, [&](KeyAccess& access) -> LONG {
     const RegKey& k = access.key;
@@ -175,8 +172,8 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD re
   });
 }
 
-LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
-                   LPWSTR keyClass, LPDWORD classLength, FILETIME* lastWriteTime) {
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classLength, FILETIME* lastWriteTime) {
   if (!name || !nameLength || reserved) return ERROR_INVALID_PARAMETER;
   return RegistryState::current().read(key, [&](KeyAccess& access) -> LONG {
     if (index >= access.key.subKeys.size()) return ERROR_NO_MORE_ITEMS;
@@ -188,8 +185,8 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWO
   });
 }
 
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength,
-                   LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size) {
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                   BYTE* data, LPDWORD size) {
   if (!valueName || !valueNameLength || reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   return RegistryState::current().read(key, [&](KeyAccess& access) -> LONG {
     if (index >= access.key.values.size()) return ERROR_NO_MORE_ITEMS;

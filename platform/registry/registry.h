@@ -70,9 +70,8 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY
 // `options` and `security` are accepted and ignored. *disposition (may be null) becomes
 // REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. Errors as RegOpenKeyExW; a null `subKey` gives
 // ERROR_INVALID_PARAMETER.
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                     REGSAM access, const SECURITY_ATTRIBUTES* security, PHKEY result,
-                     LPDWORD disposition);
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM access,
+                     const SECURITY_ATTRIBUTES* security, PHKEY result, LPDWORD disposition);
 
 // Closes an open key; closing a root does nothing and succeeds.
 LONG RegCloseKey(HKEY key);
@@ -94,34 +93,31 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // least the value's size receives its bytes and *size becomes their count; a smaller buffer gives
 // ERROR_MORE_DATA with *size set and the buffer unspecified. ERROR_FILE_NOT_FOUND when absent;
 // ERROR_INVALID_PARAMETER for a non-null `reserved`, or `data` without `size`.
-LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, BYTE* data,
-                      LPDWORD size);
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size);
 
 // Creates or replaces a value with exactly `type` and the `size` bytes at `data`.
 // ERROR_INVALID_PARAMETER when `data` is null and `size` is not 0.
-LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
-                    DWORD size);
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 
 // Reports on a key; every output may be null. Keys have no class: the class is empty and its
 // lengths 0. Name lengths are in UTF-16 units without the terminator, data lengths in bytes; the
 // security descriptor size is 0.
-LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved,
-                      LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
-                      LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
-                      LPDWORD securityDescriptorSize, FILETIME* lastWriteTime);
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
+                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
+                      LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime);
 
 // The `index`th sub-key: its name, terminated, into the `*nameLength`-unit buffer `name`, with
 // *nameLength set to the name's length; the class is empty; *lastWriteTime (may be null) is the
 // key's last change. ERROR_NO_MORE_ITEMS past the last key; ERROR_MORE_DATA when the name and its
 // terminator do not fit (nothing written).
-LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
-                   LPWSTR keyClass, LPDWORD classLength, FILETIME* lastWriteTime);
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classLength, FILETIME* lastWriteTime);
 
 // The `index`th value: name as RegEnumKeyExW, then type and data with the conventions of
 // RegQueryValueExW. ERROR_NO_MORE_ITEMS past the last value; ERROR_MORE_DATA when the name or
 // the data does not fit.
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength,
-                   LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size);
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                   BYTE* data, LPDWORD size);
 
 // Succeeds for a key that exists: every change is already in its hive file on disk.
 LONG RegFlushKey(HKEY key);

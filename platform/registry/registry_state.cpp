@@ -60,13 +60,9 @@ RegistryState::RegistryState()
              {HKEY_USERS, "HKEY_USERS"},
              {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"}}} {}
 
-LONG RegistryState::read(HKEY handle, const KeyOperation& operation) {
-  return run(handle, operation, false);
-}
+LONG RegistryState::read(HKEY handle, const KeyOperation& operation) { return run(handle, operation, false); }
 
-LONG RegistryState::change(HKEY handle, const KeyOperation& operation) {
-  return run(handle, operation, true);
-}
+LONG RegistryState::change(HKEY handle, const KeyOperation& operation) { return run(handle, operation, true); }
 
 LONG RegistryState::run(HKEY handle, const KeyOperation& operation, bool changes) {
   std::lock_guard<std::mutex> guard(mutex);
@@ -120,9 +116,7 @@ RegistryState::Hive* RegistryState::hiveOf(HKEY root) {
   return it == hives.end() ? nullptr : &*it;
 }
 
-std::string RegistryState::pathOf(const Hive& hive) const {
-  return storeDirectory + "/" + hive.name + ".reg";
-}
+std::string RegistryState::pathOf(const Hive& hive) const { return storeDirectory + "/" + hive.name + ".reg"; }
 
 HKEY RegistryState::openHandle(HKEY root, KeyPath path) {
   return kvkernel::openHandle(std::make_shared<KeyObject>(root, std::move(path)));

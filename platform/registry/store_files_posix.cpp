@@ -44,8 +44,7 @@ DWORD readAll(int fd, std::string* text) {
 // Puts the written scratch file in place of `path`.
 DWORD publish(const std::string& scratch, const std::string& path, bool exclusive) {
   if (!exclusive) return ::rename(scratch.c_str(), path.c_str()) == 0 ? ERROR_SUCCESS : lastErrno();
-  if (::link(scratch.c_str(), path.c_str()) != 0)
-    return errno == EEXIST ? ERROR_ALREADY_EXISTS : lastErrno();
+  if (::link(scratch.c_str(), path.c_str()) != 0) return errno == EEXIST ? ERROR_ALREADY_EXISTS : lastErrno();
   ::unlink(scratch.c_str());
   return ERROR_SUCCESS;
 }

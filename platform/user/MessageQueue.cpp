@@ -83,8 +83,9 @@ bool MessageQueue::takePosted(MSG* msg, const MessageFilter& filter, bool remove
   std::lock_guard hold(mutex);
   if (sent.empty()) ResetEvent(event);
   lastLookNs = nowNs;
-  const auto found = std::find_if(posted.begin(), posted.end(),
-                                  [&](const MSG& candidate) { return filter.passes(candidate.hwnd, candidate.message); });
+  const auto found = std::find_if(posted.begin(), posted.end(), [&](const MSG& candidate) {
+    return filter.passes(candidate.hwnd, candidate.message);
+  });
   if (found != posted.end()) {
     *msg = *found;
     if (remove) posted.erase(found);

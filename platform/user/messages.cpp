@@ -109,8 +109,7 @@ BOOL peekMessage(LPMSG msg, HWND hwnd, UINT low, UINT high, UINT removeFlags) {
     return FALSE;
   }
   if (!validFilterWindow(hwnd)) return FALSE;
-  return retrieve(*currentQueue(), msg, MessageFilter{hwnd, low, high}, (removeFlags & PM_REMOVE) != 0) ? TRUE
-                                                                                                        : FALSE;
+  return retrieve(*currentQueue(), msg, MessageFilter{hwnd, low, high}, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 LRESULT dispatch(const MSG* msg) {

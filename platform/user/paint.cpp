@@ -10,10 +10,11 @@
 using kvuser::Window;
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
-  return kvuser::withWindow(hwnd, [&](Window& w) {
-           w.invalid = true;
-           w.erasePending = w.erasePending || erase != FALSE;
-         })
+  return kvuser::withWindow(hwnd,
+                            [&](Window& w) {
+                              w.invalid = true;
+                              w.erasePending = w.erasePending || erase != FALSE;
+                            })
              ? TRUE
              : FALSE;
 }

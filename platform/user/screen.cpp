@@ -145,9 +145,8 @@ std::vector<FamilyMember> visibleFamily(HWND top) {
   std::vector<FamilyMember> family{{top, whole, whole}};
   for (size_t i = 0; i < family.size(); ++i) {
     const FamilyMember parent = family[i];
-    for (const HWND child : windowsWhere(state, [&](const Window& w) {
-           return w.parent == parent.hwnd && (w.style & WS_VISIBLE) != 0;
-         })) {
+    for (const HWND child :
+         windowsWhere(state, [&](const Window& w) { return w.parent == parent.hwnd && (w.style & WS_VISIBLE) != 0; })) {
       const RECT& r = state.windows.find(child)->rect;
       const RECT rect{parent.rect.left + r.left, parent.rect.top + r.top, parent.rect.left + r.right,
                       parent.rect.top + r.bottom};
@@ -167,8 +166,7 @@ TopLevel describeTopLevel(HWND hwnd, SIZE screen) {
   });
   if (!found) return TopLevel{};
   const RECT& r = described.rect;
-  described.fullScreen = described.popup && r.left <= 0 && r.top <= 0 && r.right >= screen.cx &&
-                         r.bottom >= screen.cy;
+  described.fullScreen = described.popup && r.left <= 0 && r.top <= 0 && r.right >= screen.cx && r.bottom >= screen.cy;
   return described;
 }
 

@@ -28,10 +28,10 @@ std::unique_ptr<Display> openDisplay();
 
 // What the display shows of a top-level window.
 struct TopLevel {
-  bool shown = false;  // a visible top-level window
-  std::string title;   // UTF-8
-  RECT rect{};         // screen coordinates
-  bool popup = false;  // no frame
+  bool shown = false;       // a visible top-level window
+  std::string title;        // UTF-8
+  RECT rect{};              // screen coordinates
+  bool popup = false;       // no frame
   bool fullScreen = false;  // a frameless window covering the screen
 };
 TopLevel describeTopLevel(HWND hwnd, SIZE screen);

@@ -208,8 +208,10 @@ class SdlDisplay final : public Display {
   bool open(HWND hwnd, const TopLevel& wanted) {
     const RECT& r = wanted.rect;
     Uint32 flags = SDL_WINDOW_SHOWN;
-    if (wanted.popup) flags |= SDL_WINDOW_BORDERLESS;
-    else flags |= SDL_WINDOW_RESIZABLE;
+    if (wanted.popup)
+      flags |= SDL_WINDOW_BORDERLESS;
+    else
+      flags |= SDL_WINDOW_RESIZABLE;
     if (wanted.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     Shown shown;
     shown.window = SDL_CreateWindow(wanted.title.c_str(), r.left, r.top, std::max<int>(r.right - r.left, 1),
@@ -254,7 +256,8 @@ class SdlDisplay final : public Display {
     if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
     SDL_Surface* const screen = SDL_GetWindowSurface(shown.window);
     if (screen == nullptr) return;
-    if (screen->format->format == SDL_PIXELFORMAT_RGB888 && screen->w == picture->width && screen->h == picture->height) {
+    if (screen->format->format == SDL_PIXELFORMAT_RGB888 && screen->w == picture->width &&
+        screen->h == picture->height) {
       SDL_LockSurface(screen);
       for (int y = 0; y < picture->height; ++y)
         std::memcpy(static_cast<Uint8*>(screen->pixels) + static_cast<ptrdiff_t>(y) * screen->pitch,
@@ -262,9 +265,9 @@ class SdlDisplay final : public Display {
                     static_cast<size_t>(picture->width) * 4);
       SDL_UnlockSurface(screen);
     } else {
-      SDL_Surface* const from = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<uint32_t*>(picture->pixels.data()), picture->width, picture->height, 32, picture->width * 4,
-          SDL_PIXELFORMAT_RGB888);
+      SDL_Surface* const from =
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture->pixels.data()), picture->width,
+                                             picture->height, 32, picture->width * 4, SDL_PIXELFORMAT_RGB888);
       if (from == nullptr) return;
       SDL_BlitScaled(from, nullptr, screen, nullptr);
       SDL_FreeSurface(from);
@@ -331,11 +334,14 @@ class SdlDisplay final : public Display {
     const HWND top = windowOf(event.windowID);
     if (top == 0) return;
     MouseButton button = MouseButton::left;
-    if (event.button == SDL_BUTTON_RIGHT) button = MouseButton::right;
-    else if (event.button == SDL_BUTTON_MIDDLE) button = MouseButton::middle;
-    else if (event.button != SDL_BUTTON_LEFT) return;
-    input.button(top, POINT{event.x, event.y}, button, event.state == SDL_PRESSED, keyFlags(SDL_GetMouseState(nullptr, nullptr)),
-                 event.timestamp);
+    if (event.button == SDL_BUTTON_RIGHT)
+      button = MouseButton::right;
+    else if (event.button == SDL_BUTTON_MIDDLE)
+      button = MouseButton::middle;
+    else if (event.button != SDL_BUTTON_LEFT)
+      return;
+    input.button(top, POINT{event.x, event.y}, button, event.state == SDL_PRESSED,
+                 keyFlags(SDL_GetMouseState(nullptr, nullptr)), event.timestamp);
   }
 
   void onWheel(const SDL_MouseWheelEvent& event) {
@@ -358,7 +364,7 @@ class SdlDisplay final : public Display {
   std::thread thread;
   std::mutex wakeMutex;
   std::condition_variable wakeUp;
-  bool stopping = false;  // guarded by wakeMutex
+  bool stopping = false;     // guarded by wakeMutex
   bool wakePending = false;  // guarded by wakeMutex
   SIZE screenSize{};
   // The display thread's own.

@@ -112,8 +112,17 @@ HWND createWindow(DWORD exStyle, const Creation& names, DWORD style, int x, int 
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
-    Window window{0, windowClass, queue, windowClass->proc, parent, messageOnly, style, exStyle,
-                  RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)}, 0, static_cast<LONG_PTR>(menu),
+    Window window{0,
+                  windowClass,
+                  queue,
+                  windowClass->proc,
+                  parent,
+                  messageOnly,
+                  style,
+                  exStyle,
+                  RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)},
+                  0,
+                  static_cast<LONG_PTR>(menu),
                   instance};
     hwnd = state.windows.insert(std::move(window));
     if (hwnd == 0) {
@@ -126,10 +135,30 @@ HWND createWindow(DWORD exStyle, const Creation& names, DWORD style, int x, int 
     ++windowClass->windows;
     unicode = windowClass->unicode;
   }
-  CREATESTRUCTW wide{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
-                     names.windowName.c_str(), names.className.c_str(), exStyle};
-  CREATESTRUCTA narrow{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
-                       names.narrowWindow.c_str(), names.narrowClass.c_str(), exStyle};
+  CREATESTRUCTW wide{param,
+                     instance,
+                     menu,
+                     parent,
+                     height,
+                     width,
+                     y,
+                     x,
+                     static_cast<LONG>(style),
+                     names.windowName.c_str(),
+                     names.className.c_str(),
+                     exStyle};
+  CREATESTRUCTA narrow{param,
+                       instance,
+                       menu,
+                       parent,
+                       height,
+                       width,
+                       y,
+                       x,
+                       static_cast<LONG>(style),
+                       names.narrowWindow.c_str(),
+                       names.narrowClass.c_str(),
+                       exStyle};
   const LPARAM create = unicode ? reinterpret_cast<LPARAM>(&wide) : reinterpret_cast<LPARAM>(&narrow);
   if (kvuser::callWindowProc(hwnd, WM_NCCREATE, 0, create) == FALSE) {
     destroyFamily(hwnd, false);

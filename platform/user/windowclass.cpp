@@ -27,16 +27,16 @@ ATOM registerClass(const WndClass* wc, std::u16string name, std::string narrowNa
     return 0;
   }
   const ATOM atom = state.nextAtom++;
-  state.classes.push_back(std::make_shared<WindowClass>(WindowClass{wc->hInstance, std::move(name),
-                                                                    std::move(narrowName), wc->style, wc->lpfnWndProc,
-                                                                    unicode, wc->hCursor, wc->hbrBackground, atom}));
+  state.classes.push_back(
+      std::make_shared<WindowClass>(WindowClass{wc->hInstance, std::move(name), std::move(narrowName), wc->style,
+                                                wc->lpfnWndProc, unicode, wc->hCursor, wc->hbrBackground, atom}));
   return atom;
 }
 
 template <class WndClass>
 bool validClass(const WndClass* wc) {
-  if (wc == nullptr || wc->cbSize != sizeof(WndClass) || wc->lpfnWndProc == nullptr ||
-      wc->lpszClassName == nullptr || wc->lpszClassName[0] == 0) {
+  if (wc == nullptr || wc->cbSize != sizeof(WndClass) || wc->lpfnWndProc == nullptr || wc->lpszClassName == nullptr ||
+      wc->lpszClassName[0] == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }

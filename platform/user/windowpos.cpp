@@ -91,9 +91,12 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return kvuser::withWindow(hwnd, [&](const Window& w) {
-    *rect = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
-  }) ? TRUE : FALSE;
+  return kvuser::withWindow(hwnd,
+                            [&](const Window& w) {
+                              *rect = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+                            })
+             ? TRUE
+             : FALSE;
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {

@@ -154,14 +154,9 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ object, LPMIXERLINEA line, DWORD flags) {
         if (line->dwSource < dest.sources.size()) found = &dest.sources[line->dwSource];
       }
       break;
-    case MIXER_GETLINEINFOF_LINEID:
-      found = lineById(*device, line->dwLineID);
-      break;
-    case MIXER_GETLINEINFOF_COMPONENTTYPE:
-      found = lineByType(*device, line->dwComponentType);
-      break;
-    default:
-      return MMSYSERR_INVALFLAG;
+    case MIXER_GETLINEINFOF_LINEID: found = lineById(*device, line->dwLineID); break;
+    case MIXER_GETLINEINFOF_COMPONENTTYPE: found = lineByType(*device, line->dwComponentType); break;
+    default: return MMSYSERR_INVALFLAG;
   }
   if (found == nullptr) return MIXERR_INVALLINE;
   *line = found->desc;
@@ -205,8 +200,7 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ object, LPMIXERLINECONTROLSA controls, 
         }
       return MIXERR_INVALCONTROL;
     }
-    default:
-      return MMSYSERR_INVALFLAG;
+    default: return MMSYSERR_INVALFLAG;
   }
 }
 
@@ -236,8 +230,7 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, LPMIXERCONTROLDETAILS details
           std::memcpy(out + (item * channels + channel) * details->cbDetails, &control->texts[item],
                       sizeof(MIXERCONTROLDETAILS_LISTTEXTA));
       return MMSYSERR_NOERROR;
-    default:
-      return MMSYSERR_INVALFLAG;
+    default: return MMSYSERR_INVALFLAG;
   }
 }
 

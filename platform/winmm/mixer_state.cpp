@@ -25,8 +25,8 @@ bool isSingleSelect(DWORD type) {
   return isList(type) && (type & MIXERCONTROL_CT_SUBCLASS_MASK) == MIXERCONTROL_CT_SC_LIST_SINGLE;
 }
 
-SimControl buildControl(const MixerControlLayout& layout, const MIXERLINEA& line,
-                        const std::vector<SimLine>& itemLines, DWORD id) {
+SimControl buildControl(const MixerControlLayout& layout, const MIXERLINEA& line, const std::vector<SimLine>& itemLines,
+                        DWORD id) {
   SimControl control{};
   MIXERCONTROLA& d = control.desc;
   d.cbStruct = sizeof(MIXERCONTROLA);
@@ -103,16 +103,15 @@ MixerDeviceLayout defaultMixerDevice() {
   const MixerControlLayout volume = control(MIXERCONTROL_CONTROLTYPE_VOLUME);
   const MixerControlLayout mute = control(MIXERCONTROL_CONTROLTYPE_MUTE, MIXERCONTROL_CONTROLF_UNIFORM);
   MixerDestinationLayout speakers{line(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers", {volume, mute}),
-                                {line(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", {volume, mute}),
-                                 line(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", {volume, mute}),
-                                 line(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", {volume, mute}),
-                                 line(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", {volume, mute})}};
-  MixerDestinationLayout waveIn{
-      line(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording",
-           {volume, control(MIXERCONTROL_CONTROLTYPE_MUX, MIXERCONTROL_CONTROLF_UNIFORM)}),
-      {line(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", {volume}),
-       line(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", {volume}),
-       line(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", {volume})}};
+                                  {line(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", {volume, mute}),
+                                   line(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", {volume, mute}),
+                                   line(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", {volume, mute}),
+                                   line(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", {volume, mute})}};
+  MixerDestinationLayout waveIn{line(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording",
+                                     {volume, control(MIXERCONTROL_CONTROLTYPE_MUX, MIXERCONTROL_CONTROLF_UNIFORM)}),
+                                {line(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", {volume}),
+                                 line(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", {volume}),
+                                 line(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", {volume})}};
   MixerDeviceLayout device;
   device.destinations = {speakers, waveIn};
   return device;

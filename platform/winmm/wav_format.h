@@ -12,5 +12,5 @@ inline constexpr uint32_t kWavRiffHeaderBytes = 12;
 inline constexpr uint32_t kWavChunkHeaderBytes = 8;
 inline constexpr uint32_t kWavFormatBytes = 16;  // a PCM format chunk without cbSize
 // The header the writer puts before the samples: RIFF header, "fmt " chunk, "data" chunk header.
-inline constexpr uint32_t kWavWrittenHeaderBytes = kWavRiffHeaderBytes + kWavChunkHeaderBytes + kWavFormatBytes +
-                                                   kWavChunkHeaderBytes;
+inline constexpr uint32_t kWavWrittenHeaderBytes =
+    kWavRiffHeaderBytes + kWavChunkHeaderBytes + kWavFormatBytes + kWavChunkHeaderBytes;

@@ -22,8 +22,8 @@ struct WaveInDevice {
   std::mutex lock;
   std::deque<WAVEHDR*> queue;
   bool started = false;
-  int64_t baseNs = 0;      // wait-clock time of the start
-  uint64_t recorded = 0;   // bytes the clock has delivered since the start
+  int64_t baseNs = 0;     // wait-clock time of the start
+  uint64_t recorded = 0;  // bytes the clock has delivered since the start
   // The signal: a WAV file's samples, else a tone (frequency > 0), else silence.
   std::vector<uint8_t> file;
   size_t fileOffset = 0;

@@ -221,8 +221,8 @@ MMRESULT waveOutGetVolume(HWAVEOUT handle, DWORD* volume) {
   UINT index = 0;
   if (isOpen(handle)) {
     index = handle->index;
-  } else if (const MMRESULT r = resolveDevice(static_cast<UINT>(reinterpret_cast<uintptr_t>(handle)),
-                                              waveOutGetNumDevs(), &index)) {
+  } else if (const MMRESULT r =
+                 resolveDevice(static_cast<UINT>(reinterpret_cast<uintptr_t>(handle)), waveOutGetNumDevs(), &index)) {
     return r;
   }
   *volume = outputVolume(index);
@@ -233,8 +233,8 @@ MMRESULT waveOutSetVolume(HWAVEOUT handle, DWORD volume) {
   UINT index = 0;
   if (isOpen(handle)) {
     index = handle->index;
-  } else if (const MMRESULT r = resolveDevice(static_cast<UINT>(reinterpret_cast<uintptr_t>(handle)),
-                                              waveOutGetNumDevs(), &index)) {
+  } else if (const MMRESULT r =
+                 resolveDevice(static_cast<UINT>(reinterpret_cast<uintptr_t>(handle)), waveOutGetNumDevs(), &index)) {
     return r;
   }
   std::lock_guard<std::mutex> hold(waveState().lock);

@@ -58,8 +58,8 @@ int writeInterfaceList(void* out, DWORD outLength, LPDWORD returned) {
   if (!queryInterfaces(&interfaces)) return SOCKET_ERROR;
   std::vector<INTERFACE_INFO> records;
   for (const native::Interface& i : interfaces)
-    records.push_back({windowsFlags(i), addressSlot(i.address), addressSlot(i.broadcastAddress),
-                       addressSlot(i.netmask)});
+    records.push_back(
+        {windowsFlags(i), addressSlot(i.address), addressSlot(i.broadcastAddress), addressSlot(i.netmask)});
   const DWORD needed = static_cast<DWORD>(records.size() * sizeof(INTERFACE_INFO));
   if (!fits(needed, out, outLength, returned)) return SOCKET_ERROR;
   std::memcpy(out, records.data(), needed);

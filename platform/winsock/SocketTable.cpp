@@ -1,8 +1,8 @@
 // SocketTable.cpp - keys, calls in flight, and closing a socket that another thread is using.
 #include "platform/winsock/SocketTable.h"
 
-#include "platform/winsock/native.h"
 #include "platform/winsock/TableKey.h"
+#include "platform/winsock/native.h"
 #include "platform/winsock/startup_internal.h"
 
 namespace winsock {

@@ -38,16 +38,16 @@ struct SocketEntry {
   }
 
   const int fd;
-  const int type;              // SOCK_STREAM, SOCK_DGRAM, SOCK_RAW (ATM)
-  const DWORD multipointFlags;  // WSA_FLAG_MULTIPOINT_* given to WSASocket
+  const int type;                          // SOCK_STREAM, SOCK_DGRAM, SOCK_RAW (ATM)
+  const DWORD multipointFlags;             // WSA_FLAG_MULTIPOINT_* given to WSASocket
   const std::shared_ptr<AtmEndpoint> atm;  // the circuit state of an ATM socket (ws2atm.h); else null
   std::atomic<bool> closed{false};
 
   std::mutex lock;
-  ULONG leafInterface = 0;                   // a multicast leaf's bound address, network order
-  std::optional<sockaddr_in> joinedGroup;    // a multicast sender's destination for plain sends
-  BOOL multicastLoopback = TRUE;             // IP_MULTICAST_LOOP as the caller set it
-  std::optional<QOS> qos;                    // flow specifications; ProviderSpecific not kept
+  ULONG leafInterface = 0;                 // a multicast leaf's bound address, network order
+  std::optional<sockaddr_in> joinedGroup;  // a multicast sender's destination for plain sends
+  BOOL multicastLoopback = TRUE;           // IP_MULTICAST_LOOP as the caller set it
+  std::optional<QOS> qos;                  // flow specifications; ProviderSpecific not kept
 
   // Calls in flight (a close in progress counts as one), with kClosedMark added by the close:
   // the one word lets exactly one call see the last use of a closed socket end.

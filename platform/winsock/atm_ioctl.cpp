@@ -64,12 +64,9 @@ bool isAtmControlCode(DWORD code) {
 int ioctl(const SocketRef& socket, DWORD code, const void* in, DWORD inLength, void* out, DWORD outLength,
           LPDWORD returned) {
   switch (code) {
-    case SIO_GET_ATM_ADDRESS:
-      return getAddress(in, inLength, out, outLength, returned);
-    case SIO_GET_ATM_CONNECTION_ID:
-      return getConnectionId(*socket->atm, out, outLength, returned);
-    case SIO_ASSOCIATE_PVC:
-      return associatePvc(*socket->atm, in, inLength);
+    case SIO_GET_ATM_ADDRESS: return getAddress(in, inLength, out, outLength, returned);
+    case SIO_GET_ATM_CONNECTION_ID: return getConnectionId(*socket->atm, out, outLength, returned);
+    case SIO_ASSOCIATE_PVC: return associatePvc(*socket->atm, in, inLength);
   }
   return fail(WSAEINVAL);
 }

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/winsock/TableKey.h"
 #include "platform/winsock/failure.h"
 #include "platform/winsock/native.h"
-#include "platform/winsock/TableKey.h"
 #include "platform/winsock/startup_internal.h"
 #include "platform/winsock/winsock2.h"
 
@@ -23,12 +23,12 @@ struct HostAnswer {
 };
 
 struct Lookup {
-  bool byName;            // SVCID_INET_HOSTADDRBYNAME, else SVCID_INET_HOSTADDRBYINETSTRING
-  std::string instance;   // the instance name, when it is ASCII
+  bool byName;           // SVCID_INET_HOSTADDRBYNAME, else SVCID_INET_HOSTADDRBYINETSTRING
+  std::string instance;  // the instance name, when it is ASCII
   bool ascii;
   DWORD flags;
   bool resolved = false;
-  int error = 0;          // the resolution's Windows Sockets error
+  int error = 0;  // the resolution's Windows Sockets error
   HostAnswer answer;
   bool delivered = false;
 };

@@ -51,9 +51,22 @@ inline constexpr int kMaxPollItems = 3 * 64;
 int pollSockets(PollItem* items, int count, int timeoutMs);
 
 enum class Option {
-  ReuseAddress, KeepAlive, Broadcast, Linger, SendBuffer, ReceiveBuffer, Error, Type,
-  TypeOfService, MulticastInterface, MulticastTtl, AddMembership, DropMembership,
-  NoDelay, KeepIdle, KeepInterval,
+  ReuseAddress,
+  KeepAlive,
+  Broadcast,
+  Linger,
+  SendBuffer,
+  ReceiveBuffer,
+  Error,
+  Type,
+  TypeOfService,
+  MulticastInterface,
+  MulticastTtl,
+  AddMembership,
+  DropMembership,
+  NoDelay,
+  KeepIdle,
+  KeepInterval,
 };
 // The value of Option::Linger.
 struct Linger {

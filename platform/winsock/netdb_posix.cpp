@@ -57,16 +57,14 @@ int reverseName(uint32_t address, std::string* name) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = address;
   char host[NI_MAXHOST];
-  const int rc = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0,
-                               NI_NAMEREQD);
+  const int rc =
+      ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0, NI_NAMEREQD);
   if (rc == 0) *name = host;
   return rc;
 }
 
 uint32_t parseDotted(const char* text) { return ::inet_addr(text); }
 
-int hostName(char* buffer, int length) {
-  return ::gethostname(buffer, static_cast<size_t>(length)) < 0 ? -errno : 0;
-}
+int hostName(char* buffer, int length) { return ::gethostname(buffer, static_cast<size_t>(length)) < 0 ? -errno : 0; }
 
 }  // namespace winsock::native

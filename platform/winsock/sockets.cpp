@@ -13,8 +13,8 @@ using namespace winsock;
 
 namespace {
 
-constexpr DWORD kMultipointFlags = WSA_FLAG_MULTIPOINT_C_ROOT | WSA_FLAG_MULTIPOINT_C_LEAF |
-                                   WSA_FLAG_MULTIPOINT_D_ROOT | WSA_FLAG_MULTIPOINT_D_LEAF;
+constexpr DWORD kMultipointFlags =
+    WSA_FLAG_MULTIPOINT_C_ROOT | WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_ROOT | WSA_FLAG_MULTIPOINT_D_LEAF;
 
 SOCKET openSocket(int af, int type, int protocol, DWORD flags) {
   if (!requireStarted()) return INVALID_SOCKET;

@@ -49,8 +49,8 @@ int send(SOCKET s, const char* buf, int len, int flags) {
     return atm::send(socket, &piece, 1);
   }
   const std::optional<sockaddr_in> to = plainDestination(*socket);
-  return countOrFail(socket, native::sendBytes(socket.fd(), buf, len, flags, to ? &*to : nullptr,
-                                               to ? sizeof(sockaddr_in) : 0));
+  return countOrFail(
+      socket, native::sendBytes(socket.fd(), buf, len, flags, to ? &*to : nullptr, to ? sizeof(sockaddr_in) : 0));
 }
 
 int recv(SOCKET s, char* buf, int len, int flags) {
@@ -83,8 +83,8 @@ int WSASend(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, 
   }
   const std::optional<sockaddr_in> to = plainDestination(*socket);
   return storeCountOrFail(socket,
-                          native::sendPieces(socket.fd(), buffers, count, static_cast<int>(flags),
-                                             to ? &*to : nullptr, to ? sizeof(sockaddr_in) : 0),
+                          native::sendPieces(socket.fd(), buffers, count, static_cast<int>(flags), to ? &*to : nullptr,
+                                             to ? sizeof(sockaddr_in) : 0),
                           sent);
 }
 
@@ -93,8 +93,8 @@ int WSARecv(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD f
   const DWORD wanted = flags ? *flags : 0;
   const SocketRef socket = useForTransfer(s, wanted);
   if (!socket) return SOCKET_ERROR;
-  const int rc = storeCountOrFail(socket, native::receivePieces(socket.fd(), buffers, count, static_cast<int>(wanted)),
-                                  received);
+  const int rc =
+      storeCountOrFail(socket, native::receivePieces(socket.fd(), buffers, count, static_cast<int>(wanted)), received);
   if (rc == 0 && flags) *flags = 0;
   return rc;
 }

@@ -79,8 +79,8 @@ SOCKET WSAAccept(SOCKET s, sockaddr* addr, LPINT addrlen, LPCONDITIONPROC condit
 int connect(SOCKET s, const sockaddr* name, int namelen);
 // connect() that first stores `sqos` (may be null) as the socket's QoS. Caller and callee data
 // and the group QoS are not used by IP and must be null.
-int WSAConnect(SOCKET s, const sockaddr* name, int namelen, LPWSABUF callerData, LPWSABUF calleeData,
-               LPQOS sqos, LPQOS gqos);
+int WSAConnect(SOCKET s, const sockaddr* name, int namelen, LPWSABUF callerData, LPWSABUF calleeData, LPQOS sqos,
+               LPQOS gqos);
 int closesocket(SOCKET s);
 
 inline constexpr int SD_RECEIVE = 0;
@@ -159,8 +159,8 @@ inline constexpr int SO_BROADCAST = 0x0020;
 inline constexpr int SO_LINGER = 0x0080;  // linger
 inline constexpr int SO_SNDBUF = 0x1001;
 inline constexpr int SO_RCVBUF = 0x1002;
-inline constexpr int SO_ERROR = 0x1007;        // read only; the pending error, Windows numbering
-inline constexpr int SO_TYPE = 0x1008;         // read only
+inline constexpr int SO_ERROR = 0x1007;         // read only; the pending error, Windows numbering
+inline constexpr int SO_TYPE = 0x1008;          // read only
 inline constexpr int SO_MAX_MSG_SIZE = 0x2003;  // read only; datagram sockets: 65507
 
 struct linger {
@@ -184,8 +184,8 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
 // calls are not offered (`overlapped`, `completion` null). `*returned` (may be null) receives the
 // output size. Fails with WSAEINVAL for another code, WSAEFAULT for input shorter than its record
 // or output without room (`*returned` is then the size needed).
-int WSAIoctl(SOCKET s, DWORD code, LPVOID inBuffer, DWORD inLength, LPVOID outBuffer, DWORD outLength,
-             LPDWORD returned, LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
+int WSAIoctl(SOCKET s, DWORD code, LPVOID inBuffer, DWORD inLength, LPVOID outBuffer, DWORD outLength, LPDWORD returned,
+             LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
 
 // ---- Addresses and host ------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 
 // setsockopt/getsockopt at IPPROTO_IP, in the Windows Sockets 2 numbering.
 inline constexpr int IP_TOS = 3;
-inline constexpr int IP_MULTICAST_IF = 9;     // in_addr of the sending interface
+inline constexpr int IP_MULTICAST_IF = 9;  // in_addr of the sending interface
 inline constexpr int IP_MULTICAST_TTL = 10;
 // Windows applies it to the receiving side: the socket does (not) receive multicast datagrams
 // sent from this host. Linux's option acts on the sending side instead (off, no member on this

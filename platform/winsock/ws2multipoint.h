@@ -27,5 +27,5 @@ inline constexpr DWORD JL_BOTH = 0x04;
 // from it, and its plain sends (send, WSASend) go to the group. `sqos` (may be null) is stored;
 // caller and callee data and `gqos` are not used by IP and must be null. Returns `s` itself, or
 // INVALID_SOCKET with the last error set.
-SOCKET WSAJoinLeaf(SOCKET s, const sockaddr* name, int namelen, LPWSABUF callerData, LPWSABUF calleeData,
-                   LPQOS sqos, LPQOS gqos, DWORD flags);
+SOCKET WSAJoinLeaf(SOCKET s, const sockaddr* name, int namelen, LPWSABUF callerData, LPWSABUF calleeData, LPQOS sqos,
+                   LPQOS gqos, DWORD flags);

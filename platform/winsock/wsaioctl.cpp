@@ -36,8 +36,8 @@ int setKeepAlive(const SocketRef& socket, const void* in, DWORD inLength) {
 
 }  // namespace
 
-int WSAIoctl(SOCKET s, DWORD code, LPVOID inBuffer, DWORD inLength, LPVOID outBuffer, DWORD outLength,
-             LPDWORD returned, LPWSAOVERLAPPED, LPWSAOVERLAPPED_COMPLETION_ROUTINE) {
+int WSAIoctl(SOCKET s, DWORD code, LPVOID inBuffer, DWORD inLength, LPVOID outBuffer, DWORD outLength, LPDWORD returned,
+             LPWSAOVERLAPPED, LPWSAOVERLAPPED_COMPLETION_ROUTINE) {
   if (returned) *returned = 0;
   const int optionLength = static_cast<int>(std::min<DWORD>(inLength, sizeof(int32_t)));
   switch (code) {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/win32.h"
 #include "surveillance/KVService/SecurityProvider/Common/IPacketizer.h"
 #include "surveillance/KVService/StandbySource.h"
@@ -30,8 +30,7 @@ void KVAAMChannelManager::Queue::process(const Message& message, const JTime&) {
   if (message.kind == kSourceUp) owner.onSourceUp(message.slot);
 }
 
-KVAAMChannelManager::KVAAMChannelManager(const AAMConfig& configuration, uint32_t* traceMask,
-                                         const char* serviceName)
+KVAAMChannelManager::KVAAMChannelManager(const AAMConfig& configuration, uint32_t* traceMask, const char* serviceName)
     : JRPCService(configuration.port, false, traceMask, serviceName),
       IProvider(configuration.transport, traceMask, serviceName),
       queue(*this) {
@@ -77,20 +76,14 @@ KVAAMChannelManager::~KVAAMChannelManager() {
   deleteSource(sources[kStandbySlot]);
 }
 
-kvsec_provider::IProviderPacketizer* KVAAMChannelManager::createPacketizer() {
-  return new kvsec_provider::IPacketizer;
-}
+kvsec_provider::IProviderPacketizer* KVAAMChannelManager::createPacketizer() { return new kvsec_provider::IPacketizer; }
 
 kvsec_provider::IAudio* KVAAMChannelManager::createSource(const MikeDesc& desc) {
   switch (desc.getType()) {
-    case MikeDesc::kLocal:
-      return new kvsec_provider::AudioLive(desc);
-    case MikeDesc::kFile:
-      return new kvsec_provider::AudioFile(desc);
-    case MikeDesc::kSoft:
-      return new kvsec_provider::AudioSoft(desc);
-    default:
-      throw new JTextError("invalid desc type", __FILE__, __LINE__);
+    case MikeDesc::kLocal: return new kvsec_provider::AudioLive(desc);
+    case MikeDesc::kFile: return new kvsec_provider::AudioFile(desc);
+    case MikeDesc::kSoft: return new kvsec_provider::AudioSoft(desc);
+    default: throw new JTextError("invalid desc type", __FILE__, __LINE__);
   }
 }
 

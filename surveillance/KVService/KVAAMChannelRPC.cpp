@@ -16,17 +16,16 @@ std::string indexed(const char* name, size_t index) { return std::string(name) +
 }  // namespace
 
 void KVAAMChannelManager::declareMethods() {
-  static constexpr HandlerRow kRows[] = {
-      method<&KVAAMChannelManager::addUDPClient>("addUDPClient"),
-      method<&KVAAMChannelManager::addIPMClient>("addIPMClient"),
-      method<&KVAAMChannelManager::addSVCClient>("addSVCClient"),
-      method<&KVAAMChannelManager::getRawParams>("getRawParams"),
-      method<&KVAAMChannelManager::getParams>("getParams"),
-      method<&KVAAMChannelManager::getStat>("getStat"),
-      method<&KVAAMChannelManager::setParams>("setParams"),
-      method<&KVAAMChannelManager::tearDownSVCClient>("tearDownSVCClient"),
-      method<&KVAAMChannelManager::notifyAudioOut>("notifyAudioOut"),
-      {}};
+  static constexpr HandlerRow kRows[] = {method<&KVAAMChannelManager::addUDPClient>("addUDPClient"),
+                                         method<&KVAAMChannelManager::addIPMClient>("addIPMClient"),
+                                         method<&KVAAMChannelManager::addSVCClient>("addSVCClient"),
+                                         method<&KVAAMChannelManager::getRawParams>("getRawParams"),
+                                         method<&KVAAMChannelManager::getParams>("getParams"),
+                                         method<&KVAAMChannelManager::getStat>("getStat"),
+                                         method<&KVAAMChannelManager::setParams>("setParams"),
+                                         method<&KVAAMChannelManager::tearDownSVCClient>("tearDownSVCClient"),
+                                         method<&KVAAMChannelManager::notifyAudioOut>("notifyAudioOut"),
+                                         {}};
   setMethods(kRows);
 }
 

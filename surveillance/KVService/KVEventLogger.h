@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "kvapi/kvutils/sysinfo/JEventLogger.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/sysinfo/JEventLogger.h"
 
 class KVEventLogger : public JEventLogger {
  public:

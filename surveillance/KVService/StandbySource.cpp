@@ -26,8 +26,8 @@ kvsec_provider::AudioSoft* mp3Standby(const MikeDesc& served) {
   const JMP3SilentFrame* silent = JMP3::silentFrame(served.getBitRate());
   if (silent == nullptr) return nullptr;
   const uint32_t period = roundedPeriod(silent->length * 8000.0 / served.getBitRate());
-  return kvsec_provider::AudioSoft::fromParameters(SharedMike::makeMp3StreamInfo(served.getBitRate()),
-                                                    silent->frame, static_cast<uint32_t>(silent->length), period);
+  return kvsec_provider::AudioSoft::fromParameters(SharedMike::makeMp3StreamInfo(served.getBitRate()), silent->frame,
+                                                   static_cast<uint32_t>(silent->length), period);
 }
 
 }  // namespace
@@ -36,11 +36,8 @@ kvsec_provider::AudioSoft* makeStandbySource(const MikeDesc& served) {
   const StreamInfo* info = served.getStreamInfo();
   if (info == nullptr) return nullptr;
   switch (info->audio.wfx.wFormatTag) {
-    case kWaveFormatPcm:
-      return pcmStandby(served);
-    case kWaveFormatMp3:
-      return mp3Standby(served);
-    default:
-      return nullptr;
+    case kWaveFormatPcm: return pcmStandby(served);
+    case kWaveFormatMp3: return mp3Standby(served);
+    default: return nullptr;
   }
 }

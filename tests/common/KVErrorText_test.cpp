@@ -77,8 +77,8 @@ TEST(KVErrorText, GivesTheTextOfEveryNumber) {
 }
 
 TEST(KVErrorText, UnusedAndOutOfRangeNumbersAreUnknown) {
-  for (LONG code : {LONG{KVERR_NOERROR}, LONG{1}, LONG{KVERR_UNKNOWNERROR}, LONG{24}, LONG{101}, LONG{113},
-                    LONG{201}, LONG{225}, LONG{-1}, LONG{1000}, LONG{INT_MIN}, LONG{INT_MAX}}) {
+  for (LONG code : {LONG{KVERR_NOERROR}, LONG{1}, LONG{KVERR_UNKNOWNERROR}, LONG{24}, LONG{101}, LONG{113}, LONG{201},
+                    LONG{225}, LONG{-1}, LONG{1000}, LONG{INT_MIN}, LONG{INT_MAX}}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(std::string("unknown error"), kvErrorText(code));
   }

@@ -15,10 +15,10 @@
 #include "platform/com/runtime/marshal.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/common/ControlTest.h"
-#include "tests/support/MessagePump.h"
-#include "tests/support/RPCTestControl.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RPCTestControl.h"
 
 namespace {
 

@@ -49,8 +49,7 @@ class TestFrames : public kvvideoserver::FrameSource {
     if (controls->stalled) return false;
     frame.header = controls->audio ? netframes::audioHeader(number, controls->flags)
                                    : netframes::videoHeader(number, controls->flags);
-    frame.data =
-        controls->payload ? controls->payload(number) : netframes::frameData(number, controls->dataLength);
+    frame.data = controls->payload ? controls->payload(number) : netframes::frameData(number, controls->dataLength);
     return true;
   }
 

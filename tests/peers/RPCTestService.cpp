@@ -7,9 +7,9 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
 #include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
 #include "tests/peers/RPCTestObjects.h"
 
 namespace {

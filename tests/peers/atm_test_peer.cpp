@@ -17,10 +17,10 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
 #include "kvapi/kvutils/jatm/JPVCSocket.h"
 #include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
 #include "kvapi/kvutils/jatm/JSVCSocket.h"
-#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "platform/winsock/test_hooks.h"
 #include "tests/peers/LeakProbe.h"
 #include "tests/peers/RPCTestService.h"

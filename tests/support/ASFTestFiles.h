@@ -25,7 +25,7 @@
 namespace asftest {
 
 constexpr uint64_t kStart = 13000000000000000;  // a JTime in 2012
-constexpr uint64_t kFrameMicros = 40000;         // both streams: 40 ms per frame
+constexpr uint64_t kFrameMicros = 40000;        // both streams: 40 ms per frame
 
 class ScratchDir {
  public:

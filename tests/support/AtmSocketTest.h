@@ -9,8 +9,8 @@
 #include "kvapi/kvutils/jatm/JSVCAddr.h"
 #include "platform/kernel/thread.h"
 #include "platform/winsock/atm_test_hooks.h"
-#include "tests/support/SocketTest.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SocketTest.h"
 
 class AtmSocketTest : public SocketTest {
  protected:

@@ -11,8 +11,8 @@
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/mp3/JMP3Encoder.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3Encoder.h"
 #include "platform/win32.h"
 
 // A heap stream of `queue` chunks for payloads of `maxPayload` bytes with the given descriptor.

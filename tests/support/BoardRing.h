@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jstreambuffer/js_publish.h"
 #include "kvapi/kvutils/jstreambuffer/js_read.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/boards/board_feeds.h"
 
 class JsBoardRing : public kvboards::BoardRingAccess {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <vector>
 
-
 namespace {
 
 constexpr DWORD kPollMs = 5;

@@ -29,8 +29,8 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/support/MessagePump.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/support/MessagePump.h"
 
 // The host's sink of one control's event interface, recording into a Journal as "sink".
 class EventSink final : public RecordingSink {

@@ -27,7 +27,10 @@
 class FakeBoardChannel : public KorvaneChannel {
  public:
   FakeBoardChannel(int32_t kind, int32_t number) : KorvaneChannel(nullptr, ""), kind(kind), number(number) {}
-  ~FakeBoardChannel() override { delete osd; osd = nullptr; }
+  ~FakeBoardChannel() override {
+    delete osd;
+    osd = nullptr;
+  }
 
   void setVideoFormat(uint32_t first, uint32_t second) override {
     formats = {first, second};
@@ -77,7 +80,9 @@ class FakeBoardChannel : public KorvaneChannel {
   void startAVReplay(js_block, int32_t, js_block, int32_t, const WAVEFORMATEX*, int32_t, int32_t, int32_t) override {
     calls.push_back("startAVReplay");
   }
-  void changeVideoReplay(js_block, int32_t, int32_t, int32_t, int32_t) override { calls.push_back("changeVideoReplay"); }
+  void changeVideoReplay(js_block, int32_t, int32_t, int32_t, int32_t) override {
+    calls.push_back("changeVideoReplay");
+  }
   void changeAudioReplay(js_block, int32_t, const WAVEFORMATEX*) override { calls.push_back("changeAudioReplay"); }
   void changeAVReplay(js_block, int32_t, js_block, int32_t, const WAVEFORMATEX*, int32_t, int32_t, int32_t) override {
     calls.push_back("changeAVReplay");
@@ -133,13 +138,13 @@ class BoardFixture : public testing::Test {
     if (hasFont) std::filesystem::copy_file(kFontSource, fonts / "arial.ttf");
     kvtest::resetRegistry((dir / "registry").string());
     root.emplace("KV_ROOT", (dir / "root").c_str());
-    kvtest::setBoardChannelFactory([this](int32_t kind, int32_t number, uint32_t*, const std::string&,
-                                          const std::string*) -> KorvaneChannel* {
-      if (refusedChannel == number) throw new JTextError("device missing");
-      auto* made = new FakeBoardChannel(kind, number);
-      channels[number] = made;
-      return made;
-    });
+    kvtest::setBoardChannelFactory(
+        [this](int32_t kind, int32_t number, uint32_t*, const std::string&, const std::string*) -> KorvaneChannel* {
+          if (refusedChannel == number) throw new JTextError("device missing");
+          auto* made = new FakeBoardChannel(kind, number);
+          channels[number] = made;
+          return made;
+        });
   }
   void TearDown() override {
     KorvaneChannel::releaseAll(true);

@@ -34,8 +34,7 @@ class GdiTest : public testing::Test {
   }
 
   HWND makeWindow(int width, int height) {
-    const HWND hwnd =
-        CreateWindowExA(0, "GdiTestWindow", nullptr, 0, 0, 0, width, height, 0, 0, kInstance, nullptr);
+    const HWND hwnd = CreateWindowExA(0, "GdiTestWindow", nullptr, 0, 0, 0, width, height, 0, 0, kInstance, nullptr);
     EXPECT_NE(0u, hwnd);
     windows.push_back(hwnd);
     return hwnd;
@@ -47,8 +46,8 @@ class GdiTest : public testing::Test {
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     const HDC hdc = GetDC(hwnd);
     ASSERT_NE(0u, hdc);
-    EXPECT_EQ(height, StretchDIBits(hdc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info,
-                                    DIB_RGB_COLORS, SRCCOPY));
+    EXPECT_EQ(height, StretchDIBits(hdc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS,
+                                    SRCCOPY));
     EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
   }
 

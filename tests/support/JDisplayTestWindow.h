@@ -27,8 +27,8 @@ class DisplayTestWindow {
       return RegisterClassExA(&wc);
     }();
     EXPECT_NE(0, registered);
-    handle = CreateWindowExA(0, "JDisplayTestWindow", "", WS_POPUP | WS_VISIBLE, x, y, width, height, 0, 0, 0x5710,
-                             nullptr);
+    handle =
+        CreateWindowExA(0, "JDisplayTestWindow", "", WS_POPUP | WS_VISIBLE, x, y, width, height, 0, 0, 0x5710, nullptr);
     EXPECT_NE(0u, handle);
   }
   ~DisplayTestWindow() { DestroyWindow(handle); }

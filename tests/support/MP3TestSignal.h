@@ -11,7 +11,8 @@ inline std::vector<int16_t> sineTone(double frequency, int32_t sampleRate, int32
                                      int64_t first = 0, double amplitude = 10000) {
   std::vector<int16_t> pcm(static_cast<size_t>(frames) * channels);
   for (int32_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(first + i) / sampleRate)));
+    const auto v =
+        static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * frequency * double(first + i) / sampleRate)));
     for (int32_t c = 0; c < channels; ++c) pcm[static_cast<size_t>(i) * channels + c] = v;
   }
   return pcm;

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "platform/com/runtime/MemoryStream.h"
 #include "platform/com/atlstorage.h"
 #include "platform/com/ocidl.h"
+#include "platform/com/runtime/MemoryStream.h"
 #include "tests/support/BstrText.h"
 
 // Saves `from` into a new stream, or storage when `throughStorage`, and loads it into `to`.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/kernel/test_hooks.h"
+#include "tests/peers/ScriptedService.h"
 #include "tests/support/ControlLibraryTest.h"
 #include "tests/support/PersistRoundTrip.h"
-#include "tests/peers/ScriptedService.h"
 
 class RPCControlLibraryTest : public ControlLibraryTest {
  protected:

@@ -12,8 +12,8 @@
 #include "common/RPCControlTeardown.h"
 #include "common/kv_atlcom_ext.h"
 #include "kvapi/kvutils/jrpc/JRPCController.h"
-#include "platform/com/typeinfo/MemberThunk.h"
 #include "platform/com/atlcom.h"
+#include "platform/com/typeinfo/MemberThunk.h"
 #include "tests/common/testcontrol/TestControl.h"
 
 inline constexpr IID IID_IRPCTestControl = kvcom::guidOf("{6A1F0B52-2C3D-4E5F-8A9B-0C1D2E3F4A01}");

@@ -17,7 +17,9 @@ class SynPlane {
  public:
   // A plane of nominal size w x h; `pitchWidth` chooses the pitch (PlanePitch(pitchWidth)).
   SynPlane(int w, int h, int pitchWidth = -1)
-      : width(w), height(h), rowPitch(PlanePitch(static_cast<uint32_t>(pitchWidth < 0 ? w : pitchWidth))),
+      : width(w),
+        height(h),
+        rowPitch(PlanePitch(static_cast<uint32_t>(pitchWidth < 0 ? w : pitchWidth))),
         storage(PlaneSamples(rowPitch, static_cast<uint32_t>(h)) + 128) {
     const auto address = reinterpret_cast<uintptr_t>(storage.data());
     offset = ((56 - address % 64) + 64) % 64 / 2;
@@ -71,8 +73,12 @@ class SynPlane {
 // (LH with LL's, HH with HL's).
 struct SynLevel {
   SynLevel(int w, int h)
-      : ll((w + 1) / 2, (h + 1) / 2), lh((w + 1) / 2, h / 2, (w + 1) / 2),
-        hl(w / 2, (h + 1) / 2), hh(w / 2, h / 2, w / 2), w(w), h(h) {}
+      : ll((w + 1) / 2, (h + 1) / 2),
+        lh((w + 1) / 2, h / 2, (w + 1) / 2),
+        hl(w / 2, (h + 1) / 2),
+        hh(w / 2, h / 2, w / 2),
+        w(w),
+        h(h) {}
   SynPlane ll, lh, hl, hh;
   int w, h;
 };
@@ -89,6 +95,6 @@ struct SynFrame {
 }  // namespace kvkernels
 
 // The eight band arguments of a member.
-#define SYN_BANDS(level)                                                                   \
-  (level).ll.base(), (level).ll.pitch(), (level).lh.base(), (level).lh.pitch(),            \
-      (level).hl.base(), (level).hl.pitch(), (level).hh.base(), (level).hh.pitch()
+#define SYN_BANDS(level)                                                                                               \
+  (level).ll.base(), (level).ll.pitch(), (level).lh.base(), (level).lh.pitch(), (level).hl.base(), (level).hl.pitch(), \
+      (level).hh.base(), (level).hh.pitch()

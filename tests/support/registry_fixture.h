@@ -19,8 +19,7 @@ class RegistryTest : public testing::Test {
   void SetUp() override {
     std::random_device random;
     for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
-      const auto candidate =
-          std::filesystem::temp_directory_path() / ("registry_test_" + std::to_string(random()));
+      const auto candidate = std::filesystem::temp_directory_path() / ("registry_test_" + std::to_string(random()));
       if (std::filesystem::create_directory(candidate)) dir = candidate;
     }
     ASSERT_FALSE(dir.empty());
@@ -37,8 +36,8 @@ class RegistryTest : public testing::Test {
 
   static HKEY createKey(HKEY parent, const char16_t* path, DWORD* disposition = nullptr) {
     HKEY key = 0;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, disposition));
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                             &key, disposition));
     return key;
   }
   static HKEY openKey(HKEY parent, const char16_t* path) {
@@ -47,8 +46,7 @@ class RegistryTest : public testing::Test {
     return key;
   }
   static void setValue(HKEY key, const char16_t* name, DWORD type, const std::vector<BYTE>& data) {
-    EXPECT_EQ(ERROR_SUCCESS,
-              RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())));
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())));
   }
   // The UTF-16 bytes of `text`, with the terminating zero unless `terminated` is false.
   static std::vector<BYTE> textBytes(std::u16string_view text, bool terminated = true) {

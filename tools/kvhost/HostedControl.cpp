@@ -31,8 +31,8 @@ ITypeInfo* implementedType(ITypeInfo* classInfo, INT flags) {
 
 }  // namespace
 
-HRESULT HostedControl::create(const std::string& name, const std::string& progId, IPropertyBag* bag,
-                              HostOutput& output, std::unique_ptr<HostedControl>& control, std::string& error) {
+HRESULT HostedControl::create(const std::string& name, const std::string& progId, IPropertyBag* bag, HostOutput& output,
+                              std::unique_ptr<HostedControl>& control, std::string& error) {
   const std::u16string wideProgId = kvcom::fromUtf8(progId);
   CLSID clsid = CLSID_NULL;
   HRESULT hr = CLSIDFromProgID(wideProgId.c_str(), &clsid);

@@ -12,20 +12,50 @@ constexpr std::string_view kDisplayControl = "Pictor.KVActiveXComponent";
 
 // Members whose result is an error code.
 constexpr std::string_view kErrorAnswers[] = {
-    "AttachSoundSourceId", "AttachSourceOsdId", "BufferingRecordOn", "CaptureScreen", "CenterZoom",
-    "ConnectId", "DetachSoundSourceId", "DetachSourceOsdId", "DisconnectId", "FreezeEvents",
-    "FullScreenOff", "FullScreenOn", "GetLastError", "GetSkippedFields", "GetSoundInfo",
-    "GetVideoInfo", "LoadPicture", "MoveZoom", "OutputToKVBoardOn", "OutputToKVBoardOnEx",
-    "Pause", "PrintScreen", "RecordOff", "RecordOn", "RecordOnEx",
-    "ReleaseDC", "RemoveSourceId", "Resume", "SeekFrame", "SeekTime",
-    "SetActiveSourceId", "SetQuality", "SetQueue", "SetRate", "SetVideoFormat",
-    "Start", "Stop", "Synchronize", "Zoom",
+    "AttachSoundSourceId",
+    "AttachSourceOsdId",
+    "BufferingRecordOn",
+    "CaptureScreen",
+    "CenterZoom",
+    "ConnectId",
+    "DetachSoundSourceId",
+    "DetachSourceOsdId",
+    "DisconnectId",
+    "FreezeEvents",
+    "FullScreenOff",
+    "FullScreenOn",
+    "GetLastError",
+    "GetSkippedFields",
+    "GetSoundInfo",
+    "GetVideoInfo",
+    "LoadPicture",
+    "MoveZoom",
+    "OutputToKVBoardOn",
+    "OutputToKVBoardOnEx",
+    "Pause",
+    "PrintScreen",
+    "RecordOff",
+    "RecordOn",
+    "RecordOnEx",
+    "ReleaseDC",
+    "RemoveSourceId",
+    "Resume",
+    "SeekFrame",
+    "SeekTime",
+    "SetActiveSourceId",
+    "SetQuality",
+    "SetQueue",
+    "SetRate",
+    "SetVideoFormat",
+    "Start",
+    "Stop",
+    "Synchronize",
+    "Zoom",
 };
 
 bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x | 0x20) == (y | 0x20);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return (x | 0x20) == (y | 0x20); });
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "kvapi/kvutils/core/TextFormat.h"
+#include "platform/com/automation/varconv.h"
 #include "platform/com/base/RegistryText.h"
 #include "platform/com/base/Utf8.h"
-#include "platform/com/automation/varconv.h"
 #include "tools/kvhost/MessagePump.h"
 #include "tools/kvhost/TextPropertyBag.h"
 
@@ -17,18 +17,30 @@ ScriptRunner::~ScriptRunner() { controls.clear(); }
 
 const std::map<std::string, ScriptRunner::Command>& ScriptRunner::commands() {
   static const std::map<std::string, Command> table = {
-      {"create", &ScriptRunner::create},     {"set", &ScriptRunner::set},
-      {"get", &ScriptRunner::get},           {"call", &ScriptRunner::call},
-      {"let", &ScriptRunner::let},           {"members", &ScriptRunner::members},
-      {"wait", &ScriptRunner::wait},         {"release", &ScriptRunner::release},
-      {"ambient", &ScriptRunner::ambient},   {"size", &ScriptRunner::size},
-      {"sleep", &ScriptRunner::sleep},       {"expect", &ScriptRunner::expect},
-      {"snapshot", &ScriptRunner::snapshot}, {"click", &ScriptRunner::click},
-      {"dblclick", &ScriptRunner::doubleClick}, {"move", &ScriptRunner::move},
-      {"wheel", &ScriptRunner::wheel},       {"key", &ScriptRunner::key},
-      {"char", &ScriptRunner::character},    {"drop", &ScriptRunner::drop},
-      {"print", &ScriptRunner::print},       {"echo", &ScriptRunner::echo},
-      {"show", &ScriptRunner::show},         {"hide", &ScriptRunner::hide},
+      {"create", &ScriptRunner::create},
+      {"set", &ScriptRunner::set},
+      {"get", &ScriptRunner::get},
+      {"call", &ScriptRunner::call},
+      {"let", &ScriptRunner::let},
+      {"members", &ScriptRunner::members},
+      {"wait", &ScriptRunner::wait},
+      {"release", &ScriptRunner::release},
+      {"ambient", &ScriptRunner::ambient},
+      {"size", &ScriptRunner::size},
+      {"sleep", &ScriptRunner::sleep},
+      {"expect", &ScriptRunner::expect},
+      {"snapshot", &ScriptRunner::snapshot},
+      {"click", &ScriptRunner::click},
+      {"dblclick", &ScriptRunner::doubleClick},
+      {"move", &ScriptRunner::move},
+      {"wheel", &ScriptRunner::wheel},
+      {"key", &ScriptRunner::key},
+      {"char", &ScriptRunner::character},
+      {"drop", &ScriptRunner::drop},
+      {"print", &ScriptRunner::print},
+      {"echo", &ScriptRunner::echo},
+      {"show", &ScriptRunner::show},
+      {"hide", &ScriptRunner::hide},
   };
   return table;
 }
@@ -79,7 +91,7 @@ HostedControl* ScriptRunner::control(const Words& words, Failure& failure) {
   const auto found = controls.find(words[1].text);
   if (found == controls.end()) {
     failure = {E_INVALIDARG, closed.count(words[1].text) != 0 ? words[1].text + " was closed from its window"
-                                                                : "no control named " + words[1].text};
+                                                              : "no control named " + words[1].text};
     return nullptr;
   }
   return found->second.get();

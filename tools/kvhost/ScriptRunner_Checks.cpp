@@ -45,8 +45,8 @@ bool ScriptRunner::wait(const Words& words, Failure& failure) {
     return true;
   };
   const std::string& event = words[2].text;
-  const bool arrived = error.empty() && pumpUntil([&] { return sink->takeEvent(event, matches); },
-                                                  static_cast<DWORD>(timeout));
+  const bool arrived =
+      error.empty() && pumpUntil([&] { return sink->takeEvent(event, matches); }, static_cast<DWORD>(timeout));
   clearValues(wanted);
   if (!error.empty()) {
     failure = {E_INVALIDARG, error};
@@ -84,7 +84,8 @@ bool ScriptRunner::expect(const Words& words, Failure& failure) {
   double tolerance = 0;
   bool compared = variables.value(words[1], values[0], error) && variables.value(words[3], values[1], error);
   if (compared && tolerant) {
-    compared = variables.value(words[4], values[2], error) && SUCCEEDED(VariantChangeType(&values[2], &values[2], 0, VT_R8));
+    compared =
+        variables.value(words[4], values[2], error) && SUCCEEDED(VariantChangeType(&values[2], &values[2], 0, VT_R8));
     if (!compared && error.empty()) error = "the tolerance is a number: " + words[4].text;
     tolerance = values[2].dblVal;
   }

@@ -13,13 +13,12 @@ bool ScriptRunner::snapshot(const Words& words, Failure& failure) {
   std::string error;
   const HWND window = target->container().window();
   UpdateWindow(window);  // what is still to be painted shows, as on a screen
-  if (!readWindowPixels(window, image, error) ||
-      !writeImageFile(words[2].text, image, error)) {
+  if (!readWindowPixels(window, image, error) || !writeImageFile(words[2].text, image, error)) {
     failure = {E_FAIL, error};
     return false;
   }
-  output.line(words[1].text + " snapshot " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-              " " + words[2].text);
+  output.line(words[1].text + " snapshot " + std::to_string(image.width) + " x " + std::to_string(image.height) + " " +
+              words[2].text);
   return true;
 }
 

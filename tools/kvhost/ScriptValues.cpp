@@ -6,8 +6,8 @@
 
 #include "common/ValueText.h"
 #include "common/VariantTypeName.h"
-#include "platform/com/base/Utf8.h"
 #include "platform/com/automation/varconv.h"
+#include "platform/com/base/Utf8.h"
 #include "tools/kvhost/ScriptLiteral.h"
 
 namespace {
@@ -29,9 +29,7 @@ std::string text(const VARIANT& value) { return kvcom::toUtf8(valueText(value));
 
 }  // namespace
 
-std::string shownValue(const VARIANT& value) {
-  return "'" + text(value) + "' (" + variantTypeName(value.vt) + ")";
-}
+std::string shownValue(const VARIANT& value) { return "'" + text(value) + "' (" + variantTypeName(value.vt) + ")"; }
 
 void clearValues(std::vector<VARIANT>& values) {
   for (VARIANT& value : values) VariantClear(&value);

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "platform/com/base/Utf8.h"
 #include "platform/com/automation/varconv.h"
+#include "platform/com/base/Utf8.h"
 
 namespace {
 

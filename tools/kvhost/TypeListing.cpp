@@ -10,14 +10,10 @@ constexpr UINT kNameSlots = 20;
 
 const char* kindText(INVOKEKIND kind, const std::string& eventKind) {
   switch (kind) {
-    case INVOKE_PROPERTYGET:
-      return "get";
-    case INVOKE_PROPERTYPUT:
-      return "put";
-    case INVOKE_PROPERTYPUTREF:
-      return "putref";
-    default:
-      return eventKind.empty() ? "method" : eventKind.c_str();
+    case INVOKE_PROPERTYGET: return "get";
+    case INVOKE_PROPERTYPUT: return "put";
+    case INVOKE_PROPERTYPUTREF: return "putref";
+    default: return eventKind.empty() ? "method" : eventKind.c_str();
   }
 }
 

@@ -48,7 +48,8 @@ bool writePng(const std::string& path, const WindowPixels& image) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int row = 0; row < image.height; ++row) png_write_row(png, rows.data() + static_cast<size_t>(row) * image.width * 3);
+    for (int row = 0; row < image.height; ++row)
+      png_write_row(png, rows.data() + static_cast<size_t>(row) * image.width * 3);
     png_write_end(png, nullptr);
     written = true;
   }

@@ -32,8 +32,8 @@ std::string presetPictureSource(const std::vector<PresetFamilyFrames>& families)
       "namespace {\n\n";
   for (const PresetFamilyFrames& family : families)
     for (size_t rate = 0; rate < 2; ++rate) appendArray(out, arrayName(family, rate), family.frames[rate]);
-  out += "}  // namespace\n\nconst PresetPicture kPresetPictureFrames[" + std::to_string(families.size()) +
-         "][2] = {\n";
+  out +=
+      "}  // namespace\n\nconst PresetPicture kPresetPictureFrames[" + std::to_string(families.size()) + "][2] = {\n";
   for (const PresetFamilyFrames& family : families) {
     out += "    {";
     for (size_t rate = 0; rate < 2; ++rate) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 struct PresetFamilyFrames {
-  const char* name;                          // an identifier part, e.g. "Network"
+  const char* name;                            // an identifier part, e.g. "Network"
   std::array<std::vector<uint8_t>, 2> frames;  // 50 Hz, 60 Hz
 };
 

@@ -21,8 +21,8 @@ struct FamilyText {
   const char* text;
 };
 
-constexpr FamilyText kFamilies[] = {{"Network", "NETWORK SOURCE LOST"}, {"File", "FILE SOURCE LOST"},
-                                    {"OpenChannel", "NO SIGNAL"},      {"Idle", "NO VIDEO"},
+constexpr FamilyText kFamilies[] = {{"Network", "NETWORK SOURCE LOST"},    {"File", "FILE SOURCE LOST"},
+                                    {"OpenChannel", "NO SIGNAL"},          {"Idle", "NO VIDEO"},
                                     {"FormatMismatch", "FORMAT MISMATCH"}, {"ClosedChannel", "CHANNEL CLOSED"}};
 
 constexpr VideoStandardSize kStandards[2] = {{false, 720, 576}, {true, 720, 486}};  // 50 Hz, 60 Hz

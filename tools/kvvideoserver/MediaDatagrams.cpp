@@ -39,8 +39,8 @@ Datagram packet(uint32_t sequence, uint32_t fragmentIndex, uint32_t fragmentCoun
   return datagram;
 }
 
-std::vector<Datagram> fragment(uint32_t sequence, const std::vector<uint8_t>& header,
-                               const std::vector<uint8_t>& data, uint32_t mtu) {
+std::vector<Datagram> fragment(uint32_t sequence, const std::vector<uint8_t>& header, const std::vector<uint8_t>& data,
+                               uint32_t mtu) {
   const size_t total = header.size() + data.size();
   const size_t piece = mtu - kPacketHeaderBytes;
   const auto count = static_cast<uint32_t>((total + piece - 1) / piece);

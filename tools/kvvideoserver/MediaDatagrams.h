@@ -39,7 +39,7 @@ inline Datagram disconnectionPacket(uint32_t id) { return packet(kDisconnectionS
 
 // `header` + `data` as datagrams of at most `mtu` bytes for frame sequence `sequence`.
 // REQUIRES: mtu > 12.
-std::vector<Datagram> fragment(uint32_t sequence, const std::vector<uint8_t>& header,
-                               const std::vector<uint8_t>& data, uint32_t mtu);
+std::vector<Datagram> fragment(uint32_t sequence, const std::vector<uint8_t>& header, const std::vector<uint8_t>& data,
+                               uint32_t mtu);
 
 }  // namespace kvvideoserver

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jatm/JSVCAddr.h"
 #include "kvapi/kvutils/jatm/JSVCSocket.h"
-#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace kvvideoserver {

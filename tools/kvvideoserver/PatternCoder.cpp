@@ -34,7 +34,8 @@ PatternCoder::PatternCoder(const TestPattern& pattern, int32_t frameHeight, int3
   background = analyse(pattern.background());
   sums = background;
   for (uint32_t n = 0; n < kFrameBlockCount; ++n)
-    for (uint32_t i = 0; i < background[n].size(); ++i) *packed(n, i) = kvkernels::Quantise(background[n][i], factorOf(n));
+    for (uint32_t i = 0; i < background[n].size(); ++i)
+      *packed(n, i) = kvkernels::Quantise(background[n][i], factorOf(n));
 }
 
 PatternCoder::~PatternCoder() = default;
@@ -125,9 +126,9 @@ std::vector<uint8_t> PatternCoder::encode(uint32_t number, const std::string& ti
     *packed(n, i) = kvkernels::Quantise(sums[n][i], factorOf(n));
   }
   touched.clear();
-  const int32_t length = guard->encode(payload.data(), number % 2 == 0 ? kFrameSecondField : kFrameFirstField,
-                                       FRAMEBUF_YUY2, const_cast<uint8_t*>(pattern.background().data()),
-                                       pattern.width());
+  const int32_t length =
+      guard->encode(payload.data(), number % 2 == 0 ? kFrameSecondField : kFrameFirstField, FRAMEBUF_YUY2,
+                    const_cast<uint8_t*>(pattern.background().data()), pattern.width());
   if (length <= 0) return {};
   const auto* bytes = reinterpret_cast<const uint8_t*>(payload.data());
   return std::vector<uint8_t>(bytes, bytes + static_cast<size_t>(length + 1) * sizeof(uint32_t));

@@ -72,10 +72,10 @@ class PatternCoder {
   std::unique_ptr<MMXDecoder_zest> analyser;
   std::unique_ptr<MMXDecoder_zest> packer;
   std::unique_ptr<FramePayloadGuard> guard;
-  std::vector<std::vector<int16_t>> background;          // unquantised
-  std::vector<std::vector<int16_t>> sums;                // the last field's, unquantised
-  int32_t shownBox = -1;                                 // its box's place, -1 before the first
-  std::array<std::string, 2> shownText;                  // its text
+  std::vector<std::vector<int16_t>> background;  // unquantised
+  std::vector<std::vector<int16_t>> sums;        // the last field's, unquantised
+  int32_t shownBox = -1;                         // its box's place, -1 before the first
+  std::array<std::string, 2> shownText;          // its text
   std::vector<uint32_t> touched;
   std::map<int32_t, Changes> boxes;
   std::map<std::tuple<int, int, char>, Changes> characters;

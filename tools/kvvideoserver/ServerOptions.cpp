@@ -66,8 +66,7 @@ bool parseServerOptions(int argc, const char* const* argv, ServerOptions& option
     else if (name == "--standard") {
       good = value == "pal" || value == "ntsc";
       options.ntsc = value == "ntsc";
-    }
-    else if (name == "--rate")
+    } else if (name == "--rate")
       good = readRate(value, options.rate);
     else if (name == "--file")
       options.file = value;

@@ -5,8 +5,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "tools/kvvideoserver/PatternCoder.h"
 #include "tools/kvvideoserver/MediaDatagrams.h"
+#include "tools/kvvideoserver/PatternCoder.h"
 
 namespace kvvideoserver {
 
@@ -29,8 +29,7 @@ TestPatternSource::~TestPatternSource() {
 }
 
 std::string TestPatternSource::timeText(std::chrono::system_clock::time_point time) {
-  const auto hundredths =
-      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() / 10;
+  const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() / 10;
   const long long ofDay = hundredths % (24LL * 3600 * 100);
   char text[32];
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%02lld UTC", ofDay / 360000, ofDay / 6000 % 60,

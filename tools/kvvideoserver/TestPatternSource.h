@@ -64,7 +64,7 @@ class TestPatternSource : public FrameSource {
   std::deque<Coded> ready;
   uint32_t nextToCode = 1;
   uint32_t firstPending = 1;  // the oldest field not handed over, ready or being coded
-  uint64_t generation = 0;  // raised whenever the fields ready are thrown away
+  uint64_t generation = 0;    // raised whenever the fields ready are thrown away
   std::chrono::system_clock::time_point nextDue;
   bool stopping = false;
   std::thread worker;

@@ -29,8 +29,8 @@ std::chrono::nanoseconds periodOf(double perSecond) {
   return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / perSecond));
 }
 
-MediaServer::Options serving(const ServerOptions& options, const std::string& host, uint16_t port,
-                             uint16_t groupPort, std::chrono::nanoseconds period) {
+MediaServer::Options serving(const ServerOptions& options, const std::string& host, uint16_t port, uint16_t groupPort,
+                             std::chrono::nanoseconds period) {
   MediaServer::Options out;
   out.host = host;
   out.port = port;

@@ -23,12 +23,12 @@ struct TzifType {
 };
 
 struct TzifData {
-  std::vector<int64_t> times;         // seconds since 1970, ascending
-  std::vector<uint8_t> timeTypes;     // the type of each transition
+  std::vector<int64_t> times;      // seconds since 1970, ascending
+  std::vector<uint8_t> timeTypes;  // the type of each transition
   std::vector<TzifType> types;
-  std::string abbreviations;          // NUL-ended abbreviations
+  std::string abbreviations;  // NUL-ended abbreviations
   uint32_t leapCount = 0;
-  std::string footer;                 // the TZ string, empty for a version 1 file
+  std::string footer;  // the TZ string, empty for a version 1 file
 };
 
 // Reads the `size` bytes at `bytes` into `out`; false with the reason in `error` when the file is

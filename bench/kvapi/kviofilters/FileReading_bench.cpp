@@ -72,7 +72,8 @@ uint64_t readAll(const std::string& path) {
 
 void expectFrames(benchmark::State& state, uint64_t frames) {
   if (frames != recordings().frames)
-    state.SkipWithError(("read " + std::to_string(frames) + " of " + std::to_string(recordings().frames) + " frames").c_str());
+    state.SkipWithError(
+        ("read " + std::to_string(frames) + " of " + std::to_string(recordings().frames) + " frames").c_str());
 }
 
 template <typename Body>

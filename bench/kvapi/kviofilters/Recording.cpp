@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "kvapi/kviofilters/AVIIO/AVIOutput.h"
 #include "kvapi/kviofilters/ASFIO/ASFOutput.h"
+#include "kvapi/kviofilters/AVIIO/AVIOutput.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 

@@ -42,8 +42,8 @@ void BM_StretchDIBits(benchmark::State& state) {
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   for (auto _ : state)
-    benchmark::DoNotOptimize(StretchDIBits(dc, 0, 0, width, height, 0, 0, kWidth, kHeight, pixels.data(), &info,
-                                           DIB_RGB_COLORS, SRCCOPY));
+    benchmark::DoNotOptimize(
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, kWidth, kHeight, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY));
   ReleaseDC(window, dc);
   DestroyWindow(window);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size() * sizeof(uint32_t)));

@@ -35,7 +35,8 @@ void present(benchmark::State& state, bool paced) {
                                     kvbench::kPresentWidth, kvbench::kPresentHeight, 0, 0, kInstance, nullptr);
   const auto pictures = kvbench::presentPictures();
   BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), kvbench::kPresentWidth, -kvbench::kPresentHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  info.bmiHeader = {
+      sizeof(BITMAPINFOHEADER), kvbench::kPresentWidth, -kvbench::kPresentHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   auto paint = [&](size_t frame) {
     const HDC dc = GetDC(hwnd);
     StretchDIBits(dc, 0, 0, kvbench::kPresentWidth, kvbench::kPresentHeight, 0, 0, kvbench::kPresentWidth,

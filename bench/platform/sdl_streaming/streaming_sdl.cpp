@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-
 #include "bench/platform/PresentPicture.h"
 
 namespace {
@@ -17,13 +16,13 @@ void BM_SdlStreaming(benchmark::State& state) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  SDL_Window* const window = SDL_CreateWindow("sdl streaming bench", 0, 0, kvbench::kPresentWidth,
-                                              kvbench::kPresentHeight, SDL_WINDOW_SHOWN);
+  SDL_Window* const window =
+      SDL_CreateWindow("sdl streaming bench", 0, 0, kvbench::kPresentWidth, kvbench::kPresentHeight, SDL_WINDOW_SHOWN);
   SDL_Renderer* const renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  SDL_Texture* const texture =
-      renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                              kvbench::kPresentWidth, kvbench::kPresentHeight)
-                          : nullptr;
+  SDL_Texture* const texture = renderer != nullptr
+                                   ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                       kvbench::kPresentWidth, kvbench::kPresentHeight)
+                                   : nullptr;
   if (texture == nullptr) {
     state.SkipWithError(SDL_GetError());
     SDL_Quit();

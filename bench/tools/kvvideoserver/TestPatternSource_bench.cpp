@@ -18,8 +18,8 @@ namespace {
 constexpr int32_t kQuality = 90;
 // The time text of field `number` of a server started at noon: the hundredths and seconds change.
 std::string timeOf(uint32_t number) {
-  return kvvideoserver::TestPatternSource::timeText(std::chrono::system_clock::time_point(
-      std::chrono::hours(12) + std::chrono::milliseconds(20) * number));
+  return kvvideoserver::TestPatternSource::timeText(
+      std::chrono::system_clock::time_point(std::chrono::hours(12) + std::chrono::milliseconds(20) * number));
 }
 
 // Arg: the picture height (576 PAL, 480 NTSC).

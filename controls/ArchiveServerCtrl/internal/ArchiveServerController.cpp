@@ -6,8 +6,8 @@
 #include "kvapi/kvarchiveutils/SpanLists.h"
 #include "kvapi/kvutils/base/JGenericError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
 #include "kvapi/kvutils/core/TypeName.h"
+#include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
 
 ArchiveServerController::ArchiveServerController(const std::string& host, int32_t managerPort, int32_t archivePort,
                                                  const std::string& sourceName, int32_t fps)

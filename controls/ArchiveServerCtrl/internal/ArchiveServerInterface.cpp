@@ -75,16 +75,15 @@ void ArchiveServerInterface::getBufferDurationMs(int32_t streamNumber, int32_t& 
   answer->getInt32("iNumerator", numerator, true);
 }
 
-void ArchiveServerInterface::play2(const JTime& timeStamp, const JTime& playStart, bool timeMode,
-                                   int32_t rateNumerator, int64_t rateDenominator, int32_t streamNumber) {
+void ArchiveServerInterface::play2(const JTime& timeStamp, const JTime& playStart, bool timeMode, int32_t rateNumerator,
+                                   int64_t rateDenominator, int32_t streamNumber) {
   PlaybackTail tail(timeMode, rateNumerator, rateDenominator, streamNumber);
   JVariant anchor = timeParameter("timePlayStart", playStart, &tail.mode);
   JVariant base = timeParameter("timeStampNtp", timeStamp, &anchor);
   client.post("play2", &base);
 }
 
-void ArchiveServerInterface::play(bool timeMode, int32_t rateNumerator, int64_t rateDenominator,
-                                  int32_t streamNumber) {
+void ArchiveServerInterface::play(bool timeMode, int32_t rateNumerator, int64_t rateDenominator, int32_t streamNumber) {
   PlaybackTail tail(timeMode, rateNumerator, rateDenominator, streamNumber);
   client.post("play", &tail.mode);
 }

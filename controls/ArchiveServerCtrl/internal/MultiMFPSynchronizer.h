@@ -22,11 +22,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jthread/JWaitableTimer.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 class IMultiFilePlayer;
 class MultiMFPSynchronizerNotifier;

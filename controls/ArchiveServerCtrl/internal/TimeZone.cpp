@@ -8,9 +8,9 @@
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/core/TextFormat.h"
 #include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/jtime/LocalZone.h"
-#include "kvapi/kvutils/core/TextFormat.h"
 
 namespace {
 

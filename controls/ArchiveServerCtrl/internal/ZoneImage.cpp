@@ -49,8 +49,8 @@ void appendImage(const uint8_t* record, const RecordHead& head, std::vector<uint
   out.clear();
   out.insert(out.end(), {'T', 'Z', 'i', 'f'});
   out.insert(out.end(), 16, 0);
-  for (uint32_t count : {head.types, head.types, head.leap ? kLeapCount : 0, head.transitions, head.types,
-                         head.characters})
+  for (uint32_t count :
+       {head.types, head.types, head.leap ? kLeapCount : 0, head.transitions, head.types, head.characters})
     appendBigEndian32(out, count);
   uint32_t sum = 0;
   for (uint32_t i = 0; i < head.transitions; ++i) {

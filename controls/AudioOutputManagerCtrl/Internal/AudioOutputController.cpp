@@ -8,11 +8,11 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/TextFormat.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
-#include "kvapi/kvutils/core/TextFormat.h"
-#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ std::string text(const char* value) { return value ? value : ""; }
 }  // namespace
 
 const AudioOutputController::Handler AudioOutputController::handlers[kKindCount] = {
-    &AudioOutputController::sendNetSource, &AudioOutputController::sendHardSource,
-    &AudioOutputController::sendFileSource, &AudioOutputController::sendParams,
+    &AudioOutputController::sendNetSource,   &AudioOutputController::sendHardSource,
+    &AudioOutputController::sendFileSource,  &AudioOutputController::sendParams,
     &AudioOutputController::sendResetSource, &AudioOutputController::markDone,
 };
 
@@ -57,7 +57,8 @@ int32_t AudioOutputController::setParams(const char* parameters) {
 }
 
 int32_t AudioOutputController::setHardSource(int32_t cardNumber, const char* connector) {
-  return queue(kHardSource, {JVariant::fromInt32("cardNumber", cardNumber), JVariant::fromString("connector", text(connector))});
+  return queue(kHardSource,
+               {JVariant::fromInt32("cardNumber", cardNumber), JVariant::fromString("connector", text(connector))});
 }
 
 int32_t AudioOutputController::setNetSource(const char* proto, const char* host, int32_t port) {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "controls/AudioOutputManagerCtrl/Internal/AudioOutputCtrlInterface.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jrpc/JRPCController.h"
-#include "kvapi/kvutils/jthread/JThreadedQueue.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThreadedQueue.h"
 
 class AudioOutputController : public JRPCController, public AudioOutputCtrlInterface {
  public:

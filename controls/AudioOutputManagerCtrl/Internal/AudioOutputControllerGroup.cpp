@@ -51,8 +51,10 @@ AudioOutputController* AudioOutputControllerGroup::find(const char* name) {
 void AudioOutputControllerGroup::release(std::vector<std::unique_ptr<AudioOutputController>> dropped) {
   if (dropped.empty()) return;
   const auto work = [&dropped] { dropped.clear(); };
-  if (teardown) teardown(work);
-  else work();
+  if (teardown)
+    teardown(work);
+  else
+    work();
 }
 
 int32_t AudioOutputControllerGroup::addToGroupAndConnect() {

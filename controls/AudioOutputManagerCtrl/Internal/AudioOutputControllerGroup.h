@@ -71,8 +71,7 @@ class AudioOutputControllerGroup : public JRPCNotifyWithContext, public AudioOut
   int32_t localAAMBoard() override;
   int32_t localAAMPort() override;
   void closeLocalAAM() override;
-  int32_t openLocalAAM(int32_t port, const char* connector, int32_t board, int32_t targetRate,
-                       const char* id) override;
+  int32_t openLocalAAM(int32_t port, const char* connector, int32_t board, int32_t targetRate, const char* id) override;
   int32_t extractBoolean(const char* name, const char* parameters, bool& value) override;
   int32_t extractInteger(const char* name, const char* parameters, int32_t& value) override;
   int32_t extractNumber(const char* name, const char* parameters, double& value) override;

@@ -45,12 +45,12 @@ class AudioOutputCtrlGroupInterface {
   virtual int32_t extractInteger(const char* name, const char* parameters, int32_t& value) = 0;
   virtual int32_t extractNumber(const char* name, const char* parameters, double& value) = 0;
   virtual int32_t extractString(const char* name, const char* parameters, char*& value) = 0;
-  virtual int32_t setLocalAAMUdpConfig(bool available, int32_t interfaceNumber, int32_t precedence,
-                                       int32_t sourcePort, int32_t mtu) = 0;
+  virtual int32_t setLocalAAMUdpConfig(bool available, int32_t interfaceNumber, int32_t precedence, int32_t sourcePort,
+                                       int32_t mtu) = 0;
   virtual int32_t setLocalAAMAtmConfig(bool available, bool multicast, const char* qos, int32_t interfaceNumber,
                                        int32_t chunk) = 0;
-  virtual int32_t setLocalAAMIpmConfig(bool available, int32_t interfaceNumber, int32_t precedence,
-                                       const char* address, int32_t port, int32_t ttl, int32_t mtu) = 0;
+  virtual int32_t setLocalAAMIpmConfig(bool available, int32_t interfaceNumber, int32_t precedence, const char* address,
+                                       int32_t port, int32_t ttl, int32_t mtu) = 0;
   virtual int32_t streamFiles(const char* files, bool looping) = 0;
   virtual int32_t streamMic() = 0;
   virtual ~AudioOutputCtrlGroupInterface() = default;

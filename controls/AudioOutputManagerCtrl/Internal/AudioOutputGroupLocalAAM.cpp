@@ -32,8 +32,8 @@ int32_t AudioOutputControllerGroup::openLocalAAM(int32_t rpcPort, const char* co
   return 0;
 }
 
-int32_t AudioOutputControllerGroup::setLocalAAMUdpConfig(bool available, int32_t interfaceNumber,
-                                                         int32_t precedence, int32_t sourcePort, int32_t mtu) {
+int32_t AudioOutputControllerGroup::setLocalAAMUdpConfig(bool available, int32_t interfaceNumber, int32_t precedence,
+                                                         int32_t sourcePort, int32_t mtu) {
   if (manager) return -1;
   if (!available) {
     config.transport.clearUdp();
@@ -66,9 +66,9 @@ int32_t AudioOutputControllerGroup::setLocalAAMAtmConfig(bool available, bool mu
   return 0;
 }
 
-int32_t AudioOutputControllerGroup::setLocalAAMIpmConfig(bool available, int32_t interfaceNumber,
-                                                         int32_t precedence, const char* address, int32_t ipmPort,
-                                                         int32_t ttl, int32_t mtu) {
+int32_t AudioOutputControllerGroup::setLocalAAMIpmConfig(bool available, int32_t interfaceNumber, int32_t precedence,
+                                                         const char* address, int32_t ipmPort, int32_t ttl,
+                                                         int32_t mtu) {
   if (manager) return -1;
   if (!available) {
     config.transport.clearIpm();

@@ -7,10 +7,10 @@
 #include "controls/EventManagerCtrl/internal/EventNotifier.h"
 #include "kvapi/kvevent/JEventController.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 
 namespace {
 

@@ -47,8 +47,8 @@ class MonitorController2 : public JRPCController, public MonitorManagerControl2 
   // the pending sources start empty, without a commit.
   int32_t beginCustomCycle(const char* mode, bool noAutoSwitch) override;
   // Protocols "udp" 1, "svc" 2, "pvc" 3, "ipm" 4 in any case, other names -1.
-  int32_t addNetworkSource(const char* protocol, const char* host, int32_t port, int32_t timeOut,
-                           int32_t timeAlive, int32_t switchingTime) override;
+  int32_t addNetworkSource(const char* protocol, const char* host, int32_t port, int32_t timeOut, int32_t timeAlive,
+                           int32_t switchingTime) override;
   // "pal" 4614, "ntsc" 8448, "secam" 4876, else videoFormatFromName; -1 (nothing done) for an
   // unknown name, else addHardSource's result.
   int32_t addHardSourceByName(int32_t card, const char* format, int32_t timeAlive, int32_t switchingTime) override;

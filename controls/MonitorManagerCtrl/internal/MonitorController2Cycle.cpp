@@ -22,7 +22,7 @@ bool sameIgnoringCase(const char* text, const char* name) { return text && toLow
 // A main source's display time: 0 to 999 ms show for a second; -1 (no limit) and the rest as given.
 uint32_t displayTimeOf(int32_t timeAlive) {
   return timeAlive >= 0 && timeAlive < static_cast<int32_t>(kMinimumDisplayMs) ? kMinimumDisplayMs
-                                                                                : static_cast<uint32_t>(timeAlive);
+                                                                               : static_cast<uint32_t>(timeAlive);
 }
 
 // The protocol code of the backup and dynamic-OSD sources' names; -1 for another name.
@@ -179,8 +179,8 @@ int32_t MonitorController2::setFileBackupSource(const char* fileName, int32_t, i
 
 int32_t MonitorController2::setDynamicOsd(const char* protocol, const char* host, int32_t port, int32_t timeOut,
                                           int32_t, int32_t, int32_t priorityThreshold) {
-  pendingDynamicOsd.setFromDesc(networkDesc(secondaryProtocolOf(protocol), host, port, timeOut),
-                                KVMMSource::kNoLimit, 0, priorityThreshold);
+  pendingDynamicOsd.setFromDesc(networkDesc(secondaryProtocolOf(protocol), host, port, timeOut), KVMMSource::kNoLimit,
+                                0, priorityThreshold);
   return 0;
 }
 

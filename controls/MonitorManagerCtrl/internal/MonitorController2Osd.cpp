@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/core/JUTF8Codec.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
 #include "surveillance/KVService/Common/VariableList.h"
 
@@ -64,8 +64,8 @@ int32_t MonitorController2::addSourceOsdEx(int32_t x, int32_t y, const char* tex
                                (flags & 64) ? 50 : 100, static_cast<uint32_t>(textSize)));
 }
 
-int32_t MonitorController2::addSourceOsd3(int32_t x, int32_t y, const WCHAR* text, int32_t textColor,
-                                          int32_t backColor, int32_t textSize) {
+int32_t MonitorController2::addSourceOsd3(int32_t x, int32_t y, const WCHAR* text, int32_t textColor, int32_t backColor,
+                                          int32_t textSize) {
   if (!text) return 0;
   KVMMOsd osd = KVMMOsd::emptyOsd();
   if (makeOsd(x, y, text, textColor, backColor, textSize, osd)) addPendingOsd(osd);
@@ -85,23 +85,22 @@ int32_t MonitorController2::sendOsd(const KVMMOsd& osd, const char* method) {
 
 int32_t MonitorController2::setMonitorOsd(const char* text) { return sendOsd(KVMMOsd::fromText(text), "setOsd"); }
 
-int32_t MonitorController2::setOsdFormat(int32_t x, int32_t y, const WCHAR* text, int32_t textColor,
-                                         int32_t backColor, int32_t textSize) {
+int32_t MonitorController2::setOsdFormat(int32_t x, int32_t y, const WCHAR* text, int32_t textColor, int32_t backColor,
+                                         int32_t textSize) {
   KVMMOsd osd = KVMMOsd::emptyOsd();
   if (makeOsd(x, y, text, textColor, backColor, textSize, osd)) sendOsd(osd, "setOsdFormat");
   return 0;
 }
 
-int32_t MonitorController2::addSourceOsdAtIndex(int32_t index, bool mainSource, int32_t x, int32_t y,
-                                                const WCHAR* text, int32_t textColor, int32_t backColor,
-                                                int32_t backTransparency, int32_t textSize) {
+int32_t MonitorController2::addSourceOsdAtIndex(int32_t index, bool mainSource, int32_t x, int32_t y, const WCHAR* text,
+                                                int32_t textColor, int32_t backColor, int32_t backTransparency,
+                                                int32_t textSize) {
   const std::string utf8 = JUTF8Codec::toUTF8String(text);
   const int32_t xCode = x >= 0 && x <= 2 ? KVMMOsd::kLeft + x : KVMMOsd::kLeft;
   // y is not range-checked: the code wraps as a 32-bit word instead of overflowing.
   const int32_t yCode = static_cast<int32_t>(static_cast<uint32_t>(KVMMOsd::kPercentDown) + static_cast<uint32_t>(y));
-  KVMMOsd osd(xCode, yCode, utf8.c_str(), static_cast<uint32_t>(textColor),
-              static_cast<uint32_t>(backColor), static_cast<uint32_t>(backTransparency),
-              static_cast<uint32_t>(textSize));
+  KVMMOsd osd(xCode, yCode, utf8.c_str(), static_cast<uint32_t>(textColor), static_cast<uint32_t>(backColor),
+              static_cast<uint32_t>(backTransparency), static_cast<uint32_t>(textSize));
   try {
     VariableList parameters;
     parameters.append(JVariant::fromInt32("iSourceIndex", index));

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "kvapi/kvutils/core/TextCase.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileOutput.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/core/TextCase.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jsocket/JTCPSocket.h"
-#include "kvapi/kvutils/core/TypeName.h"
-#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include "controls/StorageAccessManagerCtrl/Internal/StorageManagerInterface.h"
 #include "controls/StorageAccessManagerCtrl/Internal/StorageResultHolders.h"
-#include "kvapi/kvutils/core/TextCase.h"
 #include "kvapi/kvarchiveutils/StorageQuery.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/TextCase.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "kvapi/kvutils/jrpc/JRPCClientNotify.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
-#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ std::unique_ptr<JParams> StorageAccessController::callManager(Call&& call) {
 }
 
 template <class Call>
-int32_t StorageAccessController::act(const ActionTexts& texts, std::initializer_list<const char*> dates,
-                                     JTime* times, Call&& call) {
+int32_t StorageAccessController::act(const ActionTexts& texts, std::initializer_list<const char*> dates, JTime* times,
+                                     Call&& call) {
   if (getLinkState() != kConnected) {
     report(texts.notConnected);
     return -1;
@@ -98,8 +98,7 @@ int32_t StorageAccessController::act(const ActionTexts& texts, std::initializer_
 }
 
 template <class Call, class Read>
-int32_t StorageAccessController::query(const char* prefix, const char* deserialisationText, Call&& call,
-                                       Read&& read) {
+int32_t StorageAccessController::query(const char* prefix, const char* deserialisationText, Call&& call, Read&& read) {
   if (getLinkState() != kConnected) {
     report(std::string(prefix) + " Failed: Not connected to Manager");
     return 0;
@@ -144,8 +143,7 @@ int32_t StorageAccessController::localCopy(const char* sourceName, int32_t fps, 
 int32_t StorageAccessController::unprotect(const char* sourceName, int32_t fps, const char* protectedStart,
                                            const char* protectedEnd) {
   const ActionTexts texts = {"Unprotect Failed: Not connected to Manager",
-                             "Unprotect Failed: Bad format for Ntp date (see documentation)",
-                             "Unprotect Failed: RPC"};
+                             "Unprotect Failed: Bad format for Ntp date (see documentation)", "Unprotect Failed: RPC"};
   JTime times[2];
   return act(texts, {protectedStart, protectedEnd}, times, [&](StorageManagerInterface& manager) {
     return manager.unprotect(times[1], times[0], fps, textOf(sourceName));

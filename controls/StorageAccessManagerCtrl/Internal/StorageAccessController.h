@@ -45,8 +45,7 @@ class StorageAccessController : public JRPCController, public StorageAccessCtrlI
                      const char* endDate) override;
   int32_t localCopy(const char* sourceName, int32_t fps, const char* backupPath, const char* startDate,
                     const char* endDate) override;
-  int32_t unprotect(const char* sourceName, int32_t fps, const char* protectedStart,
-                    const char* protectedEnd) override;
+  int32_t unprotect(const char* sourceName, int32_t fps, const char* protectedStart, const char* protectedEnd) override;
   // The validity texts are not read: TsValidStart and TsValidEnd carry 0.
   int32_t protect(const char* sourceName, int32_t fps, const char* protectedStart, const char* protectedEnd,
                   const char* validityStart, const char* validityEnd, const char* details) override;
@@ -57,8 +56,8 @@ class StorageAccessController : public JRPCController, public StorageAccessCtrlI
   int32_t sourcesQuery() override;
   int32_t alarmNamesQuery() override;
   int32_t databaseQuery(const char* criteria) override;
-  int32_t alarm(const char* sourceName, int32_t fps, const char* alarmName, const char* incidentDate,
-                const char* start, const char* end) override;
+  int32_t alarm(const char* sourceName, int32_t fps, const char* alarmName, const char* incidentDate, const char* start,
+                const char* end) override;
   int32_t erase(const char* sourceName, int32_t fps, const char* start, const char* end) override;
   int32_t addFile(const char* fileName, const char* diskSpaceName, const char* sourceName, const char* alarmName,
                   const char* startDate) override;

@@ -45,8 +45,8 @@ class StorageAccessCtrlInterface : public virtual JRPCControllerInterface {
   // The texts are passed on as given; the start date is not converted.
   virtual int32_t addFile(const char* fileName, const char* diskSpaceName, const char* sourceName,
                           const char* alarmName, const char* startDate) = 0;
-  virtual int32_t removeAlarmByInterval(const char* sourceName, int32_t fps, const char* alarmName,
-                                        const char* start, const char* end) = 0;
+  virtual int32_t removeAlarmByInterval(const char* sourceName, int32_t fps, const char* alarmName, const char* start,
+                                        const char* end) = 0;
   virtual int32_t removeAlarmByDate(const char* sourceName, int32_t fps, const char* alarmName,
                                     const char* incidentDate) = 0;
   // The newest recorded error text, removed from the list; "" when none is left.

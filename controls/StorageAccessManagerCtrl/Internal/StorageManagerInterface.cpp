@@ -135,8 +135,7 @@ StorageManagerInterface::Answer StorageManagerInterface::localCopy(const std::st
   return call("rpc_localCopy", &path);
 }
 
-StorageManagerInterface::Answer StorageManagerInterface::getVideoSoundInfo(int32_t fps,
-                                                                           const std::string& sourceName) {
+StorageManagerInterface::Answer StorageManagerInterface::getVideoSoundInfo(int32_t fps, const std::string& sourceName) {
   SourceTail tail(fps, sourceName);
   return call("rpc_getVideoSoundInfo", &tail.rate);
 }

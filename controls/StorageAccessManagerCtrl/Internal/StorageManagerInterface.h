@@ -44,8 +44,8 @@ class StorageManagerInterface {
 
   // rpc_protect: Details, TsValidEnd, TsValidStart, TsProtectedEnd, TsProtectedStart, Fps,
   // SourceName.
-  Answer protect(const std::string& details, const JTime& validEnd, const JTime& validStart,
-                 const JTime& protectedEnd, const JTime& protectedStart, int32_t fps, const std::string& sourceName);
+  Answer protect(const std::string& details, const JTime& validEnd, const JTime& validStart, const JTime& protectedEnd,
+                 const JTime& protectedStart, int32_t fps, const std::string& sourceName);
   // rpc_unprotect: TsProtectedEnd, TsProtectedStart, Fps, SourceName.
   Answer unprotect(const JTime& protectedEnd, const JTime& protectedStart, int32_t fps, const std::string& sourceName);
   // rpc_alarm: TsAlarmEnd, TsAlarmStart, TsAlarmIncident, AlarmName, Fps, SourceName.

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/core/TextCase.h"
 #include "kvapi/kvutils/jrpc/JRPCDeserialisation.h"
 #include "kvapi/kvutils/jrpc/JRPCSerialisation.h"
-#include "kvapi/kvutils/core/TextCase.h"
 
 namespace {
 

@@ -17,8 +17,7 @@ class StorageManagerControl : public virtual JRPCControllerInterface {
   virtual int32_t getConfig(char*& out) = 0;
   virtual int32_t getStat(char*& out) = 0;
   // Starts a new pending network description; -1 for a protocol other than udp, ipm or svc.
-  virtual int32_t beginNetworkStorages(const char* protocol, const char* hostName, int32_t port,
-                                       int32_t timeOut) = 0;
+  virtual int32_t beginNetworkStorages(const char* protocol, const char* hostName, int32_t port, int32_t timeOut) = 0;
   // Starts a new pending board description.
   virtual int32_t beginHardStorages(const char* source, int32_t channel, const char* parameters) = 0;
   // Adds a storage to the pending description; -1 when there is none.

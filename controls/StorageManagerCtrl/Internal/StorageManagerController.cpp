@@ -37,7 +37,7 @@ void StorageManagerController::StorageStuff::deserialise(JRPCDeserialisation&, b
 }
 
 void StorageManagerController::StorageStuff::serialiseCommitted(JRPCSerialisation& serialisation,
-                                                                 bool haveClient) const {
+                                                                bool haveClient) const {
   if (!committed.isComplete() || !haveClient)
     throw new JSerialisationError("cannot serialise", "StorageManagerController::StorageStuff::serialise", __FILE__,
                                   __LINE__);

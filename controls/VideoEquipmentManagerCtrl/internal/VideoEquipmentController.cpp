@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/jrpc/AlarmLimitParams.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/TextFormat.h"
+#include "kvapi/kvutils/core/TypeName.h"
+#include "kvapi/kvutils/jrpc/AlarmLimitParams.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
-#include "kvapi/kvutils/core/TextFormat.h"
-#include "kvapi/kvutils/core/TypeName.h"
 
 namespace {
 

@@ -23,6 +23,5 @@ bool readPnmSizes(FILE* file, int* width, int* height, int* maximum, bool fromLi
 }
 
 bool pnmSizesPlausible(int width, int height, int bytesPerPixel) {
-  return width >= 1 && height >= 1 &&
-         uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel) <= kMaxSampleBytes;
+  return width >= 1 && height >= 1 && uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel) <= kMaxSampleBytes;
 }

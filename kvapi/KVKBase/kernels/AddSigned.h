@@ -16,17 +16,17 @@
 
 #include <cstdint>
 
-void mmxAddTwiceSigned8(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
-                        uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
-void mmxAddSigned16To8(const uint8_t* a, int32_t aPitch, const int16_t* d, int32_t dPitch,
-                       uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
-void mmxAddSaturated16(const int16_t* a, int32_t aPitch, const int16_t* b, int32_t bPitch,
-                       int16_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddTwiceSigned8(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, uint8_t* dst,
+                        int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddSigned16To8(const uint8_t* a, int32_t aPitch, const int16_t* d, int32_t dPitch, uint8_t* dst,
+                       int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddSaturated16(const int16_t* a, int32_t aPitch, const int16_t* b, int32_t bPitch, int16_t* dst,
+                       int32_t dstPitch, uint32_t width, uint32_t rows);
 
 // The references.
-void mmxAddTwiceSigned8_scalar(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
-                               uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
-void mmxAddSigned16To8_scalar(const uint8_t* a, int32_t aPitch, const int16_t* d, int32_t dPitch,
-                              uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
-void mmxAddSaturated16_scalar(const int16_t* a, int32_t aPitch, const int16_t* b, int32_t bPitch,
-                              int16_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddTwiceSigned8_scalar(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, uint8_t* dst,
+                               int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddSigned16To8_scalar(const uint8_t* a, int32_t aPitch, const int16_t* d, int32_t dPitch, uint8_t* dst,
+                              int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddSaturated16_scalar(const int16_t* a, int32_t aPitch, const int16_t* b, int32_t bPitch, int16_t* dst,
+                              int32_t dstPitch, uint32_t width, uint32_t rows);

@@ -11,8 +11,8 @@ void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); 
 
 }  // namespace
 
-void mmxAddTwiceSigned8_sse2(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
-                             uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxAddTwiceSigned8_sse2(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, uint8_t* dst,
+                             int32_t dstPitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   for (uint32_t y = 0; y < rows; ++y) {
@@ -26,12 +26,11 @@ void mmxAddTwiceSigned8_sse2(const uint8_t* a, int32_t aPitch, const uint8_t* b,
     }
   }
   if (whole < width)
-    mmxAddTwiceSigned8_scalar(a + whole, aPitch, b + whole, bPitch, dst + whole, dstPitch, width - whole,
-                              rows);
+    mmxAddTwiceSigned8_scalar(a + whole, aPitch, b + whole, bPitch, dst + whole, dstPitch, width - whole, rows);
 }
 
-void mmxAddSigned16To8_sse2(const uint8_t* a, int32_t aPitch, const int16_t* d, int32_t dPitch,
-                            uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxAddSigned16To8_sse2(const uint8_t* a, int32_t aPitch, const int16_t* d, int32_t dPitch, uint8_t* dst,
+                            int32_t dstPitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m128i zero = _mm_setzero_si128();
   for (uint32_t y = 0; y < rows; ++y) {
@@ -46,12 +45,11 @@ void mmxAddSigned16To8_sse2(const uint8_t* a, int32_t aPitch, const int16_t* d, 
     }
   }
   if (whole < width)
-    mmxAddSigned16To8_scalar(a + whole, aPitch, d + whole, dPitch, dst + whole, dstPitch, width - whole,
-                             rows);
+    mmxAddSigned16To8_scalar(a + whole, aPitch, d + whole, dPitch, dst + whole, dstPitch, width - whole, rows);
 }
 
-void mmxAddSaturated16_sse2(const int16_t* a, int32_t aPitch, const int16_t* b, int32_t bPitch,
-                            int16_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxAddSaturated16_sse2(const int16_t* a, int32_t aPitch, const int16_t* b, int32_t bPitch, int16_t* dst,
+                            int32_t dstPitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 8 * 8;
   for (uint32_t y = 0; y < rows; ++y) {
     const int16_t* ra = areaRow(a, aPitch, y);
@@ -60,6 +58,5 @@ void mmxAddSaturated16_sse2(const int16_t* a, int32_t aPitch, const int16_t* b, 
     for (uint32_t i = 0; i < whole; i += 8) store(out + i, _mm_adds_epi16(load(ra + i), load(rb + i)));
   }
   if (whole < width)
-    mmxAddSaturated16_scalar(a + whole, aPitch, b + whole, bPitch, dst + whole, dstPitch, width - whole,
-                             rows);
+    mmxAddSaturated16_scalar(a + whole, aPitch, b + whole, bPitch, dst + whole, dstPitch, width - whole, rows);
 }

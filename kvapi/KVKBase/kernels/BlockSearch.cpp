@@ -107,22 +107,14 @@ uint32_t searchHalfSample8x8(const uint8_t* area, const uint8_t* block, int32_t 
   // Candidate sample of block row k, column i, per neighbour in scoring order.
   auto sample = [&](int n, int k, int i) {
     switch (n) {
-      case 0:
-        return d(k, i);
-      case 1:
-        return v(k, i + 1);
-      case 2:
-        return d(k, i + 1);
-      case 3:
-        return h(k + 1, i);
-      case 4:
-        return h(k + 1, i + 1);
-      case 5:
-        return d(k + 1, i);
-      case 6:
-        return v(k + 1, i + 1);
-      default:
-        return d(k + 1, i + 1);
+      case 0: return d(k, i);
+      case 1: return v(k, i + 1);
+      case 2: return d(k, i + 1);
+      case 3: return h(k + 1, i);
+      case 4: return h(k + 1, i + 1);
+      case 5: return d(k + 1, i);
+      case 6: return v(k + 1, i + 1);
+      default: return d(k + 1, i + 1);
     }
   };
   uint32_t best = 0;

@@ -13,13 +13,13 @@
 
 #include <cstdint>
 
-void mmxCopyRect8(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, uint32_t x0,
-                  uint32_t x1, uint32_t y0, uint32_t y1);
-void mmxCopyRect16(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, uint32_t x0,
-                   uint32_t x1, uint32_t y0, uint32_t y1);
+void mmxCopyRect8(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1,
+                  uint32_t y0, uint32_t y1);
+void mmxCopyRect16(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1,
+                   uint32_t y0, uint32_t y1);
 
 // The references: the simplest correct loops, kept callable for the twin checks.
-void mmxCopyRect8_scalar(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch,
-                         uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
-void mmxCopyRect16_scalar(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch,
-                          uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+void mmxCopyRect8_scalar(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1,
+                         uint32_t y0, uint32_t y1);
+void mmxCopyRect16_scalar(const uint8_t* src, uint8_t* dst, int32_t srcPitch, int32_t dstPitch, uint32_t x0,
+                          uint32_t x1, uint32_t y0, uint32_t y1);

@@ -19,21 +19,21 @@
 
 #include <cstdint>
 
-void mmxBytesToFixed16(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch,
-                       uint32_t width, uint32_t rows);
-void mmxFixed16ToBytes(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                       uint32_t width, uint32_t rows);
-void mmxDiffBytesToFixed16(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
-                           int16_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
-void mmxAddFixed16ToBytes(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch,
-                          uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxBytesToFixed16(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch, uint32_t width,
+                       uint32_t rows);
+void mmxFixed16ToBytes(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                       uint32_t rows);
+void mmxDiffBytesToFixed16(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, int16_t* dst,
+                           int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddFixed16ToBytes(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch, uint8_t* dst,
+                          int32_t dstPitch, uint32_t width, uint32_t rows);
 
 // The references.
-void mmxBytesToFixed16_scalar(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch,
-                              uint32_t width, uint32_t rows);
-void mmxFixed16ToBytes_scalar(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                              uint32_t width, uint32_t rows);
-void mmxDiffBytesToFixed16_scalar(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
-                                  int16_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
-void mmxAddFixed16ToBytes_scalar(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch,
-                                 uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxBytesToFixed16_scalar(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch, uint32_t width,
+                              uint32_t rows);
+void mmxFixed16ToBytes_scalar(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                              uint32_t rows);
+void mmxDiffBytesToFixed16_scalar(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, int16_t* dst,
+                                  int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxAddFixed16ToBytes_scalar(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch, uint8_t* dst,
+                                 int32_t dstPitch, uint32_t width, uint32_t rows);

@@ -1,8 +1,8 @@
 // Fixed16_avx2.cpp - fixed-point conversions in 16-bit AVX2 lanes, 16 samples a step.
 #include <immintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/Fixed16_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ void storeNarrowed(uint8_t* p, __m256i v) {
 
 }  // namespace
 
-void mmxBytesToFixed16_avx2(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch,
-                            uint32_t width, uint32_t rows) {
+void mmxBytesToFixed16_avx2(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch, uint32_t width,
+                            uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m256i centre = _mm256_set1_epi16(128);
   for (uint32_t y = 0; y < rows; ++y) {
@@ -29,12 +29,11 @@ void mmxBytesToFixed16_avx2(const uint8_t* src, int32_t srcPitch, int16_t* dst, 
     for (uint32_t i = 0; i < whole; i += 16)
       store(out + i, _mm256_slli_epi16(_mm256_sub_epi16(widen(in + i), centre), 4));
   }
-  if (whole < width)
-    mmxBytesToFixed16_scalar(src + whole, srcPitch, dst + whole, dstPitch, width - whole, rows);
+  if (whole < width) mmxBytesToFixed16_scalar(src + whole, srcPitch, dst + whole, dstPitch, width - whole, rows);
 }
 
-void mmxFixed16ToBytes_avx2(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                            uint32_t width, uint32_t rows) {
+void mmxFixed16ToBytes_avx2(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                            uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m256i offset = _mm256_set1_epi16(2056);
   for (uint32_t y = 0; y < rows; ++y) {
@@ -42,12 +41,11 @@ void mmxFixed16ToBytes_avx2(const int16_t* src, int32_t srcPitch, uint8_t* dst, 
     uint8_t* out = areaRow(dst, dstPitch, y);
     for (uint32_t i = 0; i < whole; i += 16) storeNarrowed(out + i, _mm256_add_epi16(load(in + i), offset));
   }
-  if (whole < width)
-    mmxFixed16ToBytes_scalar(src + whole, srcPitch, dst + whole, dstPitch, width - whole, rows);
+  if (whole < width) mmxFixed16ToBytes_scalar(src + whole, srcPitch, dst + whole, dstPitch, width - whole, rows);
 }
 
-void mmxDiffBytesToFixed16_avx2(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
-                                int16_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxDiffBytesToFixed16_avx2(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, int16_t* dst,
+                                int32_t dstPitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* ra = areaRow(a, aPitch, y);
@@ -57,12 +55,11 @@ void mmxDiffBytesToFixed16_avx2(const uint8_t* a, int32_t aPitch, const uint8_t*
       store(out + i, _mm256_slli_epi16(_mm256_sub_epi16(widen(ra + i), widen(rb + i)), 4));
   }
   if (whole < width)
-    mmxDiffBytesToFixed16_scalar(a + whole, aPitch, b + whole, bPitch, dst + whole, dstPitch,
-                                 width - whole, rows);
+    mmxDiffBytesToFixed16_scalar(a + whole, aPitch, b + whole, bPitch, dst + whole, dstPitch, width - whole, rows);
 }
 
-void mmxAddFixed16ToBytes_avx2(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch,
-                               uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxAddFixed16ToBytes_avx2(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch, uint8_t* dst,
+                               int32_t dstPitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m256i half = _mm256_set1_epi16(8);
   for (uint32_t y = 0; y < rows; ++y) {
@@ -74,6 +71,5 @@ void mmxAddFixed16ToBytes_avx2(const uint8_t* b, int32_t bPitch, const int16_t* 
                     _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(widen(rb + i), 4), load(rf + i)), half));
   }
   if (whole < width)
-    mmxAddFixed16ToBytes_scalar(b + whole, bPitch, f + whole, fPitch, dst + whole, dstPitch,
-                                width - whole, rows);
+    mmxAddFixed16ToBytes_scalar(b + whole, bPitch, f + whole, fPitch, dst + whole, dstPitch, width - whole, rows);
 }

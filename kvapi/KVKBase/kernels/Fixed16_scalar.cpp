@@ -1,20 +1,18 @@
 // Fixed16_scalar.cpp - reference fixed-point conversions, one sample at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/Fixed16.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
 // A 16-bit lane's sum shifted right arithmetically by 4 and narrowed with clamping.
-uint8_t narrowSixteenths(int sum) {
-  return static_cast<uint8_t>(std::clamp(static_cast<int16_t>(sum) >> 4, 0, 255));
-}
+uint8_t narrowSixteenths(int sum) { return static_cast<uint8_t>(std::clamp(static_cast<int16_t>(sum) >> 4, 0, 255)); }
 
 }  // namespace
 
-void mmxBytesToFixed16_scalar(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch,
-                              uint32_t width, uint32_t rows) {
+void mmxBytesToFixed16_scalar(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch, uint32_t width,
+                              uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* in = areaRow(src, srcPitch, y);
     int16_t* out = areaRow(dst, dstPitch, y);
@@ -22,8 +20,8 @@ void mmxBytesToFixed16_scalar(const uint8_t* src, int32_t srcPitch, int16_t* dst
   }
 }
 
-void mmxFixed16ToBytes_scalar(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                              uint32_t width, uint32_t rows) {
+void mmxFixed16ToBytes_scalar(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                              uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const int16_t* in = areaRow(src, srcPitch, y);
     uint8_t* out = areaRow(dst, dstPitch, y);
@@ -31,8 +29,8 @@ void mmxFixed16ToBytes_scalar(const int16_t* src, int32_t srcPitch, uint8_t* dst
   }
 }
 
-void mmxDiffBytesToFixed16_scalar(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch,
-                                  int16_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxDiffBytesToFixed16_scalar(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, int16_t* dst,
+                                  int32_t dstPitch, uint32_t width, uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* ra = areaRow(a, aPitch, y);
     const uint8_t* rb = areaRow(b, bPitch, y);
@@ -41,8 +39,8 @@ void mmxDiffBytesToFixed16_scalar(const uint8_t* a, int32_t aPitch, const uint8_
   }
 }
 
-void mmxAddFixed16ToBytes_scalar(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch,
-                                 uint8_t* dst, int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxAddFixed16ToBytes_scalar(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch, uint8_t* dst,
+                                 int32_t dstPitch, uint32_t width, uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* rb = areaRow(b, bPitch, y);
     const int16_t* rf = areaRow(f, fPitch, y);

@@ -6,22 +6,20 @@
 
 using BytesToFixed16Fn = void (*)(const uint8_t*, int32_t, int16_t*, int32_t, uint32_t, uint32_t);
 using Fixed16ToBytesFn = void (*)(const int16_t*, int32_t, uint8_t*, int32_t, uint32_t, uint32_t);
-using DiffBytesToFixed16Fn = void (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, int16_t*,
-                                      int32_t, uint32_t, uint32_t);
-using AddFixed16ToBytesFn = void (*)(const uint8_t*, int32_t, const int16_t*, int32_t, uint8_t*,
-                                     int32_t, uint32_t, uint32_t);
+using DiffBytesToFixed16Fn = void (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, int16_t*, int32_t, uint32_t,
+                                      uint32_t);
+using AddFixed16ToBytesFn = void (*)(const uint8_t*, int32_t, const int16_t*, int32_t, uint8_t*, int32_t, uint32_t,
+                                     uint32_t);
 
-#define KV_FIXED16_TWINS(isa)                                                                       \
-  void mmxBytesToFixed16_##isa(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch, \
-                               uint32_t width, uint32_t rows);                                      \
-  void mmxFixed16ToBytes_##isa(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, \
-                               uint32_t width, uint32_t rows);                                      \
-  void mmxDiffBytesToFixed16_##isa(const uint8_t* a, int32_t aPitch, const uint8_t* b,               \
-                                   int32_t bPitch, int16_t* dst, int32_t dstPitch, uint32_t width,   \
-                                   uint32_t rows);                                                  \
-  void mmxAddFixed16ToBytes_##isa(const uint8_t* b, int32_t bPitch, const int16_t* f,                \
-                                  int32_t fPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,    \
-                                  uint32_t rows);
+#define KV_FIXED16_TWINS(isa)                                                                                        \
+  void mmxBytesToFixed16_##isa(const uint8_t* src, int32_t srcPitch, int16_t* dst, int32_t dstPitch, uint32_t width, \
+                               uint32_t rows);                                                                       \
+  void mmxFixed16ToBytes_##isa(const int16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width, \
+                               uint32_t rows);                                                                       \
+  void mmxDiffBytesToFixed16_##isa(const uint8_t* a, int32_t aPitch, const uint8_t* b, int32_t bPitch, int16_t* dst, \
+                                   int32_t dstPitch, uint32_t width, uint32_t rows);                                 \
+  void mmxAddFixed16ToBytes_##isa(const uint8_t* b, int32_t bPitch, const int16_t* f, int32_t fPitch, uint8_t* dst,  \
+                                  int32_t dstPitch, uint32_t width, uint32_t rows);
 KV_FIXED16_TWINS(sse2)
 KV_FIXED16_TWINS(avx2)
 #undef KV_FIXED16_TWINS

@@ -13,13 +13,13 @@
 
 #include <cstdint>
 
-void mmxLowBytesOf16(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                     uint32_t width, uint32_t rows);
-void mmxInsertLowBytes16(const uint8_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch,
-                         uint32_t width, uint32_t rows);
+void mmxLowBytesOf16(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                     uint32_t rows);
+void mmxInsertLowBytes16(const uint8_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch, uint32_t width,
+                         uint32_t rows);
 
 // The references.
-void mmxLowBytesOf16_scalar(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                            uint32_t width, uint32_t rows);
-void mmxInsertLowBytes16_scalar(const uint8_t* src, int32_t srcPitch, uint16_t* dst,
-                                int32_t dstPitch, uint32_t width, uint32_t rows);
+void mmxLowBytesOf16_scalar(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                            uint32_t rows);
+void mmxInsertLowBytes16_scalar(const uint8_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch, uint32_t width,
+                                uint32_t rows);

@@ -1,9 +1,9 @@
 // LowBytes16_scalar.cpp - reference low-byte extraction and insertion, one sample at a time.
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/LowBytes16.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
-void mmxLowBytesOf16_scalar(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                            uint32_t width, uint32_t rows) {
+void mmxLowBytesOf16_scalar(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                            uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint16_t* in = areaRow(src, srcPitch, y);
     uint8_t* out = areaRow(dst, dstPitch, y);
@@ -11,8 +11,8 @@ void mmxLowBytesOf16_scalar(const uint16_t* src, int32_t srcPitch, uint8_t* dst,
   }
 }
 
-void mmxInsertLowBytes16_scalar(const uint8_t* src, int32_t srcPitch, uint16_t* dst,
-                                int32_t dstPitch, uint32_t width, uint32_t rows) {
+void mmxInsertLowBytes16_scalar(const uint8_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch, uint32_t width,
+                                uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* in = areaRow(src, srcPitch, y);
     uint16_t* out = areaRow(dst, dstPitch, y);

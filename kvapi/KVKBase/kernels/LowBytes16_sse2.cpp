@@ -1,8 +1,8 @@
 // LowBytes16_sse2.cpp - low-byte extraction and insertion by masking and packing, 16 samples a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/LowBytes16_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); 
 
 }  // namespace
 
-void mmxLowBytesOf16_sse2(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                          uint32_t width, uint32_t rows) {
+void mmxLowBytesOf16_sse2(const uint16_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width,
+                          uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m128i low = _mm_set1_epi16(0x00FF);
   for (uint32_t y = 0; y < rows; ++y) {
@@ -24,8 +24,8 @@ void mmxLowBytesOf16_sse2(const uint16_t* src, int32_t srcPitch, uint8_t* dst, i
   if (whole < width) mmxLowBytesOf16_scalar(src + whole, srcPitch, dst + whole, dstPitch, width - whole, rows);
 }
 
-void mmxInsertLowBytes16_sse2(const uint8_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch,
-                              uint32_t width, uint32_t rows) {
+void mmxInsertLowBytes16_sse2(const uint8_t* src, int32_t srcPitch, uint16_t* dst, int32_t dstPitch, uint32_t width,
+                              uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00)), zero = _mm_setzero_si128();
   for (uint32_t y = 0; y < rows; ++y) {
@@ -37,6 +37,5 @@ void mmxInsertLowBytes16_sse2(const uint8_t* src, int32_t srcPitch, uint16_t* ds
       store(out + i + 8, _mm_or_si128(_mm_and_si128(load(out + i + 8), high), _mm_unpackhi_epi8(bytes, zero)));
     }
   }
-  if (whole < width)
-    mmxInsertLowBytes16_scalar(src + whole, srcPitch, dst + whole, dstPitch, width - whole, rows);
+  if (whole < width) mmxInsertLowBytes16_scalar(src + whole, srcPitch, dst + whole, dstPitch, width - whole, rows);
 }

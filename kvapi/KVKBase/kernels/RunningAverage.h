@@ -15,11 +15,9 @@
 
 #include <cstdint>
 
-void mmxRunningAverage(const uint8_t* image, int32_t imagePitch, uint8_t* average,
-                       int32_t averagePitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                       uint32_t rows);
+void mmxRunningAverage(const uint8_t* image, int32_t imagePitch, uint8_t* average, int32_t averagePitch, uint8_t* age,
+                       int32_t agePitch, uint32_t width, uint32_t rows);
 
 // The reference.
-void mmxRunningAverage_scalar(const uint8_t* image, int32_t imagePitch, uint8_t* average,
-                              int32_t averagePitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                              uint32_t rows);
+void mmxRunningAverage_scalar(const uint8_t* image, int32_t imagePitch, uint8_t* average, int32_t averagePitch,
+                              uint8_t* age, int32_t agePitch, uint32_t width, uint32_t rows);

@@ -1,6 +1,6 @@
 // RunningAverage_scalar.cpp - reference running average, one pixel at a time.
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/RunningAverage.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -8,9 +8,8 @@ constexpr int8_t kCap = 3;
 
 }  // namespace
 
-void mmxRunningAverage_scalar(const uint8_t* image, int32_t imagePitch, uint8_t* average,
-                              int32_t averagePitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                              uint32_t rows) {
+void mmxRunningAverage_scalar(const uint8_t* image, int32_t imagePitch, uint8_t* average, int32_t averagePitch,
+                              uint8_t* age, int32_t agePitch, uint32_t width, uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* n = areaRow(image, imagePitch, y);
     uint8_t* v = areaRow(average, averagePitch, y);

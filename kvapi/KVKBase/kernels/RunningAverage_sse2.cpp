@@ -1,8 +1,8 @@
 // RunningAverage_sse2.cpp - running average in 16-bit SSE2 lanes, 16 pixels a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/RunningAverage_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -18,9 +18,8 @@ __m128i blendLanes(__m128i n, __m128i v, __m128i a) {
 
 }  // namespace
 
-void mmxRunningAverage_sse2(const uint8_t* image, int32_t imagePitch, uint8_t* average,
-                            int32_t averagePitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                            uint32_t rows) {
+void mmxRunningAverage_sse2(const uint8_t* image, int32_t imagePitch, uint8_t* average, int32_t averagePitch,
+                            uint8_t* age, int32_t agePitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), cap = _mm_set1_epi8(3);
   for (uint32_t y = 0; y < rows; ++y) {
@@ -29,10 +28,10 @@ void mmxRunningAverage_sse2(const uint8_t* image, int32_t imagePitch, uint8_t* a
     uint8_t* a = areaRow(age, agePitch, y);
     for (uint32_t i = 0; i < whole; i += 16) {
       const __m128i vn = load(n + i), vv = load(v + i), va = load(a + i);
-      const __m128i lo = blendLanes(_mm_unpacklo_epi8(vn, zero), _mm_unpacklo_epi8(vv, zero),
-                                    _mm_unpacklo_epi8(va, zero));
-      const __m128i hi = blendLanes(_mm_unpackhi_epi8(vn, zero), _mm_unpackhi_epi8(vv, zero),
-                                    _mm_unpackhi_epi8(va, zero));
+      const __m128i lo =
+          blendLanes(_mm_unpacklo_epi8(vn, zero), _mm_unpacklo_epi8(vv, zero), _mm_unpacklo_epi8(va, zero));
+      const __m128i hi =
+          blendLanes(_mm_unpackhi_epi8(vn, zero), _mm_unpackhi_epi8(vv, zero), _mm_unpackhi_epi8(va, zero));
       store(v + i, _mm_packus_epi16(lo, hi));
       const __m128i next = _mm_add_epi8(va, one);
       const __m128i over = _mm_cmpgt_epi8(next, cap);
@@ -40,6 +39,6 @@ void mmxRunningAverage_sse2(const uint8_t* image, int32_t imagePitch, uint8_t* a
     }
   }
   if (whole < width)
-    mmxRunningAverage_scalar(image + whole, imagePitch, average + whole, averagePitch, age + whole,
-                             agePitch, width - whole, rows);
+    mmxRunningAverage_scalar(image + whole, imagePitch, average + whole, averagePitch, age + whole, agePitch,
+                             width - whole, rows);
 }

@@ -1,6 +1,6 @@
 // SadBlock.cpp - the block SAD kernels as row sums over the selected twins.
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/SadBlock_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 uint32_t sadRows(const uint8_t* a, const uint8_t* b, int32_t strideA, int32_t strideB, uint32_t width,
                  uint32_t height) {

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/SadBlock.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 uint32_t sadRows_scalar(const uint8_t* a, const uint8_t* b, int32_t strideA, int32_t strideB, uint32_t width,
                         uint32_t height) {

@@ -1,8 +1,8 @@
 // SadBlock_sse2.cpp - sums of absolute differences by PSADBW, 16 or 8 samples a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/SadBlock_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SadBlock_twins.h - the twins of the block SAD forms, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/SadBlock.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using SadRowsFn = uint32_t (*)(const uint8_t*, const uint8_t*, int32_t, int32_t, uint32_t, uint32_t);
 using SadRowsToValueFn = uint32_t (*)(const uint8_t*, int32_t, uint8_t, uint32_t, uint32_t);

@@ -13,12 +13,11 @@
 
 #include <cstdint>
 
-void mmxStreamCopyRows(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t n,
-                       uint32_t rows);
+void mmxStreamCopyRows(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t n, uint32_t rows);
 
 // The reference: the same row length, copied with ordinary stores.
-void mmxStreamCopyRows_scalar(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                              uint32_t n, uint32_t rows);
+void mmxStreamCopyRows_scalar(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t n,
+                              uint32_t rows);
 
 // The bytes copied per row for row length n and the two pitches.
 uint32_t streamCopyRowBytes(uint32_t n, int32_t srcPitch, int32_t dstPitch);

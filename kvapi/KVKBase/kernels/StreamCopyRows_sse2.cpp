@@ -15,8 +15,8 @@ inline void stream8(uint8_t* dst, const uint8_t* src) {
 
 }  // namespace
 
-void mmxStreamCopyRows_sse2(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
-                            uint32_t n, uint32_t rows) {
+void mmxStreamCopyRows_sse2(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t n,
+                            uint32_t rows) {
   const uint32_t rowBytes = streamCopyRowBytes(n, srcPitch, dstPitch);
   const uint32_t head = rowBytes % 16;  // 8 when the row is 8 + 16k bytes
   for (uint32_t r = 0; r < rows; ++r, src += srcPitch, dst += dstPitch) {

@@ -15,15 +15,13 @@
 
 #include <cstdint>
 
-void mmxSumDiff8(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch,
-                 int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
-void mmxSumDiff16(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch,
-                  int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+void mmxSumDiff8(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch, int32_t dstPitch,
+                 uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+void mmxSumDiff16(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch, int32_t dstPitch,
+                  uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
 
 // The references.
-void mmxSumDiff8_scalar(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,
-                        int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0,
-                        uint32_t y1);
-void mmxSumDiff16_scalar(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,
-                         int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0,
-                         uint32_t y1);
+void mmxSumDiff8_scalar(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch,
+                        int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+void mmxSumDiff16_scalar(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch,
+                         int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);

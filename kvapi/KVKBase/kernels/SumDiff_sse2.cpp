@@ -1,12 +1,11 @@
 // SumDiff_sse2.cpp - sums and differences with signed saturating byte arithmetic, 16 bytes a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/SumDiff_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
-void mmxSumDiff8_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,
-                      int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0,
-                      uint32_t y1) {
+void mmxSumDiff8_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch,
+                      int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
   const uint32_t whole = (x1 - x0) / 16 * 16;
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   for (uint32_t y = y0; y < y1; ++y) {
@@ -21,12 +20,10 @@ void mmxSumDiff8_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t*
       _mm_storeu_si128(reinterpret_cast<__m128i*>(rd + i), _mm_xor_si128(_mm_subs_epi8(va, vb), bias));
     }
   }
-  if (x0 + whole < x1)
-    mmxSumDiff8_scalar(a, b, sum + whole, diff + whole, srcPitch, dstPitch, x0 + whole, x1, y0, y1);
+  if (x0 + whole < x1) mmxSumDiff8_scalar(a, b, sum + whole, diff + whole, srcPitch, dstPitch, x0 + whole, x1, y0, y1);
 }
 
-void mmxSumDiff16_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff,
-                       int32_t srcPitch, int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0,
-                       uint32_t y1) {
+void mmxSumDiff16_sse2(const uint8_t* a, const uint8_t* b, uint8_t* sum, uint8_t* diff, int32_t srcPitch,
+                       int32_t dstPitch, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
   mmxSumDiff8_sse2(a, b, sum, diff, srcPitch, dstPitch, 2 * x0, 2 * x1, y0, y1);
 }

@@ -39,45 +39,39 @@
 
 #include <cstdint>
 
-void mmxTemporalAverageRecip(const uint8_t* image, uint8_t* average, const uint8_t* trigger,
-                             uint8_t* age, int32_t imagePitch, int32_t averagePitch,
-                             int32_t triggerPitch, int32_t agePitch, uint32_t width, uint32_t rows);
-void mmxTemporalAverageRecipSoft(const uint8_t* image, uint8_t* average, const uint8_t* trigger,
-                                 uint8_t* age, int32_t imagePitch, int32_t averagePitch,
-                                 int32_t triggerPitch, int32_t agePitch, uint32_t width,
-                                 uint32_t rows);
-void mmxTemporalAverageRamp4(const uint8_t* image, uint8_t* average, const uint8_t* trigger,
-                             uint8_t* age, int32_t imagePitch, int32_t averagePitch,
-                             int32_t triggerPitch, int32_t agePitch, uint32_t width, uint32_t rows);
-void mmxTemporalAverageRamp4Hold(const uint8_t* image, uint8_t* average, const uint8_t* trigger,
-                                 uint8_t* age, int32_t imagePitch, int32_t averagePitch,
-                                 int32_t triggerPitch, int32_t agePitch, uint32_t width,
-                                 uint32_t rows);
-void mmxTemporalAverageRamp8(const uint8_t* image, uint8_t* average, const uint8_t* trigger,
-                             uint8_t* age, int32_t imagePitch, int32_t averagePitch,
-                             int32_t triggerPitch, int32_t agePitch, uint32_t width, uint32_t rows);
-void mmxTemporalAverageRamp8Hold(const uint8_t* image, uint8_t* average, const uint8_t* trigger,
-                                 uint8_t* age, int32_t imagePitch, int32_t averagePitch,
-                                 int32_t triggerPitch, int32_t agePitch, uint32_t width,
-                                 uint32_t rows);
-void mmxTemporalAverageRamp4YCbCr(const uint8_t* image, uint8_t* average, const uint8_t* trigger,
-                                  uint8_t* age, int32_t imagePitchPixels, int32_t averagePitchPixels,
-                                  int32_t triggerPitch, int32_t agePitch, uint32_t width,
-                                  uint32_t rows);
-void mmxTemporalAverageRecip16(int16_t* image, int32_t imagePitch, int16_t* average,
-                               int32_t averagePitch, const uint8_t* trigger, int32_t triggerPitch,
-                               uint8_t* age, int32_t agePitch, uint32_t width, uint32_t rows,
-                               int32_t threshold);
-void mmxTemporalAverageDecay16(int16_t* image, int32_t imagePitch, int16_t* average,
-                               int32_t averagePitch, const uint8_t* trigger, int32_t triggerPitch,
-                               uint8_t* age, int32_t agePitch, uint32_t width, uint32_t rows,
-                               int32_t threshold);
+void mmxTemporalAverageRecip(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age,
+                             int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+                             uint32_t width, uint32_t rows);
+void mmxTemporalAverageRecipSoft(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age,
+                                 int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+                                 uint32_t width, uint32_t rows);
+void mmxTemporalAverageRamp4(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age,
+                             int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+                             uint32_t width, uint32_t rows);
+void mmxTemporalAverageRamp4Hold(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age,
+                                 int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+                                 uint32_t width, uint32_t rows);
+void mmxTemporalAverageRamp8(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age,
+                             int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+                             uint32_t width, uint32_t rows);
+void mmxTemporalAverageRamp8Hold(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age,
+                                 int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+                                 uint32_t width, uint32_t rows);
+void mmxTemporalAverageRamp4YCbCr(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age,
+                                  int32_t imagePitchPixels, int32_t averagePitchPixels, int32_t triggerPitch,
+                                  int32_t agePitch, uint32_t width, uint32_t rows);
+void mmxTemporalAverageRecip16(int16_t* image, int32_t imagePitch, int16_t* average, int32_t averagePitch,
+                               const uint8_t* trigger, int32_t triggerPitch, uint8_t* age, int32_t agePitch,
+                               uint32_t width, uint32_t rows, int32_t threshold);
+void mmxTemporalAverageDecay16(int16_t* image, int32_t imagePitch, int16_t* average, int32_t averagePitch,
+                               const uint8_t* trigger, int32_t triggerPitch, uint8_t* age, int32_t agePitch,
+                               uint32_t width, uint32_t rows, int32_t threshold);
 
 // The weighting of one kernel: the share of the new sample by age, in units of 1 / 2^shift.
 struct AgeWeights {
   uint8_t shift;
   uint8_t cap;
-  uint8_t count;        // weights[k] is the weight of age k + 1
+  uint8_t count;  // weights[k] is the weight of age k + 1
   uint8_t weights[9];
 };
 
@@ -91,28 +85,23 @@ inline constexpr AgeWeights kRecip16Weights = {6, 5, 5, {64, 32, 21, 16, 13}};
 inline constexpr AgeWeights kDecay16Weights = {6, 5, 5, {48, 40, 32, 16, 4}};
 
 // The forms behind the kernels above, one per image layout; pitches in bytes throughout.
-void temporalAverage8(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                      const uint8_t* trigger, uint8_t* age, int32_t imagePitch, int32_t averagePitch,
-                      int32_t triggerPitch, int32_t agePitch, uint32_t width, uint32_t rows);
-void temporalAverageLuma(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                         const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
-                         int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+void temporalAverage8(const AgeWeights& weights, const uint8_t* image, uint8_t* average, const uint8_t* trigger,
+                      uint8_t* age, int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
+                      uint32_t width, uint32_t rows);
+void temporalAverageLuma(const AgeWeights& weights, const uint8_t* image, uint8_t* average, const uint8_t* trigger,
+                         uint8_t* age, int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
                          uint32_t width, uint32_t rows);
-void temporalAverage16(const AgeWeights& weights, int16_t* image, int32_t imagePitch,
-                       int16_t* average, int32_t averagePitch, const uint8_t* trigger,
-                       int32_t triggerPitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                       uint32_t rows, int32_t threshold);
+void temporalAverage16(const AgeWeights& weights, int16_t* image, int32_t imagePitch, int16_t* average,
+                       int32_t averagePitch, const uint8_t* trigger, int32_t triggerPitch, uint8_t* age,
+                       int32_t agePitch, uint32_t width, uint32_t rows, int32_t threshold);
 
 // The references.
-void temporalAverage8_scalar(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                             const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
-                             int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
-                             uint32_t width, uint32_t rows);
+void temporalAverage8_scalar(const AgeWeights& weights, const uint8_t* image, uint8_t* average, const uint8_t* trigger,
+                             uint8_t* age, int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch,
+                             int32_t agePitch, uint32_t width, uint32_t rows);
 void temporalAverageLuma_scalar(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                                const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
-                                int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
-                                uint32_t width, uint32_t rows);
-void temporalAverage16_scalar(const AgeWeights& weights, int16_t* image, int32_t imagePitch,
-                              int16_t* average, int32_t averagePitch, const uint8_t* trigger,
-                              int32_t triggerPitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                              uint32_t rows, int32_t threshold);
+                                const uint8_t* trigger, uint8_t* age, int32_t imagePitch, int32_t averagePitch,
+                                int32_t triggerPitch, int32_t agePitch, uint32_t width, uint32_t rows);
+void temporalAverage16_scalar(const AgeWeights& weights, int16_t* image, int32_t imagePitch, int16_t* average,
+                              int32_t averagePitch, const uint8_t* trigger, int32_t triggerPitch, uint8_t* age,
+                              int32_t agePitch, uint32_t width, uint32_t rows, int32_t threshold);

@@ -1,8 +1,8 @@
 // TemporalAverage_scalar.cpp - reference temporal averages, one pixel at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/TemporalAverage.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -10,9 +10,7 @@ uint8_t restartedAge(uint8_t age, uint8_t trigger) {
   return trigger == 1 ? uint8_t{1} : static_cast<uint8_t>(age | trigger);
 }
 
-int weightOf(const AgeWeights& w, uint8_t age) {
-  return age >= 1 && age <= w.count ? w.weights[age - 1] : 0;
-}
+int weightOf(const AgeWeights& w, uint8_t age) { return age >= 1 && age <= w.count ? w.weights[age - 1] : 0; }
 
 // The next age, compared with the cap as a signed byte.
 uint8_t steppedAge(const AgeWeights& w, uint8_t age) {
@@ -31,10 +29,9 @@ uint8_t blendByte(const AgeWeights& w, uint8_t n, uint8_t v, uint8_t trigger, ui
 
 }  // namespace
 
-void temporalAverage8_scalar(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                             const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
-                             int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
-                             uint32_t width, uint32_t rows) {
+void temporalAverage8_scalar(const AgeWeights& weights, const uint8_t* image, uint8_t* average, const uint8_t* trigger,
+                             uint8_t* age, int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch,
+                             int32_t agePitch, uint32_t width, uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* n = areaRow(image, imagePitch, y);
     uint8_t* v = areaRow(average, averagePitch, y);
@@ -45,9 +42,8 @@ void temporalAverage8_scalar(const AgeWeights& weights, const uint8_t* image, ui
 }
 
 void temporalAverageLuma_scalar(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                                const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
-                                int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
-                                uint32_t width, uint32_t rows) {
+                                const uint8_t* trigger, uint8_t* age, int32_t imagePitch, int32_t averagePitch,
+                                int32_t triggerPitch, int32_t agePitch, uint32_t width, uint32_t rows) {
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* n = areaRow(image, imagePitch, y);
     uint8_t* v = areaRow(average, averagePitch, y);
@@ -60,10 +56,9 @@ void temporalAverageLuma_scalar(const AgeWeights& weights, const uint8_t* image,
   }
 }
 
-void temporalAverage16_scalar(const AgeWeights& weights, int16_t* image, int32_t imagePitch,
-                              int16_t* average, int32_t averagePitch, const uint8_t* trigger,
-                              int32_t triggerPitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                              uint32_t rows, int32_t threshold) {
+void temporalAverage16_scalar(const AgeWeights& weights, int16_t* image, int32_t imagePitch, int16_t* average,
+                              int32_t averagePitch, const uint8_t* trigger, int32_t triggerPitch, uint8_t* age,
+                              int32_t agePitch, uint32_t width, uint32_t rows, int32_t threshold) {
   const auto t16 = static_cast<int16_t>(threshold);
   const int negT = std::min(-static_cast<int>(t16), 32767);
   for (uint32_t y = 0; y < rows; ++y) {

@@ -2,8 +2,8 @@
 // 16-bit lanes (32-bit for the 16-bit samples).
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/TemporalAverage_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -51,10 +51,9 @@ __m128i blendLanes(__m128i n, __m128i v, __m128i w, __m128i denominator, __m128i
 
 }  // namespace
 
-void temporalAverage8_sse2(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                           const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
-                           int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
-                           uint32_t width, uint32_t rows) {
+void temporalAverage8_sse2(const AgeWeights& weights, const uint8_t* image, uint8_t* average, const uint8_t* trigger,
+                           uint8_t* age, int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch,
+                           int32_t agePitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const AgeLanes lanes(weights);
   const __m128i zero = _mm_setzero_si128(), denominator = _mm_set1_epi16(static_cast<short>(1 << weights.shift));
@@ -77,14 +76,13 @@ void temporalAverage8_sse2(const AgeWeights& weights, const uint8_t* image, uint
     }
   }
   if (whole < width)
-    temporalAverage8_scalar(weights, image + whole, average + whole, trigger + whole, age + whole,
-                            imagePitch, averagePitch, triggerPitch, agePitch, width - whole, rows);
+    temporalAverage8_scalar(weights, image + whole, average + whole, trigger + whole, age + whole, imagePitch,
+                            averagePitch, triggerPitch, agePitch, width - whole, rows);
 }
 
-void temporalAverageLuma_sse2(const AgeWeights& weights, const uint8_t* image, uint8_t* average,
-                              const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
-                              int32_t averagePitch, int32_t triggerPitch, int32_t agePitch,
-                              uint32_t width, uint32_t rows) {
+void temporalAverageLuma_sse2(const AgeWeights& weights, const uint8_t* image, uint8_t* average, const uint8_t* trigger,
+                              uint8_t* age, int32_t imagePitch, int32_t averagePitch, int32_t triggerPitch,
+                              int32_t agePitch, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 8 * 8;
   const AgeLanes lanes(weights);
   const __m128i zero = _mm_setzero_si128(), luma = _mm_set1_epi16(0x00FF);
@@ -99,22 +97,20 @@ void temporalAverageLuma_sse2(const AgeWeights& weights, const uint8_t* image, u
       const __m128i a1 = lanes.restarted(load8(a + i), load8(t + i));
       const __m128i w = _mm_unpacklo_epi8(lanes.weightOf(a1), zero);
       const __m128i vn = load(n + 2 * i);
-      const __m128i blended = blendLanes(_mm_and_si128(vn, luma), _mm_and_si128(load(v + 2 * i), luma), w,
-                                         denominator, half, weights.shift);
+      const __m128i blended = blendLanes(_mm_and_si128(vn, luma), _mm_and_si128(load(v + 2 * i), luma), w, denominator,
+                                         half, weights.shift);
       store(v + 2 * i, _mm_or_si128(blended, _mm_andnot_si128(luma, vn)));
       store8(a + i, lanes.stepped(a1));
     }
   }
   if (whole < width)
-    temporalAverageLuma_scalar(weights, image + 2 * whole, average + 2 * whole, trigger + whole,
-                               age + whole, imagePitch, averagePitch, triggerPitch, agePitch,
-                               width - whole, rows);
+    temporalAverageLuma_scalar(weights, image + 2 * whole, average + 2 * whole, trigger + whole, age + whole,
+                               imagePitch, averagePitch, triggerPitch, agePitch, width - whole, rows);
 }
 
-void temporalAverage16_sse2(const AgeWeights& weights, int16_t* image, int32_t imagePitch,
-                            int16_t* average, int32_t averagePitch, const uint8_t* trigger,
-                            int32_t triggerPitch, uint8_t* age, int32_t agePitch, uint32_t width,
-                            uint32_t rows, int32_t threshold) {
+void temporalAverage16_sse2(const AgeWeights& weights, int16_t* image, int32_t imagePitch, int16_t* average,
+                            int32_t averagePitch, const uint8_t* trigger, int32_t triggerPitch, uint8_t* age,
+                            int32_t agePitch, uint32_t width, uint32_t rows, int32_t threshold) {
   const uint32_t whole = width / 8 * 8;
   const AgeLanes lanes(weights);
   const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(64), half = _mm_set1_epi32(32);
@@ -143,7 +139,6 @@ void temporalAverage16_sse2(const AgeWeights& weights, int16_t* image, int32_t i
     }
   }
   if (whole < width)
-    temporalAverage16_scalar(weights, image + whole, imagePitch, average + whole, averagePitch,
-                             trigger + whole, triggerPitch, age + whole, agePitch, width - whole, rows,
-                             threshold);
+    temporalAverage16_scalar(weights, image + whole, imagePitch, average + whole, averagePitch, trigger + whole,
+                             triggerPitch, age + whole, agePitch, width - whole, rows, threshold);
 }

@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-void mmxWeightedBlend8(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b, int32_t bPitch,
-                       int32_t bWeight, uint32_t width, uint32_t rows);
+void mmxWeightedBlend8(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b, int32_t bPitch, int32_t bWeight,
+                       uint32_t width, uint32_t rows);
 
 // The reference.
-void mmxWeightedBlend8_scalar(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b,
-                              int32_t bPitch, int32_t bWeight, uint32_t width, uint32_t rows);
+void mmxWeightedBlend8_scalar(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b, int32_t bPitch,
+                              int32_t bWeight, uint32_t width, uint32_t rows);

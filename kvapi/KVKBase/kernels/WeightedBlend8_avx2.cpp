@@ -1,8 +1,8 @@
 // WeightedBlend8_avx2.cpp - weighted blend with 16-bit high multiplies, 16 samples a step.
 #include <immintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/WeightedBlend8_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ __m256i widen(const uint8_t* p) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(re
 
 }  // namespace
 
-void mmxWeightedBlend8_avx2(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b,
-                            int32_t bPitch, int32_t bWeight, uint32_t width, uint32_t rows) {
+void mmxWeightedBlend8_avx2(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b, int32_t bPitch,
+                            int32_t bWeight, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m256i round = _mm256_set1_epi16(16);
   const __m256i wa = _mm256_set1_epi16(static_cast<short>(aWeight));

@@ -1,8 +1,8 @@
 // WeightedBlend8_sse2.cpp - weighted blend with 16-bit high multiplies, 16 samples a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/WeightedBlend8_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ __m128i blendLanes(__m128i a, __m128i b, __m128i wa, __m128i wb, __m128i round) 
 
 }  // namespace
 
-void mmxWeightedBlend8_sse2(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b,
-                            int32_t bPitch, int32_t bWeight, uint32_t width, uint32_t rows) {
+void mmxWeightedBlend8_sse2(uint8_t* a, int32_t aPitch, int32_t aWeight, const uint8_t* b, int32_t bPitch,
+                            int32_t bWeight, uint32_t width, uint32_t rows) {
   const uint32_t whole = width / 16 * 16;
   const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(16);
   const __m128i wa = _mm_set1_epi16(static_cast<short>(aWeight)), wb = _mm_set1_epi16(static_cast<short>(bWeight));

@@ -32,8 +32,8 @@
 #include "kvapi/kvcodec/entropy/VlcTables.h"
 
 using VlcBlockDecoder = const uint32_t* (*)(const uint32_t* descriptor, int32_t startBit, int16_t* plane,
-                                            int32_t* consumed, int32_t width, int32_t height,
-                                            int32_t rowGapBytes, int32_t binwidth);
+                                            int32_t* consumed, int32_t width, int32_t height, int32_t rowGapBytes,
+                                            int32_t binwidth);
 
 const uint32_t* vlcDecodeLowpass(const uint32_t* descriptor, int32_t startBit, int16_t* plane, int32_t* consumed,
                                  int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth);

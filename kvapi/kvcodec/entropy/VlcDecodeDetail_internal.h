@@ -14,11 +14,14 @@ namespace vlcdecode {
 class DetailBlockDecoder {
  public:
   // The arguments of VlcDecode.h's decoders; `id` is vlcTable1l or vlcTable1c.
-  [[gnu::always_inline]] DetailBlockDecoder(VlcTableId id, const uint32_t* descriptor, int32_t startBit,
-                                            int16_t* plane, int32_t width, int32_t height, int32_t rowGapBytes,
-                                            int32_t binwidth)
-      : m_pairs(pairDecodeTable(id)), m_table(detailDecodeTable(id)), m_lengths(pairSymbolLengths(id)),
-        m_binwidth(binwidth), m_out(plane, width, height, rowGapBytes), m_in(descriptor, startBit) {
+  [[gnu::always_inline]] DetailBlockDecoder(VlcTableId id, const uint32_t* descriptor, int32_t startBit, int16_t* plane,
+                                            int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth)
+      : m_pairs(pairDecodeTable(id)),
+        m_table(detailDecodeTable(id)),
+        m_lengths(pairSymbolLengths(id)),
+        m_binwidth(binwidth),
+        m_out(plane, width, height, rowGapBytes),
+        m_in(descriptor, startBit) {
     // Symbols 0..32 (32 has no code) and three more, a whole number of vectors, set next.
     valueActions(m_actions, -32, 36, binwidth);
     valueActions(m_actions + 33, 1, 32, binwidth);

@@ -16,8 +16,12 @@ class LowpassBlockDecoder {
   // The arguments of VlcDecode.h's decoders.
   [[gnu::always_inline]] LowpassBlockDecoder(const uint32_t* descriptor, int32_t startBit, int16_t* plane,
                                              int32_t width, int32_t height, int32_t rowGapBytes, int32_t binwidth)
-      : m_pairs(pairDecodeTable(vlcTable0)), m_symbols(lowpassDecodeTable()), m_codes(vlcCodePairs(vlcTable0)),
-        m_lengths(pairSymbolLengths(vlcTable0)), m_binwidth(binwidth), m_out(plane, width, height, rowGapBytes),
+      : m_pairs(pairDecodeTable(vlcTable0)),
+        m_symbols(lowpassDecodeTable()),
+        m_codes(vlcCodePairs(vlcTable0)),
+        m_lengths(pairSymbolLengths(vlcTable0)),
+        m_binwidth(binwidth),
+        m_out(plane, width, height, rowGapBytes),
         m_in(descriptor, startBit) {
     // Values 5..251 (not 128), short runs 252..255 and the runs of symbol 2 that pairDecodeTable
     // gives as symbols 256.. are handled alike; the other symbols have action 0, which for the
@@ -50,7 +54,9 @@ class LowpassBlockDecoder {
       return;
     }
     switch (symbol) {
-      case 0: case 1: case 128: {
+      case 0:
+      case 1:
+      case 128: {
         const uint32_t bits = symbol == 128 ? kLowpassWideValueBits : kLowpassEscapeBits[symbol];
         const int32_t base = symbol == 0 ? 124 : symbol == 1 ? 252 : 2300;
         const int32_t x = signedExtraBits(window, 16, bits);

@@ -64,8 +64,12 @@ class BitReader {
 class PlaneWriter {
  public:
   PlaneWriter(int16_t* plane, int32_t width, int32_t height, int32_t rowGapBytes)
-      : m_rowEnd(plane + width), m_left(-int64_t{width}), m_stride(width + rowGapBytes / 2), m_width(width),
-        m_height(width > 0 && height > 0 ? height : 0), m_rowsLeft(m_height) {
+      : m_rowEnd(plane + width),
+        m_left(-int64_t{width}),
+        m_stride(width + rowGapBytes / 2),
+        m_width(width),
+        m_height(width > 0 && height > 0 ? height : 0),
+        m_rowsLeft(m_height) {
     for (int64_t y = 0; y < m_height; ++y) std::memset(plane + y * m_stride, 0, static_cast<size_t>(width) * 2);
   }
 

@@ -24,9 +24,9 @@ struct RunRange {
 constexpr RunRange kLowpassRuns[] = {{2, 5, 4}, {3, 21, 8}, {4, 277, 12}};
 constexpr int32_t kLowpassMaxRun = 4372;
 
-constexpr RunRange kDetailRuns[] = {{250, 60, 1},   {249, 62, 2},    {248, 66, 3},   {247, 74, 4},
-                                    {246, 90, 5},   {245, 122, 6},   {244, 186, 7},  {243, 314, 8},
-                                    {242, 570, 9},  {241, 1082, 10}, {240, 2106, 14}, {239, 18490, 16}};
+constexpr RunRange kDetailRuns[] = {{250, 60, 1},  {249, 62, 2},    {248, 66, 3},    {247, 74, 4},
+                                    {246, 90, 5},  {245, 122, 6},   {244, 186, 7},   {243, 314, 8},
+                                    {242, 570, 9}, {241, 1082, 10}, {240, 2106, 14}, {239, 18490, 16}};
 constexpr int32_t kDetailMaxRun = 84025;
 constexpr int32_t kDetailMaxLevel = 8736;
 
@@ -103,8 +103,8 @@ void writeDetailLevel(SymbolWriter& out, int32_t v) {
 using RunWriter = void (*)(SymbolWriter&, int32_t);
 using LevelWriter = void (*)(SymbolWriter&, int32_t);
 
-uint32_t encodeBlock(VlcTableId table, RunWriter writeRun, LevelWriter writeLevel, uint32_t* words,
-                     uint32_t startBit, const int16_t* levels, int32_t width, int32_t height, int32_t pitch) {
+uint32_t encodeBlock(VlcTableId table, RunWriter writeRun, LevelWriter writeLevel, uint32_t* words, uint32_t startBit,
+                     const int16_t* levels, int32_t width, int32_t height, int32_t pitch) {
   SymbolWriter out(words, startBit, table);
   int32_t run = 0;
   for (int32_t y = 0; y < height; ++y) {

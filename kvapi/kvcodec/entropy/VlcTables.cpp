@@ -178,9 +178,7 @@ const uint32_t* pairDecodeTable(VlcTableId table) { return tables().pairLookup[t
 
 const uint8_t* pairSymbolLengths(VlcTableId table) { return tables().pairLengths[table]; }
 
-const DetailDecodeTable& detailDecodeTable(VlcTableId table) {
-  return tables().detail[table == vlcTable1l ? 0 : 1];
-}
+const DetailDecodeTable& detailDecodeTable(VlcTableId table) { return tables().detail[table == vlcTable1l ? 0 : 1]; }
 
 const VlcCodePair* vlcCodePairs(VlcTableId table) { return tables().pairs[table]; }
 

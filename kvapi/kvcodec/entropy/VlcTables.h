@@ -91,7 +91,7 @@ const uint8_t* pairSymbolLengths(VlcTableId table);  // kPairSymbols entries
 // REQUIRES: table is vlcTable1l or vlcTable1c.
 const DetailDecodeTable& detailDecodeTable(VlcTableId table);
 const VlcCodePair* vlcCodePairs(VlcTableId table);  // 256 entries
-const uint32_t* packedCode(VlcTableId table);      // 256 entries
+const uint32_t* packedCode(VlcTableId table);       // 256 entries
 
 // False when a block decoder of `table` that reads data word `word` and then a 0xFFFFFFFF word
 // certainly stops before the word after that one: every symbol boundary in bits 0..16 of the

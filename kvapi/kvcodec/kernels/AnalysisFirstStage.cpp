@@ -95,8 +95,8 @@ void RunTwoLevelStage(const StageFrame& frame, uint32_t width, uint32_t rows, co
       ops.splitRowToSplit(low1[c].even, low1[c].odd, Row(k.high1, y), input[c].even, input[c].odd, RoundUp(n, 16) / 2,
                           k.factor, nonTemporal);
       ExtendSplit(low1[c].even, low1[c].odd, Half(n));
-      ops.splitRow(Row(k.low2, y), Row(k.high2, y), low1[c].even, low1[c].odd, RoundUp(Half(n), 8) / 2,
-                   kNoQuantiser, false);
+      ops.splitRow(Row(k.low2, y), Row(k.high2, y), low1[c].even, low1[c].odd, RoundUp(Half(n), 8) / 2, kNoQuantiser,
+                   false);
     }
   }
   zeroRows(frame.y1, rows);

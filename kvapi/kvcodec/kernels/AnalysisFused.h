@@ -24,13 +24,13 @@
 
 #include <cstdint>
 
-#define KV_ANALYSIS_FUSED_PLANES                                                                   \
-  int16_t *p1, uint32_t pitch1, int16_t *p3, uint32_t pitch3, int16_t *p5, uint32_t pitch5,       \
-      int16_t *p7, uint32_t pitch7, int16_t *p9, uint32_t pitch9, int16_t *p11, uint32_t pitch11, \
-      int16_t *p13, uint32_t pitch13, int16_t *p15, uint32_t pitch15, int16_t *p17, uint32_t pitch17
+#define KV_ANALYSIS_FUSED_PLANES                                                                                     \
+  int16_t *p1, uint32_t pitch1, int16_t *p3, uint32_t pitch3, int16_t *p5, uint32_t pitch5, int16_t *p7,             \
+      uint32_t pitch7, int16_t *p9, uint32_t pitch9, int16_t *p11, uint32_t pitch11, int16_t *p13, uint32_t pitch13, \
+      int16_t *p15, uint32_t pitch15, int16_t *p17, uint32_t pitch17
 #define KV_ANALYSIS_FUSED_FRAME uint32_t width, uint32_t height, const uint8_t *frameBuffer, uint32_t frameBufferPitch
 #define KV_ANALYSIS_FUSED_REGION uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1
-#define KV_ANALYSIS_FUSED_QUANTISING(name) \
+#define KV_ANALYSIS_FUSED_QUANTISING(name)                                                                           \
   void name(KV_ANALYSIS_FUSED_PLANES, KV_ANALYSIS_FUSED_FRAME, uint32_t factor1, uint32_t factor2, uint32_t factor3, \
             KV_ANALYSIS_FUSED_REGION)
 #define KV_ANALYSIS_FUSED_PLAIN(name) \

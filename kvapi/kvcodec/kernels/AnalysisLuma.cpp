@@ -19,17 +19,17 @@ void LumaStage(AnalysisLayout layout, bool nonTemporal, KV_ANALYSIS_LUMA_PLANES,
 }  // namespace
 
 #define KV_PLANE_ARGS a, pitchA, b, pitchB, c, pitchC, width, rows, frameBuffer, frameBufferPitch
-#define KV_QUANTISING(number, layout)                                                                      \
-  KV_ANALYSIS_LUMA_QUANTISING(mmxAnalysisA##number) {                                                      \
-    LumaStage(layout, false, KV_PLANE_ARGS, factorC & 0xFFFF, x0, x1, y0, y1);                             \
-  }                                                                                                        \
-  KV_ANALYSIS_LUMA_QUANTISING(mmxAnalysisB##number) {                                                      \
-    LumaStage(layout, true, KV_PLANE_ARGS, factorC & 0xFFFF, x0, x1, y0, y1);                              \
+#define KV_QUANTISING(number, layout)                                          \
+  KV_ANALYSIS_LUMA_QUANTISING(mmxAnalysisA##number) {                          \
+    LumaStage(layout, false, KV_PLANE_ARGS, factorC & 0xFFFF, x0, x1, y0, y1); \
+  }                                                                            \
+  KV_ANALYSIS_LUMA_QUANTISING(mmxAnalysisB##number) {                          \
+    LumaStage(layout, true, KV_PLANE_ARGS, factorC & 0xFFFF, x0, x1, y0, y1);  \
   }
-#define KV_PLAIN(number, layout)                                                                           \
-  KV_ANALYSIS_LUMA_PLAIN(mmxAnalysisA##number) {                                                           \
-    LumaStage(layout, false, KV_PLANE_ARGS, kNoQuantiser, x0, x1, y0, y1);                                 \
-  }                                                                                                        \
+#define KV_PLAIN(number, layout)                                           \
+  KV_ANALYSIS_LUMA_PLAIN(mmxAnalysisA##number) {                           \
+    LumaStage(layout, false, KV_PLANE_ARGS, kNoQuantiser, x0, x1, y0, y1); \
+  }                                                                        \
   KV_ANALYSIS_LUMA_PLAIN(mmxAnalysisB##number) { LumaStage(layout, true, KV_PLANE_ARGS, kNoQuantiser, x0, x1, y0, y1); }
 
 KV_QUANTISING(11, AnalysisLayout::kYuy2)

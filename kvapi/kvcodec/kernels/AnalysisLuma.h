@@ -19,12 +19,11 @@
 
 #include <cstdint>
 
-#define KV_ANALYSIS_LUMA_PLANES                                                                        \
+#define KV_ANALYSIS_LUMA_PLANES                                                                          \
   int16_t *a, uint32_t pitchA, int16_t *b, uint32_t pitchB, int16_t *c, uint32_t pitchC, uint32_t width, \
       uint32_t rows, const uint8_t *frameBuffer, uint32_t frameBufferPitch
 #define KV_ANALYSIS_LUMA_REGION uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1
-#define KV_ANALYSIS_LUMA_QUANTISING(name) \
-  void name(KV_ANALYSIS_LUMA_PLANES, uint32_t factorC, KV_ANALYSIS_LUMA_REGION)
+#define KV_ANALYSIS_LUMA_QUANTISING(name) void name(KV_ANALYSIS_LUMA_PLANES, uint32_t factorC, KV_ANALYSIS_LUMA_REGION)
 #define KV_ANALYSIS_LUMA_PLAIN(name) void name(KV_ANALYSIS_LUMA_PLANES, KV_ANALYSIS_LUMA_REGION)
 
 namespace kvkernels {

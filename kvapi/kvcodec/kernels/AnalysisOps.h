@@ -42,21 +42,19 @@ struct AnalysisOps {
                   bool prefetch);
   // out[c] = low-pass (or high-pass) of column c, c = 0 to n - 1 (n a multiple of 4); `s` points
   // at the column's sample at the even (odd) position, its neighbours `pitch` apart.
-  void (*verticalLow)(int16_t* out, const int16_t* s, ptrdiff_t pitch, uint32_t n, uint32_t factor,
-                      bool nonTemporal);
-  void (*verticalHigh)(int16_t* out, const int16_t* s, ptrdiff_t pitch, uint32_t n, uint32_t factor,
-                       bool nonTemporal);
+  void (*verticalLow)(int16_t* out, const int16_t* s, ptrdiff_t pitch, uint32_t n, uint32_t factor, bool nonTemporal);
+  void (*verticalHigh)(int16_t* out, const int16_t* s, ptrdiff_t pitch, uint32_t n, uint32_t factor, bool nonTemporal);
   // The vertical low-pass of columns 0 to n - 1 (n a multiple of 8), even columns to e[c / 2], odd
   // ones to o[c / 2]; unquantised.
   void (*verticalLowSplit)(int16_t* e, int16_t* o, const int16_t* s, ptrdiff_t pitch, uint32_t n);
   // low[k], high[k] for k = 0 to n - 1 (n a multiple of 4) from a split signal; only `high` is
   // quantised by `factor`.
-  void (*splitRow)(int16_t* low, int16_t* high, const int16_t* e, const int16_t* o, uint32_t n,
-                   uint32_t factor, bool nonTemporal);
+  void (*splitRow)(int16_t* low, int16_t* high, const int16_t* e, const int16_t* o, uint32_t n, uint32_t factor,
+                   bool nonTemporal);
   // As splitRow for n a multiple of 8, the low results split again: low[k] to le[k / 2] for even
   // k, to lo[k / 2] for odd k.
-  void (*splitRowToSplit)(int16_t* le, int16_t* lo, int16_t* high, const int16_t* e, const int16_t* o,
-                          uint32_t n, uint32_t factor, bool nonTemporal);
+  void (*splitRowToSplit)(int16_t* le, int16_t* lo, int16_t* high, const int16_t* e, const int16_t* o, uint32_t n,
+                          uint32_t factor, bool nonTemporal);
 };
 
 extern const AnalysisOps kAnalysisOpsScalar;

@@ -130,18 +130,16 @@ void SplitRowToSplit(int16_t* le, int16_t* lo, int16_t* high, const int16_t* e, 
     Store(high + k + 16, QuantiseLanes(HighSplit(e + k + 16, o + k + 16), factor), nonTemporal);
   }
   Finish(nonTemporal);
-  if (k < n) kAnalysisOpsSse2.splitRowToSplit(le + k / 2, lo + k / 2, high + k, e + k, o + k, n - k, factor,
-                                                nonTemporal);
+  if (k < n)
+    kAnalysisOpsSse2.splitRowToSplit(le + k / 2, lo + k / 2, high + k, e + k, o + k, n - k, factor, nonTemporal);
 }
 
-void Convert(const uint8_t* pixels, uint32_t count, AnalysisLayout layout, const ConvertTargets& to,
-             bool prefetch) {
+void Convert(const uint8_t* pixels, uint32_t count, AnalysisLayout layout, const ConvertTargets& to, bool prefetch) {
   kAnalysisOpsSse2.convert(pixels, count, layout, to, prefetch);
 }
 
 }  // namespace
 
-const AnalysisOps kAnalysisOpsAvx2 = {Convert, VerticalLow, VerticalHigh, VerticalLowSplit, SplitRow,
-                                      SplitRowToSplit};
+const AnalysisOps kAnalysisOpsAvx2 = {Convert, VerticalLow, VerticalHigh, VerticalLowSplit, SplitRow, SplitRowToSplit};
 
 }  // namespace kvkernels

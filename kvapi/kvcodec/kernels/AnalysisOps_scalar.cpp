@@ -34,8 +34,7 @@ void VerticalLowSplit(int16_t* e, int16_t* o, const int16_t* s, ptrdiff_t pitch,
   for (uint32_t c = 0; c < n; ++c) (c % 2 == 0 ? e : o)[c / 2] = AnalysisLowAt(s + c, pitch);
 }
 
-void SplitRow(int16_t* low, int16_t* high, const int16_t* e, const int16_t* o, uint32_t n, uint32_t factor,
-              bool) {
+void SplitRow(int16_t* low, int16_t* high, const int16_t* e, const int16_t* o, uint32_t n, uint32_t factor, bool) {
   for (uint32_t k = 0; k < n; ++k) {
     low[k] = AnalysisLowSplit(e + k, o + k);
     high[k] = Output(AnalysisHighSplit(e + k, o + k), factor);
@@ -52,7 +51,7 @@ void SplitRowToSplit(int16_t* le, int16_t* lo, int16_t* high, const int16_t* e, 
 
 }  // namespace
 
-const AnalysisOps kAnalysisOpsScalar = {Convert, VerticalLow, VerticalHigh, VerticalLowSplit, SplitRow,
-                                        SplitRowToSplit};
+const AnalysisOps kAnalysisOpsScalar = {Convert,          VerticalLow, VerticalHigh,
+                                        VerticalLowSplit, SplitRow,    SplitRowToSplit};
 
 }  // namespace kvkernels

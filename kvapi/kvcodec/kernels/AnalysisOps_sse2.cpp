@@ -184,11 +184,11 @@ void StoreChroma(int16_t* e, int16_t* o, __m128i v) {
   StoreTwo(o, OddLanes(even, even));
 }
 
-void Convert(const uint8_t* pixels, uint32_t count, AnalysisLayout layout, const ConvertTargets& to,
-             bool prefetch) {
+void Convert(const uint8_t* pixels, uint32_t count, AnalysisLayout layout, const ConvertTargets& to, bool prefetch) {
   const uint32_t whole = count / 8;
-  const int bytesPerPass = layout == AnalysisLayout::kYuy2 ? 16 : layout == AnalysisLayout::kRgb ||
-                                                                   layout == AnalysisLayout::kBgr ? 32 : 24;
+  const int bytesPerPass = layout == AnalysisLayout::kYuy2                                    ? 16
+                           : layout == AnalysisLayout::kRgb || layout == AnalysisLayout::kBgr ? 32
+                                                                                              : 24;
   for (uint32_t pass = 0; pass < whole; ++pass) {
     const uint8_t* px = pixels + pass * bytesPerPass;
     if (prefetch) _mm_prefetch(reinterpret_cast<const char*>(px) + 32, _MM_HINT_NTA);  // never faults
@@ -234,7 +234,6 @@ void Convert(const uint8_t* pixels, uint32_t count, AnalysisLayout layout, const
 
 }  // namespace
 
-const AnalysisOps kAnalysisOpsSse2 = {Convert, VerticalLow, VerticalHigh, VerticalLowSplit, SplitRow,
-                                      SplitRowToSplit};
+const AnalysisOps kAnalysisOpsSse2 = {Convert, VerticalLow, VerticalHigh, VerticalLowSplit, SplitRow, SplitRowToSplit};
 
 }  // namespace kvkernels

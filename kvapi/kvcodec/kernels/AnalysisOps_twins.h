@@ -12,9 +12,8 @@ namespace kvkernels {
 
 using AnalysisOpsTwin = KernelTwin<const AnalysisOps*>;
 
-inline constexpr AnalysisOpsTwin kAnalysisOpsTwins[] = {
-    {"avx2", KernelIsa::kAvx2, &kAnalysisOpsAvx2},
-    {"sse2", KernelIsa::kSse2, &kAnalysisOpsSse2},
-    {"scalar", KernelIsa::kScalar, &kAnalysisOpsScalar}};
+inline constexpr AnalysisOpsTwin kAnalysisOpsTwins[] = {{"avx2", KernelIsa::kAvx2, &kAnalysisOpsAvx2},
+                                                        {"sse2", KernelIsa::kSse2, &kAnalysisOpsSse2},
+                                                        {"scalar", KernelIsa::kScalar, &kAnalysisOpsScalar}};
 
 }  // namespace kvkernels

@@ -22,8 +22,8 @@ void ExtendRows(int16_t* s, ptrdiff_t pitch, uint32_t width, uint32_t rows) {
   for (ptrdiff_t j = 0; j < 4; ++j) std::memmove(s + (n + j) * pitch, s + (n - 2 - j) * pitch, bytes);
 }
 
-void LevelStep(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, int16_t* c, uint32_t pitchC,
-               uint32_t width, uint32_t rows, int16_t* s, uint32_t pitchS, uint32_t factorC, bool nonTemporal) {
+void LevelStep(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, int16_t* c, uint32_t pitchC, uint32_t width,
+               uint32_t rows, int16_t* s, uint32_t pitchS, uint32_t factorC, bool nonTemporal) {
   const AnalysisOps& ops = ActiveAnalysisOps();
   int16_t* const even = a + kLineBufferStart;
   int16_t* const odd = b + kLineBufferStart;
@@ -38,13 +38,13 @@ void LevelStep(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, int16_t
     ExtendSplit(even, odd, width);
     ops.splitRow(a + ptrdiff_t{r} * pitchA, b + ptrdiff_t{r} * pitchB, even, odd, half, kNoQuantiser, false);
     if (2 * r + 1 < rows)
-      ops.verticalHigh(c + ptrdiff_t{r} * pitchC, s + ptrdiff_t{2 * r + 1} * pitchS, pitchS, RoundUp(width, 4),
-                       factorC, nonTemporal);
+      ops.verticalHigh(c + ptrdiff_t{r} * pitchC, s + ptrdiff_t{2 * r + 1} * pitchS, pitchS, RoundUp(width, 4), factorC,
+                       nonTemporal);
   }
 }
 
-void VerticalStep(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                  int16_t* s, uint32_t pitchS, uint32_t factorL, uint32_t factorH, bool nonTemporal) {
+void VerticalStep(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                  uint32_t pitchS, uint32_t factorL, uint32_t factorH, bool nonTemporal) {
   const AnalysisOps& ops = ActiveAnalysisOps();
   l = NominalOrigin(l, pitchL);
   h = NominalOrigin(h, pitchH);
@@ -54,8 +54,8 @@ void VerticalStep(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, in
     ops.verticalLow(l + ptrdiff_t{r} * pitchL, s + ptrdiff_t{2 * r} * pitchS, pitchS, RoundUp(width, 4), factorL,
                     nonTemporal);
     if (2 * r + 1 < rows)
-      ops.verticalHigh(h + ptrdiff_t{r} * pitchH, s + ptrdiff_t{2 * r + 1} * pitchS, pitchS, RoundUp(width, 4),
-                       factorH, nonTemporal);
+      ops.verticalHigh(h + ptrdiff_t{r} * pitchH, s + ptrdiff_t{2 * r + 1} * pitchS, pitchS, RoundUp(width, 4), factorH,
+                       nonTemporal);
   }
 }
 
@@ -69,12 +69,12 @@ void mmxAnalysisA32(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, in
                     uint32_t width, uint32_t rows, int16_t* s, uint32_t pitchS) {
   LevelStep(a, pitchA, b, pitchB, c, pitchC, width, rows, s, pitchS, kNoQuantiser, false);
 }
-void mmxAnalysisA33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS, uint32_t factorL, uint32_t factorH) {
+void mmxAnalysisA33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS, uint32_t factorL, uint32_t factorH) {
   VerticalStep(l, pitchL, width, rows, h, pitchH, s, pitchS, factorL & 0xFFFF, factorH & 0xFFFF, false);
 }
-void mmxAnalysisA34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS) {
+void mmxAnalysisA34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS) {
   VerticalStep(l, pitchL, width, rows, h, pitchH, s, pitchS, kNoQuantiser, kNoQuantiser, false);
 }
 
@@ -86,12 +86,12 @@ void mmxAnalysisB32(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, in
                     uint32_t width, uint32_t rows, int16_t* s, uint32_t pitchS) {
   LevelStep(a, pitchA, b, pitchB, c, pitchC, width, rows, s, pitchS, kNoQuantiser, true);
 }
-void mmxAnalysisB33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS, uint32_t factorL, uint32_t factorH) {
+void mmxAnalysisB33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS, uint32_t factorL, uint32_t factorH) {
   VerticalStep(l, pitchL, width, rows, h, pitchH, s, pitchS, factorL & 0xFFFF, factorH & 0xFFFF, true);
 }
-void mmxAnalysisB34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS) {
+void mmxAnalysisB34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS) {
   VerticalStep(l, pitchL, width, rows, h, pitchH, s, pitchS, kNoQuantiser, kNoQuantiser, true);
 }
 

@@ -26,18 +26,18 @@ void mmxAnalysisA31(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, in
                     uint32_t width, uint32_t rows, int16_t* s, uint32_t pitchS, uint32_t factorC);
 void mmxAnalysisA32(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, int16_t* c, uint32_t pitchC,
                     uint32_t width, uint32_t rows, int16_t* s, uint32_t pitchS);
-void mmxAnalysisA33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS, uint32_t factorL, uint32_t factorH);
-void mmxAnalysisA34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS);
+void mmxAnalysisA33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS, uint32_t factorL, uint32_t factorH);
+void mmxAnalysisA34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS);
 
 void mmxAnalysisB31(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, int16_t* c, uint32_t pitchC,
                     uint32_t width, uint32_t rows, int16_t* s, uint32_t pitchS, uint32_t factorC);
 void mmxAnalysisB32(int16_t* a, uint32_t pitchA, int16_t* b, uint32_t pitchB, int16_t* c, uint32_t pitchC,
                     uint32_t width, uint32_t rows, int16_t* s, uint32_t pitchS);
-void mmxAnalysisB33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS, uint32_t factorL, uint32_t factorH);
-void mmxAnalysisB34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH,
-                    int16_t* s, uint32_t pitchS);
+void mmxAnalysisB33(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS, uint32_t factorL, uint32_t factorH);
+void mmxAnalysisB34(int16_t* l, uint32_t pitchL, uint32_t width, uint32_t rows, int16_t* h, uint32_t pitchH, int16_t* s,
+                    uint32_t pitchS);
 
 }  // namespace kvkernels

@@ -8,8 +8,8 @@ namespace {
 
 // Nothing this stage writes is stored past the cache; build B only prefetches a YUY2 frame buffer.
 void ColourStage(AnalysisLayout layout, bool buildB, int16_t* p1, uint32_t pitch1, int16_t* p3, uint32_t pitch3,
-                 int16_t* p5, uint32_t pitch5, int16_t* p7, uint32_t pitch7, int16_t* p9, uint32_t pitch9,
-                 int16_t* p11, uint32_t pitch11, KV_ANALYSIS_REDUCED_FRAME) {
+                 int16_t* p5, uint32_t pitch5, int16_t* p7, uint32_t pitch7, int16_t* p9, uint32_t pitch9, int16_t* p11,
+                 uint32_t pitch11, KV_ANALYSIS_REDUCED_FRAME) {
   const uint32_t c = (width + 1) / 2;
   const OneLevelComponent components[3] = {{{p1, pitch1, (width + 1) / 2}, {p3, pitch3, width / 2}},
                                            {{p5, pitch5, (c + 1) / 2}, {p7, pitch7, c / 2}},
@@ -29,13 +29,11 @@ void LumaStage(AnalysisLayout layout, bool buildB, int16_t* p1, uint32_t pitch1,
 
 #define KV_PLANE_ARGS p1, pitch1, p3, pitch3, p5, pitch5, p7, pitch7, p9, pitch9, p11, pitch11
 #define KV_FRAME_ARGS width, rows, frameBuffer, frameBufferPitch, x0, x1, y0, y1
-#define KV_COLOUR(number, layout)                                                                   \
+#define KV_COLOUR(number, layout)                                                                                \
   KV_ANALYSIS_REDUCED_COLOUR(mmxAnalysisA##number) { ColourStage(layout, false, KV_PLANE_ARGS, KV_FRAME_ARGS); } \
   KV_ANALYSIS_REDUCED_COLOUR(mmxAnalysisB##number) { ColourStage(layout, true, KV_PLANE_ARGS, KV_FRAME_ARGS); }
-#define KV_LUMA(number, layout)                                                                    \
-  KV_ANALYSIS_REDUCED_LUMA(mmxAnalysisA##number) {                                                 \
-    LumaStage(layout, false, p1, pitch1, p3, pitch3, KV_FRAME_ARGS);                               \
-  }                                                                                                \
+#define KV_LUMA(number, layout)                                                                                       \
+  KV_ANALYSIS_REDUCED_LUMA(mmxAnalysisA##number) { LumaStage(layout, false, p1, pitch1, p3, pitch3, KV_FRAME_ARGS); } \
   KV_ANALYSIS_REDUCED_LUMA(mmxAnalysisB##number) { LumaStage(layout, true, p1, pitch1, p3, pitch3, KV_FRAME_ARGS); }
 
 KV_COLOUR(21, AnalysisLayout::kBgr)

@@ -19,13 +19,12 @@
 
 #include <cstdint>
 
-#define KV_ANALYSIS_REDUCED_FRAME                                                                 \
-  uint32_t width, uint32_t rows, const uint8_t *frameBuffer, uint32_t frameBufferPitch, uint32_t x0, \
-      uint32_t x1, uint32_t y0, uint32_t y1
-#define KV_ANALYSIS_REDUCED_COLOUR(name)                                                                 \
-  void name(int16_t* p1, uint32_t pitch1, int16_t* p3, uint32_t pitch3, int16_t* p5, uint32_t pitch5,    \
-            int16_t* p7, uint32_t pitch7, int16_t* p9, uint32_t pitch9, int16_t* p11, uint32_t pitch11, \
-            KV_ANALYSIS_REDUCED_FRAME)
+#define KV_ANALYSIS_REDUCED_FRAME                                                                                 \
+  uint32_t width, uint32_t rows, const uint8_t *frameBuffer, uint32_t frameBufferPitch, uint32_t x0, uint32_t x1, \
+      uint32_t y0, uint32_t y1
+#define KV_ANALYSIS_REDUCED_COLOUR(name)                                                                           \
+  void name(int16_t* p1, uint32_t pitch1, int16_t* p3, uint32_t pitch3, int16_t* p5, uint32_t pitch5, int16_t* p7, \
+            uint32_t pitch7, int16_t* p9, uint32_t pitch9, int16_t* p11, uint32_t pitch11, KV_ANALYSIS_REDUCED_FRAME)
 #define KV_ANALYSIS_REDUCED_LUMA(name) \
   void name(int16_t* p1, uint32_t pitch1, int16_t* p3, uint32_t pitch3, KV_ANALYSIS_REDUCED_FRAME)
 

@@ -14,8 +14,7 @@ class BlockBitWriter {
  public:
   // Continues the block after the top `usedBits` bits of block[0], which are kept.
   // REQUIRES: 0 <= usedBits < 32.
-  BlockBitWriter(uint32_t* block, uint32_t usedBits)
-      : m_block(block), m_next(block), m_used(usedBits) {
+  BlockBitWriter(uint32_t* block, uint32_t usedBits) : m_block(block), m_next(block), m_used(usedBits) {
     if (usedBits != 0) m_bits = static_cast<uint64_t>(block[0] >> (32 - usedBits)) << (64 - usedBits);
   }
 

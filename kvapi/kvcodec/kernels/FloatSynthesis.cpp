@@ -14,8 +14,7 @@ constexpr int kExtendAfter = 4;
 
 // Synthesis taps, held as 32-bit floats.
 constexpr float kLow0 = 1.115086f, kLow1 = 0.591272f, kLow2 = -0.057544f, kLow3 = -0.091272f;
-constexpr float kHigh0 = 1.205898f, kHigh1 = -0.533728f, kHigh2 = -0.156446f, kHigh3 = 0.033728f,
-                kHigh4 = 0.053498f;
+constexpr float kHigh0 = 1.205898f, kHigh1 = -0.533728f, kHigh2 = -0.156446f, kHigh3 = 0.033728f, kHigh4 = 0.053498f;
 
 // Whole-sample symmetric mirror of index i into 0..n-1 (n >= 2).
 int Mirror(int i, int n) {
@@ -39,14 +38,12 @@ void SynthesiseLine(float* line, int n, ptrdiff_t stride, std::vector<float>& sc
   auto at = [&](int i) { return static_cast<double>(w[i]); };
   for (int e = 0; e < n; e += 2) {
     const double even = double{kLow0} * at(e) + double{kHigh1} * (at(e - 1) + at(e + 1)) +
-                        double{kLow2} * (at(e - 2) + at(e + 2)) +
-                        double{kHigh3} * (at(e - 3) + at(e + 3));
+                        double{kLow2} * (at(e - 2) + at(e + 2)) + double{kHigh3} * (at(e - 3) + at(e + 3));
     line[e * stride] = static_cast<float>(even);
     if (e + 1 >= n) break;
-    const double odd = double{kHigh4} * (at(e - 3) + at(e + 5)) +
-                       double{kLow3} * (at(e - 2) + at(e + 4)) +
-                       double{kHigh2} * (at(e - 1) + at(e + 3)) +
-                       double{kLow1} * (at(e) + at(e + 2)) + double{kHigh0} * at(e + 1);
+    const double odd = double{kHigh4} * (at(e - 3) + at(e + 5)) + double{kLow3} * (at(e - 2) + at(e + 4)) +
+                       double{kHigh2} * (at(e - 1) + at(e + 3)) + double{kLow1} * (at(e) + at(e + 2)) +
+                       double{kHigh0} * at(e + 1);
     line[(e + 1) * stride] = static_cast<float>(odd);
   }
 }
@@ -65,24 +62,21 @@ struct Rgb {
 
 Rgb ToRgb(float y, float cb, float cr) {
   const double luma = 1.164 * (double{y} + 112.0);
-  return Rgb{Channel(luma + 1.596 * cr), Channel(luma - 0.813 * cr - 0.391 * cb),
-             Channel(luma + 2.018 * cb)};
+  return Rgb{Channel(luma + 1.596 * cr), Channel(luma - 0.813 * cr - 0.391 * cb), Channel(luma + 2.018 * cb)};
 }
 
 // Calls pixel(row output, x, y, cb, cr) for every pixel of the picture.
 template <class Pixel>
-void ForEachPixel(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                  int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height,
-                  size_t bytesPerPixel, Pixel pixel) {
+void ForEachPixel(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                  int32_t outPitch, int32_t width, int32_t height, size_t bytesPerPixel, Pixel pixel) {
   if (width <= 0 || height <= 0) return;
   for (int32_t r = 0; r < height; ++r) {
     const float* yRow = y + static_cast<ptrdiff_t>(r) * lumaPitch;
     const float* cbRow = cb + static_cast<ptrdiff_t>(r) * chromaPitch;
     const float* crRow = cr + static_cast<ptrdiff_t>(r) * chromaPitch;
-    uint8_t* row = static_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(r) * outPitch *
-                                                    static_cast<ptrdiff_t>(bytesPerPixel);
-    for (int32_t x = 0; x < width; ++x)
-      pixel(row + x * bytesPerPixel, x, yRow[x], cbRow[x / 2], crRow[x / 2]);
+    uint8_t* row =
+        static_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(r) * outPitch * static_cast<ptrdiff_t>(bytesPerPixel);
+    for (int32_t x = 0; x < width; ++x) pixel(row + x * bytesPerPixel, x, yRow[x], cbRow[x / 2], crRow[x / 2]);
   }
 }
 
@@ -93,8 +87,8 @@ void Put(uint8_t* p, T value) {
 
 }  // namespace
 
-void coefficientsToFloat(const int16_t* src, float* dst, int32_t width, int32_t height,
-                         int32_t srcPitch, int32_t dstPitch) {
+void coefficientsToFloat(const int16_t* src, float* dst, int32_t width, int32_t height, int32_t srcPitch,
+                         int32_t dstPitch) {
   if (width <= 0 || height <= 0) return;
   for (int32_t r = 0; r < height; ++r)
     for (int32_t x = 0; x < width; ++x)
@@ -110,8 +104,8 @@ void floatSynthesisColumns(float* plane, int32_t columns, int32_t n, int32_t pit
   SynthesiseLines(plane, columns, n, 1, pitch);
 }
 
-void floatToRGB565(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                   int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height) {
+void floatToRGB565(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                   int32_t outPitch, int32_t width, int32_t height) {
   ForEachPixel(y, cb, cr, out, lumaPitch, chromaPitch, outPitch, width, height, 2,
                [](uint8_t* p, int32_t, float yv, float cbv, float crv) {
                  const Rgb c = ToRgb(yv, cbv, crv);
@@ -119,8 +113,8 @@ void floatToRGB565(const float* y, const float* cb, const float* cr, void* out, 
                });
 }
 
-void floatToRGB(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height) {
+void floatToRGB(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                int32_t outPitch, int32_t width, int32_t height) {
   ForEachPixel(y, cb, cr, out, lumaPitch, chromaPitch, outPitch, width, height, 4,
                [](uint8_t* p, int32_t, float yv, float cbv, float crv) {
                  const Rgb c = ToRgb(yv, cbv, crv);
@@ -128,8 +122,8 @@ void floatToRGB(const float* y, const float* cb, const float* cr, void* out, int
                });
 }
 
-void floatToBGR(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height) {
+void floatToBGR(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                int32_t outPitch, int32_t width, int32_t height) {
   ForEachPixel(y, cb, cr, out, lumaPitch, chromaPitch, outPitch, width, height, 4,
                [](uint8_t* p, int32_t, float yv, float cbv, float crv) {
                  const Rgb c = ToRgb(yv, cbv, crv);
@@ -137,8 +131,8 @@ void floatToBGR(const float* y, const float* cb, const float* cr, void* out, int
                });
 }
 
-void floatToYUY2(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                 int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height) {
+void floatToYUY2(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                 int32_t outPitch, int32_t width, int32_t height) {
   ForEachPixel(y, cb, cr, out, lumaPitch, chromaPitch, outPitch, width, height, 2,
                [](uint8_t* p, int32_t x, float yv, float cbv, float crv) {
                  p[0] = static_cast<uint8_t>(Channel(std::trunc(double{yv}) + 128.0));

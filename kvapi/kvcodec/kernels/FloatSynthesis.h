@@ -16,8 +16,8 @@
 #include <cstdint>
 
 // Each float is the coefficient * 0.0625, exactly.
-void coefficientsToFloat(const int16_t* src, float* dst, int32_t width, int32_t height,
-                         int32_t srcPitch, int32_t dstPitch);
+void coefficientsToFloat(const int16_t* src, float* dst, int32_t width, int32_t height, int32_t srcPitch,
+                         int32_t dstPitch);
 
 // Synthesises `rows` rows of n samples in place.
 void floatSynthesisRows(float* plane, int32_t n, int32_t rows, int32_t pitch);
@@ -26,14 +26,14 @@ void floatSynthesisRows(float* plane, int32_t n, int32_t rows, int32_t pitch);
 void floatSynthesisColumns(float* plane, int32_t columns, int32_t n, int32_t pitch);
 
 // BT.601 studio-range conversion, each channel truncated towards zero and clamped to 0..255.
-void floatToRGB565(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                   int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height);
-void floatToRGB(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height);
-void floatToBGR(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height);
+void floatToRGB565(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                   int32_t outPitch, int32_t width, int32_t height);
+void floatToRGB(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                int32_t outPitch, int32_t width, int32_t height);
+void floatToBGR(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                int32_t outPitch, int32_t width, int32_t height);
 
 // YUY2 words: byte 0 trunc(Y) + 128, byte 1 trunc(Cb) + 128 (even pixels) or trunc(Cr) + 128 (odd),
 // each clamped to 0..255; no matrix.
-void floatToYUY2(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch,
-                 int32_t chromaPitch, int32_t outPitch, int32_t width, int32_t height);
+void floatToYUY2(const float* y, const float* cb, const float* cr, void* out, int32_t lumaPitch, int32_t chromaPitch,
+                 int32_t outPitch, int32_t width, int32_t height);

@@ -22,9 +22,7 @@ struct PixelSamples {
   int16_t cr = 0;
 };
 
-inline int16_t ColourProduct(uint8_t v, int16_t c) {
-  return static_cast<int16_t>((int32_t{v} * 32 * c) >> 16);
-}
+inline int16_t ColourProduct(uint8_t v, int16_t c) { return static_cast<int16_t>((int32_t{v} * 32 * c) >> 16); }
 
 inline PixelSamples ConvertRgb(uint8_t r, uint8_t g, uint8_t b) {
   PixelSamples s;

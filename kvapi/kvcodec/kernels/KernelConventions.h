@@ -46,9 +46,7 @@ inline const int16_t* NominalOrigin(const int16_t* marginOrigin, uint32_t pitch)
 constexpr int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
 // Upper 16 bits of the signed 32-bit product of two 16-bit values: floor(a * b / 65536).
-constexpr int16_t MulHigh(int16_t a, int16_t b) {
-  return static_cast<int16_t>((int32_t{a} * int32_t{b}) >> 16);
-}
+constexpr int16_t MulHigh(int16_t a, int16_t b) { return static_cast<int16_t>((int32_t{a} * int32_t{b}) >> 16); }
 
 // The multiplier of a factor argument: its low 16 bits shifted left by `k` within 16 bits.
 constexpr int16_t FactorMultiplier(uint32_t factor, int k) {
@@ -56,15 +54,11 @@ constexpr int16_t FactorMultiplier(uint32_t factor, int k) {
 }
 
 // Sign correction: 1 is added to a negative product.
-constexpr int16_t SignCorrected(int16_t product) {
-  return product < 0 ? static_cast<int16_t>(product + 1) : product;
-}
+constexpr int16_t SignCorrected(int16_t product) { return product < 0 ? static_cast<int16_t>(product + 1) : product; }
 
 // Halving with rounding: (product + 1) >> 1, the addition wrapping at 16 bits, the shift keeping
 // the sign.
-constexpr int16_t HalvedRounded(int16_t product) {
-  return static_cast<int16_t>(Wrap16(int32_t{product} + 1) >> 1);
-}
+constexpr int16_t HalvedRounded(int16_t product) { return static_cast<int16_t>(Wrap16(int32_t{product} + 1) >> 1); }
 
 // s scaled by a factor with shift k and the sign correction (analysis quantisers use k = 2).
 constexpr int16_t ScaleSignCorrected(int16_t s, uint32_t factor, int k) {

@@ -72,9 +72,10 @@ struct V256 {
     return _mm256_set_epi16(odd, even, odd, even, odd, even, odd, even, odd, even, odd, even, odd, even, odd, even);
   }
   static Reg NegateEven(Reg a) { return _mm256_sign_epi16(a, Columns(-1, 1)); }  // a > -32768 in the even lanes
-  static Reg MirrorBefore(Reg v) {  // v0, v0, v1, .. v14
+  static Reg MirrorBefore(Reg v) {                                               // v0, v0, v1, .. v14
     const Reg shifted = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 14);  // 0, v0, .. v14
-    return _mm256_or_si256(shifted, _mm256_and_si256(v, _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)));
+    return _mm256_or_si256(shifted,
+                           _mm256_and_si256(v, _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)));
   }
   static void StoreInterleaved(int16_t* p, Reg e, Reg o) {
     const Reg lo = _mm256_unpacklo_epi16(e, o), hi = _mm256_unpackhi_epi16(e, o);  // 0-3|8-11, 4-7|12-15
@@ -168,8 +169,7 @@ template <int Step, class V, class Job>
     });
     if (even && (!Steps::kLowSpares || lowW + 1 >= half)) j.o2[highW] = j.o2[MirroredIndex(highW, w, 1)];
   } else if constexpr (Step == 3) {
-    withBefore(j.e1, j.o2, j.e3,
-               [&](auto t, auto x, auto before, auto at) { return steps.Third(t, x, before, at); });
+    withBefore(j.e1, j.o2, j.e3, [&](auto t, auto x, auto before, auto at) { return steps.Third(t, x, before, at); });
     if (!even || lowW >= half) j.e3[lowW] = j.e3[MirroredIndex(lowW, w, 0)];
   } else {
     ForBlocks<V>(half, [&](auto t, int32_t n) {

@@ -26,17 +26,17 @@
 
 namespace kvkernels {
 
-uint32_t packCoefficients1(uint32_t* block, uint32_t usedBits, const int16_t* coefficients,
-                           uint32_t width, uint32_t rows, uint32_t pitch);
-uint32_t packCoefficients2(uint32_t* block, uint32_t usedBits, const int16_t* coefficients,
-                           uint32_t width, uint32_t rows, uint32_t pitch);
-uint32_t packCoefficients3(uint32_t* block, uint32_t usedBits, const int16_t* coefficients,
-                           uint32_t width, uint32_t rows, uint32_t pitch);
-uint32_t packCoefficients4(uint32_t* block, uint32_t usedBits, const int16_t* coefficients,
-                           uint32_t width, uint32_t rows, uint32_t pitch);
-uint32_t packCoefficients5(uint32_t* block, uint32_t usedBits, const int16_t* coefficients,
-                           uint32_t width, uint32_t rows, uint32_t pitch);
-uint32_t packCoefficients6(uint32_t* block, uint32_t usedBits, const int16_t* coefficients,
-                           uint32_t width, uint32_t rows, uint32_t pitch);
+uint32_t packCoefficients1(uint32_t* block, uint32_t usedBits, const int16_t* coefficients, uint32_t width,
+                           uint32_t rows, uint32_t pitch);
+uint32_t packCoefficients2(uint32_t* block, uint32_t usedBits, const int16_t* coefficients, uint32_t width,
+                           uint32_t rows, uint32_t pitch);
+uint32_t packCoefficients3(uint32_t* block, uint32_t usedBits, const int16_t* coefficients, uint32_t width,
+                           uint32_t rows, uint32_t pitch);
+uint32_t packCoefficients4(uint32_t* block, uint32_t usedBits, const int16_t* coefficients, uint32_t width,
+                           uint32_t rows, uint32_t pitch);
+uint32_t packCoefficients5(uint32_t* block, uint32_t usedBits, const int16_t* coefficients, uint32_t width,
+                           uint32_t rows, uint32_t pitch);
+uint32_t packCoefficients6(uint32_t* block, uint32_t usedBits, const int16_t* coefficients, uint32_t width,
+                           uint32_t rows, uint32_t pitch);
 
 }  // namespace kvkernels

@@ -30,9 +30,7 @@ constexpr int16_t LumaTerm(int16_t v, LumaGain gain) {
   return static_cast<int16_t>((static_cast<uint32_t>(yc * 256) * 9539u) >> 16);
 }
 
-constexpr uint8_t ColourChannel(int32_t sum) {
-  return static_cast<uint8_t>(std::clamp(Wrap16(sum + 16) >> 5, 0, 255));
-}
+constexpr uint8_t ColourChannel(int32_t sum) { return static_cast<uint8_t>(std::clamp(Wrap16(sum + 16) >> 5, 0, 255)); }
 
 // The pixel of synthesised luma `v` with chroma bytes `cb`, `cr` (component - 128).
 constexpr Rgb ColourPixel(int16_t v, int8_t cb, int8_t cr, LumaGain gain) {
@@ -42,8 +40,7 @@ constexpr Rgb ColourPixel(int16_t v, int8_t cb, int8_t cr, LumaGain gain) {
   const int32_t rc = MulHigh(cr7, 26149);
   const int32_t gc = Wrap16(int32_t{MulHigh(cr7, 13320)} + MulHigh(cb7, 6419));
   const int32_t bc = Wrap16(2 * int32_t{MulHigh(cb7, 16525)});
-  return Rgb{ColourChannel(Wrap16(y + rc)), ColourChannel(Wrap16(y - gc)),
-             ColourChannel(Wrap16(y + bc))};
+  return Rgb{ColourChannel(Wrap16(y + rc)), ColourChannel(Wrap16(y - gc)), ColourChannel(Wrap16(y + bc))};
 }
 
 }  // namespace kvkernels

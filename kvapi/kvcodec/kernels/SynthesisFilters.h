@@ -29,9 +29,7 @@ inline constexpr int16_t kSynHigh4 = 877;    // H[k-2] + H[k+2] in O
 
 // m(s, c) of the synthesis filters.
 constexpr int16_t SynTap(int16_t s, int16_t c) { return FilterProduct(s, c, kSynthesisPreShift); }
-constexpr int16_t SynPair(int16_t a, int16_t b, int16_t c) {
-  return PairProduct(a, b, c, kSynthesisPreShift);
-}
+constexpr int16_t SynPair(int16_t a, int16_t b, int16_t c) { return PairProduct(a, b, c, kSynthesisPreShift); }
 
 template <class Low, class High>
 constexpr int16_t SynthesisEven(Low l, High h, int k) {

@@ -23,8 +23,6 @@ const SynthesisOps& ActiveSynthesisOps() {
 
 namespace kvtest {
 
-void PinSynthesisOps(const kvkernels::SynthesisOps* ops) {
-  kvkernels::g_pinned.store(ops, std::memory_order_relaxed);
-}
+void PinSynthesisOps(const kvkernels::SynthesisOps* ops) { kvkernels::g_pinned.store(ops, std::memory_order_relaxed); }
 
 }  // namespace kvtest

@@ -25,11 +25,9 @@ struct SynthesisOps {
   // T[c] = E(k) (odd == false) or O(k) (odd == true) of column c, c = 0 to n - 1 (n a multiple of
   // 4). `l` is row k of the vertically low band, `h` row k of the vertically high band, and both
   // bands' neighbouring rows lie `pitch` samples apart.
-  void (*verticalPass)(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n,
-                       bool odd);
+  void (*verticalPass)(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n, bool odd);
   // Both rows of verticalPass from one read of the bands: even[c] = E(k), odd[c] = O(k).
-  void (*verticalPair)(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h,
-                       ptrdiff_t pitch, int n);
+  void (*verticalPair)(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n);
   // v[8s + 2j] = E(4s + j), v[8s + 2j + 1] = O(4s + j) over the rows `l` and `h`, for s = 0 to
   // steps - 1, j = 0 to 3.
   void (*horizontalPass)(int16_t* v, const int16_t* l, const int16_t* h, int steps);
@@ -40,9 +38,8 @@ struct SynthesisOps {
   // The values of horizontalPass(v, l, h, steps) as 4-byte colour pixels (fourth byte 0): pixels
   // 2k and 2k + 1 (E(k) and O(k)) take the chroma bytes cb[k], cr[k]. With `nonTemporal`, whole
   // vectors stored at 16-byte aligned addresses bypass the cache (same bytes).
-  void (*horizontalToColour)(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
-                             const int8_t* cr, int steps, PixelOrder order, LumaGain gain,
-                             bool nonTemporal);
+  void (*horizontalToColour)(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb, const int8_t* cr,
+                             int steps, PixelOrder order, LumaGain gain, bool nonTemporal);
   // YUY2 pairs Y(2j), U, Y(2j + 1), V of n values (n a multiple of 8): U = cb[j] + 128,
   // V = cr[j] + 128, or 128 for both when cb and cr are null.
   void (*toYuy2)(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n);

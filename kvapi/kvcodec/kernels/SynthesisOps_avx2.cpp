@@ -15,8 +15,14 @@ struct Avx2 {
   static Reg Sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
   static Reg MulHi(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
   static Reg MulHiU(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
-  template <int kBits> static Reg Shl(Reg a) { return _mm256_slli_epi16(a, kBits); }
-  template <int kBits> static Reg Sra(Reg a) { return _mm256_srai_epi16(a, kBits); }
+  template <int kBits>
+  static Reg Shl(Reg a) {
+    return _mm256_slli_epi16(a, kBits);
+  }
+  template <int kBits>
+  static Reg Sra(Reg a) {
+    return _mm256_srai_epi16(a, kBits);
+  }
   static Reg AddS(Reg a, Reg b) { return _mm256_adds_epi16(a, b); }
   static Reg SubUs(Reg a, Reg b) { return _mm256_subs_epu16(a, b); }
   static void StoreInterleaved(int16_t* p, Reg e, Reg o) {
@@ -36,7 +42,7 @@ struct Avx2 {
   // Per 128-bit lane, bytes E0-7, O0-7 as the words E0, O0, E1, O1, ... with zero high bytes:
   // pixels 0-7 in `lo`, 8-15 in `hi` (one byte shuffle each).
   static void PixelWords(Reg eo, Reg& lo, Reg& hi) {
-    constexpr char z = -128;  // a zero byte
+    constexpr char z = -128;                                                              // a zero byte
     const Reg first = _mm256_setr_epi8(0, z, 8, z, 1, z, 9, z, 2, z, 10, z, 3, z, 11, z,  //
                                        0, z, 8, z, 1, z, 9, z, 2, z, 10, z, 3, z, 11, z);
     const Reg second = _mm256_setr_epi8(4, z, 12, z, 5, z, 13, z, 6, z, 14, z, 7, z, 15, z,  //
@@ -51,9 +57,7 @@ struct Avx2 {
   class Sink {
    public:
     Sink(uint8_t* out, bool stream)
-        : next(out),
-          stream(stream),
-          ahead(stream && (reinterpret_cast<uintptr_t>(out) & 31) != 0) {}
+        : next(out), stream(stream), ahead(stream && (reinterpret_cast<uintptr_t>(out) & 31) != 0) {}
 
     void Put(Reg q0, Reg q1, Reg q2, Reg q3) {
       if (!ahead) {
@@ -77,9 +81,7 @@ struct Avx2 {
 
     // Stores what is carried; returns the address after the last pixel.
     uint8_t* End() {
-      if (started)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(next - 16),
-                         _mm256_extracti128_si256(carry, 1));
+      if (started) _mm_stream_si128(reinterpret_cast<__m128i*>(next - 16), _mm256_extracti128_si256(carry, 1));
       return next;
     }
 

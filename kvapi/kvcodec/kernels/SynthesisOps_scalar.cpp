@@ -7,8 +7,7 @@
 namespace kvkernels {
 namespace {
 
-void VerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n,
-                  bool odd) {
+void VerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n, bool odd) {
   for (int c = 0; c < n; ++c) {
     auto low = [&](int i) { return l[i * pitch + c]; };
     auto high = [&](int i) { return h[i * pitch + c]; };
@@ -16,8 +15,7 @@ void VerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitc
   }
 }
 
-void VerticalPair(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h,
-                  ptrdiff_t pitch, int n) {
+void VerticalPair(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n) {
   VerticalPass(even, l, h, pitch, n, false);
   VerticalPass(odd, l, h, pitch, n, true);
 }
@@ -39,8 +37,8 @@ void ToLuma8(uint8_t* out, const int16_t* v, int n) {
   for (int i = 0; i < n; ++i) out[i] = LumaByte(v[i]);
 }
 
-void ToColour(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n,
-              PixelOrder order, LumaGain gain) {
+void ToColour(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n, PixelOrder order,
+              LumaGain gain) {
   for (int i = 0; i < n; ++i, out += 4) {
     const Rgb p = ColourPixel(v[i], cb[i / 2], cr[i / 2], gain);
     out[0] = order == PixelOrder::kRgb0 ? p.r : p.b;
@@ -50,8 +48,8 @@ void ToColour(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr
   }
 }
 
-void HorizontalToColour(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
-                        const int8_t* cr, int steps, PixelOrder order, LumaGain gain, bool) {
+void HorizontalToColour(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb, const int8_t* cr, int steps,
+                        PixelOrder order, LumaGain gain, bool) {
   constexpr int kSteps = 8;
   int16_t v[8 * kSteps];
   for (int s = 0; s < steps; s += kSteps) {
@@ -78,9 +76,7 @@ void StoreFence() {}
 
 }  // namespace
 
-const SynthesisOps kSynthesisOpsScalar = {VerticalPass,       VerticalPair, HorizontalPass,
-                                          ToSigned8,          ToLuma8,      HorizontalToColour,
-                                          ToYuy2,             StoreBytes,   PrefetchOnce,
-                                          StoreFence};
+const SynthesisOps kSynthesisOpsScalar = {VerticalPass,       VerticalPair, HorizontalPass, ToSigned8,    ToLuma8,
+                                          HorizontalToColour, ToYuy2,       StoreBytes,     PrefetchOnce, StoreFence};
 
 }  // namespace kvkernels

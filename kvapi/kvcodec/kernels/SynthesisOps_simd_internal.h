@@ -36,8 +36,14 @@ struct Xmm {
   static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
   static Reg MulHi(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
   static Reg MulHiU(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
-  template <int kBits> static Reg Shl(Reg a) { return _mm_slli_epi16(a, kBits); }
-  template <int kBits> static Reg Sra(Reg a) { return _mm_srai_epi16(a, kBits); }
+  template <int kBits>
+  static Reg Shl(Reg a) {
+    return _mm_slli_epi16(a, kBits);
+  }
+  template <int kBits>
+  static Reg Sra(Reg a) {
+    return _mm_srai_epi16(a, kBits);
+  }
   static Reg AddS(Reg a, Reg b) { return _mm_adds_epi16(a, b); }
   static Reg SubUs(Reg a, Reg b) { return _mm_subs_epu16(a, b); }
   static Reg PackUs(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
@@ -93,9 +99,7 @@ struct V128 : Xmm {
     Store(p, _mm_unpacklo_epi16(e, o));
     Store(p + 8, _mm_unpackhi_epi16(e, o));
   }
-  static Reg LoadBytes(const int8_t* c) {
-    return Widen(_mm_loadl_epi64(reinterpret_cast<const Reg*>(c)));
-  }
+  static Reg LoadBytes(const int8_t* c) { return Widen(_mm_loadl_epi64(reinterpret_cast<const Reg*>(c))); }
   // q0 to q3 hold pixels 0-3, 4-7, 8-11 and 12-15; `stream` requires a 16-byte aligned `out`.
   static void StorePixels(uint8_t* out, Reg q0, Reg q1, Reg q2, Reg q3, bool stream) {
     Put(out, q0, stream);
@@ -128,7 +132,7 @@ struct PixelSink {
   using type = DirectSink<V>;
 };
 template <class V>
-  requires requires { typename V::Sink; }
+requires requires { typename V::Sink; }
 struct PixelSink<V> {
   using type = typename V::Sink;
 };
@@ -187,8 +191,7 @@ class SimdFilters {
 };
 
 template <class V>
-void SimdVerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n,
-                      bool odd) {
+void SimdVerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n, bool odd) {
   const SimdFilters<V> f;
   int c = 0;
   for (; c + V::kLanes <= n; c += V::kLanes) {
@@ -201,8 +204,7 @@ void SimdVerticalPass(int16_t* t, const int16_t* l, const int16_t* h, ptrdiff_t 
 }
 
 template <class V>
-void SimdVerticalPair(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h,
-                      ptrdiff_t pitch, int n) {
+void SimdVerticalPair(int16_t* even, int16_t* odd, const int16_t* l, const int16_t* h, ptrdiff_t pitch, int n) {
   const SimdFilters<V> f;
   int c = 0;
   for (; c + V::kLanes <= n; c += V::kLanes) {
@@ -212,8 +214,7 @@ void SimdVerticalPair(int16_t* even, int16_t* odd, const int16_t* l, const int16
     V::Store(odd + c, f.Odd(low, high));
   }
   if constexpr (requires { typename V::Narrower; })
-    if (c < n)
-      SimdVerticalPair<typename V::Narrower>(even + c, odd + c, l + c, h + c, pitch, n - c);
+    if (c < n) SimdVerticalPair<typename V::Narrower>(even + c, odd + c, l + c, h + c, pitch, n - c);
 }
 
 template <class V>
@@ -291,7 +292,7 @@ class SimdColourTerms {
 
  private:
   R eight = Held<V, 8>(), whiteEdge = Held<V, 32640>(), blackEdge = Held<V, 32528>();
-  R gain = Held<V, kGain == LumaGain::kBuildA ? 19077 : 9539>();
+  R gain = Held < V, kGain == LumaGain::kBuildA ? 19077 : 9539 > ();
   R rounding = Held<V, 16>(), crRed = Held<V, 26149>(), crGreen = Held<V, 13320>();
   R cbGreen = Held<V, 6419>(), cbBlue = Held<V, 16525>();
 };
@@ -299,8 +300,8 @@ class SimdColourTerms {
 // 2 * kLanes pixels per iteration. E(k) and O(k) share chroma sample k, so each chroma term serves
 // one vector of E and one of O as it is, and E and O meet only as finished pixels.
 template <class V, LumaGain kGain, PixelOrder kOrder>
-void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
-                             const int8_t* cr, int steps, bool nonTemporal) {
+void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb, const int8_t* cr,
+                             int steps, bool nonTemporal) {
   using R = typename V::Reg;
   const SimdFilters<V> f;
   const SimdColourTerms<V, kGain> terms;
@@ -323,45 +324,39 @@ void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, c
     const R fg0 = V::UnpackLo16(fgE, fgO), fg1 = V::UnpackHi16(fgE, fgO);  // pixel order
     R t0, t1;
     V::PixelWords(third, t0, t1);
-    sink.Put(V::UnpackLo16(fg0, t0), V::UnpackHi16(fg0, t0), V::UnpackLo16(fg1, t1),
-             V::UnpackHi16(fg1, t1));
+    sink.Put(V::UnpackLo16(fg0, t0), V::UnpackHi16(fg0, t0), V::UnpackLo16(fg1, t1), V::UnpackHi16(fg1, t1));
   }
   out = sink.End();
   if constexpr (requires { typename V::Narrower; })
     if (k < n)
-      SimdHorizontalToColourT<typename V::Narrower, kGain, kOrder>(out, l + k, h + k, cb + k,
-                                                                   cr + k, (n - k) / 4, nonTemporal);
+      SimdHorizontalToColourT<typename V::Narrower, kGain, kOrder>(out, l + k, h + k, cb + k, cr + k, (n - k) / 4,
+                                                                   nonTemporal);
 }
 
 template <class V>
-void SimdHorizontalToColour(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb,
-                            const int8_t* cr, int steps, PixelOrder order, LumaGain gain,
-                            bool nonTemporal) {
+void SimdHorizontalToColour(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb, const int8_t* cr,
+                            int steps, PixelOrder order, LumaGain gain, bool nonTemporal) {
   const bool rgb = order == PixelOrder::kRgb0;
   if (gain == LumaGain::kBuildA)
     (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kRgb0>
-         : SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kBgr0>)(out, l, h, cb, cr,
-                                                                             steps, nonTemporal);
+         : SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kBgr0>)(out, l, h, cb, cr, steps, nonTemporal);
   else
     (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kRgb0>
-         : SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kBgr0>)(out, l, h, cb, cr,
-                                                                             steps, nonTemporal);
+         : SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kBgr0>)(out, l, h, cb, cr, steps, nonTemporal);
 }
 
 void SimdToYuy2(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n) {
   int i = 0;
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   for (; i + 8 <= n; i += 8, out += 16) {
-    const __m128i y =
-        _mm_xor_si128(_mm_packs_epi16(EightBit16(v + i), _mm_setzero_si128()), bias);
-    const __m128i uv = cb != nullptr
-                           ? _mm_unpacklo_epi8(LoadChromaBytes4(cb + i / 2), LoadChromaBytes4(cr + i / 2))
-                           : bias;
+    const __m128i y = _mm_xor_si128(_mm_packs_epi16(EightBit16(v + i), _mm_setzero_si128()), bias);
+    const __m128i uv =
+        cb != nullptr ? _mm_unpacklo_epi8(LoadChromaBytes4(cb + i / 2), LoadChromaBytes4(cr + i / 2)) : bias;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(y, uv));
   }
   if (i < n)
-    kSynthesisOpsScalar.toYuy2(out, v + i, cb != nullptr ? cb + i / 2 : nullptr,
-                               cr != nullptr ? cr + i / 2 : nullptr, n - i);
+    kSynthesisOpsScalar.toYuy2(out, v + i, cb != nullptr ? cb + i / 2 : nullptr, cr != nullptr ? cr + i / 2 : nullptr,
+                               n - i);
 }
 
 void SimdStoreBytes(uint8_t* dst, const uint8_t* src, size_t n, bool nonTemporal) {
@@ -373,8 +368,7 @@ void SimdStoreBytes(uint8_t* dst, const uint8_t* src, size_t n, bool nonTemporal
   std::memcpy(dst, src, head);
   size_t i = head;
   for (; i + 16 <= n; i += 16)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
   std::memcpy(dst + i, src + i, n - i);
 }
 
@@ -387,10 +381,9 @@ void SimdStoreFence() { _mm_sfence(); }
 
 template <class V>
 constexpr SynthesisOps MakeSimdOps() {
-  return SynthesisOps{SimdVerticalPass<V>,  SimdVerticalPair<V>,       SimdHorizontalPass<V>,
-                      SimdToSigned8,        SimdToLuma8,               SimdHorizontalToColour<V>,
-                      SimdToYuy2,           SimdStoreBytes,            SimdPrefetchOnce,
-                      SimdStoreFence};
+  return SynthesisOps{
+      SimdVerticalPass<V>,       SimdVerticalPair<V>, SimdHorizontalPass<V>, SimdToSigned8,    SimdToLuma8,
+      SimdHorizontalToColour<V>, SimdToYuy2,          SimdStoreBytes,        SimdPrefetchOnce, SimdStoreFence};
 }
 
 }  // namespace

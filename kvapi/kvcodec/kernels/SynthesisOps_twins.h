@@ -12,9 +12,8 @@ namespace kvkernels {
 
 using SynthesisOpsTwin = KernelTwin<const SynthesisOps*>;
 
-inline constexpr SynthesisOpsTwin kSynthesisOpsTwins[] = {
-    {"avx2", KernelIsa::kAvx2, &kSynthesisOpsAvx2},
-    {"sse2", KernelIsa::kSse2, &kSynthesisOpsSse2},
-    {"scalar", KernelIsa::kScalar, &kSynthesisOpsScalar}};
+inline constexpr SynthesisOpsTwin kSynthesisOpsTwins[] = {{"avx2", KernelIsa::kAvx2, &kSynthesisOpsAvx2},
+                                                          {"sse2", KernelIsa::kSse2, &kSynthesisOpsSse2},
+                                                          {"scalar", KernelIsa::kScalar, &kSynthesisOpsScalar}};
 
 }  // namespace kvkernels

@@ -27,12 +27,11 @@
 
 #include <cstdint>
 
-#define KV_SYNTHESIS_BANDS                                                                     \
-  int16_t *ll, uint32_t llPitch, int16_t *lh, uint32_t lhPitch, int16_t *hl, uint32_t hlPitch, \
-      int16_t *hh, uint32_t hhPitch
+#define KV_SYNTHESIS_BANDS                                                                                  \
+  int16_t *ll, uint32_t llPitch, int16_t *lh, uint32_t lhPitch, int16_t *hl, uint32_t hlPitch, int16_t *hh, \
+      uint32_t hhPitch
 #define KV_SYNTHESIS_CHROMA const int16_t *cb, uint32_t cbPitch, const int16_t *cr, uint32_t crPitch
-#define KV_SYNTHESIS_WINDOW \
-  uint32_t firstRow, uint32_t endRow, uint32_t firstColumn, uint32_t endColumn
+#define KV_SYNTHESIS_WINDOW uint32_t firstRow, uint32_t endRow, uint32_t firstColumn, uint32_t endColumn
 
 // 01: the level as a 16-bit plane (8*ceil(w/8) samples per row). 02: as signed 8-bit chroma bytes.
 void mmxOutput01(KV_SYNTHESIS_BANDS, uint32_t w, uint32_t h, int16_t* out, uint32_t outPitch);
@@ -54,9 +53,9 @@ KV_SYNTHESIS_GREY_WRITER(mmxOutputNt14);
 
 // One-level colour writers: 04 YUY2 4:2:2, 05 YUY2 4:2:0, 08 R, G, B, 0, 09 B, G, R, 0, 10 B, G, R
 // (4:2:2); 11, 12, 13 the same three layouts with 4:2:0 chroma (chroma row r / 2 for output row r).
-#define KV_SYNTHESIS_COLOUR_WRITER(name)                                                 \
-  void name(KV_SYNTHESIS_BANDS, uint32_t w, uint32_t h, KV_SYNTHESIS_CHROMA, uint8_t* fb, \
-            uint32_t pitch, KV_SYNTHESIS_WINDOW)
+#define KV_SYNTHESIS_COLOUR_WRITER(name)                                                                  \
+  void name(KV_SYNTHESIS_BANDS, uint32_t w, uint32_t h, KV_SYNTHESIS_CHROMA, uint8_t* fb, uint32_t pitch, \
+            KV_SYNTHESIS_WINDOW)
 KV_SYNTHESIS_COLOUR_WRITER(mmxOutput04);
 KV_SYNTHESIS_COLOUR_WRITER(mmxOutputNt04);
 KV_SYNTHESIS_COLOUR_WRITER(mmxOutput05);
@@ -77,9 +76,8 @@ KV_SYNTHESIS_COLOUR_WRITER(mmxOutputNt13);
 // Two-stage plane members: 15 stores the top level as 16-bit samples (8*ceil(w/4) per row, output
 // pitch at least that + 4); 16 as a signed 8-bit chroma plane, made in place when `out` is `x`
 // (byte row r then stands two rows behind band row r).
-#define KV_SYNTHESIS_TWO_STAGE_PLANE(name)                                                    \
-  void name(KV_SYNTHESIS_BANDS, int16_t* x, uint32_t xPitch, uint32_t w, uint32_t h, int16_t* out, \
-            uint32_t outPitch)
+#define KV_SYNTHESIS_TWO_STAGE_PLANE(name) \
+  void name(KV_SYNTHESIS_BANDS, int16_t* x, uint32_t xPitch, uint32_t w, uint32_t h, int16_t* out, uint32_t outPitch)
 KV_SYNTHESIS_TWO_STAGE_PLANE(mmxOutput15);
 KV_SYNTHESIS_TWO_STAGE_PLANE(mmxOutputNt15);
 KV_SYNTHESIS_TWO_STAGE_PLANE(mmxOutput16);
@@ -87,9 +85,9 @@ KV_SYNTHESIS_TWO_STAGE_PLANE(mmxOutputNt16);
 
 // Two-stage grey writers: 17 YUY2 (U = V = 128), 19 Y, Y, Y, 0, 20 Y, Y, Y, 24 one byte (pitch in
 // bytes).
-#define KV_SYNTHESIS_TWO_STAGE_GREY(name)                                                    \
-  void name(KV_SYNTHESIS_BANDS, int16_t* x, uint32_t xPitch, uint32_t w, uint32_t h, uint8_t* fb, \
-            uint32_t pitch, KV_SYNTHESIS_WINDOW)
+#define KV_SYNTHESIS_TWO_STAGE_GREY(name)                                                                         \
+  void name(KV_SYNTHESIS_BANDS, int16_t* x, uint32_t xPitch, uint32_t w, uint32_t h, uint8_t* fb, uint32_t pitch, \
+            KV_SYNTHESIS_WINDOW)
 KV_SYNTHESIS_TWO_STAGE_GREY(mmxOutput17);
 KV_SYNTHESIS_TWO_STAGE_GREY(mmxOutputNt17);
 KV_SYNTHESIS_TWO_STAGE_GREY(mmxOutput19);
@@ -101,9 +99,9 @@ KV_SYNTHESIS_TWO_STAGE_GREY(mmxOutputNt24);
 
 // Two-stage colour writers (4:2:2 chroma planes made by member 16): 18 YUY2, 21 R, G, B, 0,
 // 22 B, G, R, 0, 23 B, G, R.
-#define KV_SYNTHESIS_TWO_STAGE_COLOUR(name)                                                  \
-  void name(KV_SYNTHESIS_BANDS, int16_t* x, uint32_t xPitch, uint32_t w, uint32_t h,          \
-            KV_SYNTHESIS_CHROMA, uint8_t* fb, uint32_t pitch, KV_SYNTHESIS_WINDOW)
+#define KV_SYNTHESIS_TWO_STAGE_COLOUR(name)                                                                            \
+  void name(KV_SYNTHESIS_BANDS, int16_t* x, uint32_t xPitch, uint32_t w, uint32_t h, KV_SYNTHESIS_CHROMA, uint8_t* fb, \
+            uint32_t pitch, KV_SYNTHESIS_WINDOW)
 KV_SYNTHESIS_TWO_STAGE_COLOUR(mmxOutput18);
 KV_SYNTHESIS_TWO_STAGE_COLOUR(mmxOutputNt18);
 KV_SYNTHESIS_TWO_STAGE_COLOUR(mmxOutput21);

@@ -7,9 +7,9 @@ using namespace kvkernels;
 
 namespace {
 
-void Write(SynthesisBuild build, const SynthesisBands& bands, int16_t* x, uint32_t xPitch,
-           const WriterChroma* chroma, uint8_t* fb, size_t pitchBytes, WriterLayout layout,
-           uint32_t firstRow, uint32_t endRow, uint32_t firstColumn, uint32_t endColumn) {
+void Write(SynthesisBuild build, const SynthesisBands& bands, int16_t* x, uint32_t xPitch, const WriterChroma* chroma,
+           uint8_t* fb, size_t pitchBytes, WriterLayout layout, uint32_t firstRow, uint32_t endRow,
+           uint32_t firstColumn, uint32_t endColumn) {
   SynthesisLevel level(ActiveSynthesisOps(), bands, build.nonTemporal);
   SynthesisTopLevel top(level, x, xPitch, bands.w);
   const WriterTarget target{fb,
@@ -26,10 +26,10 @@ void Write(SynthesisBuild build, const SynthesisBands& bands, int16_t* x, uint32
 
 }  // namespace
 
-#define KV_TWO_STAGE_GREY_MEMBER(name, build, layout, unit)                                    \
-  KV_SYNTHESIS_TWO_STAGE_GREY(name) {                                                          \
-    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), x, xPitch, nullptr, fb,             \
-          size_t{unit} * pitch, layout, firstRow, endRow, firstColumn, endColumn);             \
+#define KV_TWO_STAGE_GREY_MEMBER(name, build, layout, unit)                                                      \
+  KV_SYNTHESIS_TWO_STAGE_GREY(name) {                                                                            \
+    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), x, xPitch, nullptr, fb, size_t{unit} * pitch, layout, \
+          firstRow, endRow, firstColumn, endColumn);                                                             \
   }
 KV_TWO_STAGE_GREY_MEMBER(mmxOutput17, kBuildA, WriterLayout::kYuy2, 2)
 KV_TWO_STAGE_GREY_MEMBER(mmxOutputNt17, kBuildB, WriterLayout::kYuy2, 2)
@@ -40,11 +40,11 @@ KV_TWO_STAGE_GREY_MEMBER(mmxOutputNt20, kBuildB, WriterLayout::kGrey24, 4)
 KV_TWO_STAGE_GREY_MEMBER(mmxOutput24, kBuildA, WriterLayout::kGrey8, 1)
 KV_TWO_STAGE_GREY_MEMBER(mmxOutputNt24, kBuildB, WriterLayout::kGrey8, 1)
 
-#define KV_TWO_STAGE_COLOUR_MEMBER(name, build, layout, unit)                                  \
-  KV_SYNTHESIS_TWO_STAGE_COLOUR(name) {                                                        \
-    const WriterChroma chroma{cb, cbPitch, cr, crPitch, 0};                                    \
-    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), x, xPitch, &chroma, fb,             \
-          size_t{unit} * pitch, layout, firstRow, endRow, firstColumn, endColumn);             \
+#define KV_TWO_STAGE_COLOUR_MEMBER(name, build, layout, unit)                                                    \
+  KV_SYNTHESIS_TWO_STAGE_COLOUR(name) {                                                                          \
+    const WriterChroma chroma{cb, cbPitch, cr, crPitch, 0};                                                      \
+    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), x, xPitch, &chroma, fb, size_t{unit} * pitch, layout, \
+          firstRow, endRow, firstColumn, endColumn);                                                             \
   }
 KV_TWO_STAGE_COLOUR_MEMBER(mmxOutput18, kBuildA, WriterLayout::kYuy2, 2)
 KV_TWO_STAGE_COLOUR_MEMBER(mmxOutputNt18, kBuildB, WriterLayout::kYuy2, 2)

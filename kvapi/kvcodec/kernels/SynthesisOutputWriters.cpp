@@ -7,9 +7,9 @@ using namespace kvkernels;
 
 namespace {
 
-void Write(SynthesisBuild build, const SynthesisBands& bands, const WriterChroma* chroma,
-           uint8_t* fb, size_t pitchBytes, WriterLayout layout, uint32_t firstRow, uint32_t endRow,
-           uint32_t firstColumn, uint32_t endColumn) {
+void Write(SynthesisBuild build, const SynthesisBands& bands, const WriterChroma* chroma, uint8_t* fb,
+           size_t pitchBytes, WriterLayout layout, uint32_t firstRow, uint32_t endRow, uint32_t firstColumn,
+           uint32_t endColumn) {
   SynthesisLevel level(ActiveSynthesisOps(), bands, build.nonTemporal);
   const WriterTarget target{fb,
                             pitchBytes,
@@ -25,10 +25,10 @@ void Write(SynthesisBuild build, const SynthesisBands& bands, const WriterChroma
 
 }  // namespace
 
-#define KV_GREY_MEMBER(name, build, layout, unit)                                             \
-  KV_SYNTHESIS_GREY_WRITER(name) {                                                            \
-    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), nullptr, fb, size_t{unit} * pitch, \
-          layout, firstRow, endRow, firstColumn, endColumn);                                  \
+#define KV_GREY_MEMBER(name, build, layout, unit)                                                               \
+  KV_SYNTHESIS_GREY_WRITER(name) {                                                                              \
+    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), nullptr, fb, size_t{unit} * pitch, layout, firstRow, \
+          endRow, firstColumn, endColumn);                                                                      \
   }
 KV_GREY_MEMBER(mmxOutput03, kBuildA, WriterLayout::kYuy2, 2)
 KV_GREY_MEMBER(mmxOutputNt03, kBuildB, WriterLayout::kYuy2, 2)
@@ -39,11 +39,11 @@ KV_GREY_MEMBER(mmxOutputNt07, kBuildB, WriterLayout::kGrey24, 4)
 KV_GREY_MEMBER(mmxOutput14, kBuildA, WriterLayout::kGrey8, 1)
 KV_GREY_MEMBER(mmxOutputNt14, kBuildB, WriterLayout::kGrey8, 1)
 
-#define KV_COLOUR_MEMBER(name, build, layout, unit, rowShift)                                \
-  KV_SYNTHESIS_COLOUR_WRITER(name) {                                                          \
-    const WriterChroma chroma{cb, cbPitch, cr, crPitch, rowShift};                            \
-    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), &chroma, fb, size_t{unit} * pitch, \
-          layout, firstRow, endRow, firstColumn, endColumn);                                  \
+#define KV_COLOUR_MEMBER(name, build, layout, unit, rowShift)                                                   \
+  KV_SYNTHESIS_COLOUR_WRITER(name) {                                                                            \
+    const WriterChroma chroma{cb, cbPitch, cr, crPitch, rowShift};                                              \
+    Write(build, MakeBands(KV_SYNTHESIS_BANDS_ARGS, w, h), &chroma, fb, size_t{unit} * pitch, layout, firstRow, \
+          endRow, firstColumn, endColumn);                                                                      \
   }
 KV_COLOUR_MEMBER(mmxOutput04, kBuildA, WriterLayout::kYuy2, 2, 0)
 KV_COLOUR_MEMBER(mmxOutputNt04, kBuildB, WriterLayout::kYuy2, 2, 0)

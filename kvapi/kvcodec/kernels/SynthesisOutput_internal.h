@@ -19,11 +19,9 @@ inline constexpr SynthesisBuild kBuildB{true, LumaGain::kBuildB};
 
 #define KV_SYNTHESIS_BANDS_ARGS ll, llPitch, lh, lhPitch, hl, hlPitch, hh, hhPitch
 
-inline SynthesisBands MakeBands(int16_t* ll, uint32_t llPitch, int16_t* lh, uint32_t lhPitch,
-                                int16_t* hl, uint32_t hlPitch, int16_t* hh, uint32_t hhPitch,
-                                uint32_t w, uint32_t h) {
-  return SynthesisBands{ll, llPitch, lh, lhPitch, hl, hlPitch, hh, hhPitch,
-                        static_cast<int>(w), static_cast<int>(h)};
+inline SynthesisBands MakeBands(int16_t* ll, uint32_t llPitch, int16_t* lh, uint32_t lhPitch, int16_t* hl,
+                                uint32_t hlPitch, int16_t* hh, uint32_t hhPitch, uint32_t w, uint32_t h) {
+  return SynthesisBands{ll, llPitch, lh, lhPitch, hl, hlPitch, hh, hhPitch, static_cast<int>(w), static_cast<int>(h)};
 }
 
 }  // namespace kvkernels

@@ -15,8 +15,7 @@ int16_t* MarginRow(int16_t* margin) { return margin + 2; }
 
 }  // namespace
 
-SynthesisLevel::SynthesisLevel(const SynthesisOps& ops, const SynthesisBands& bands,
-                               bool nonTemporal)
+SynthesisLevel::SynthesisLevel(const SynthesisOps& ops, const SynthesisBands& bands, bool nonTemporal)
     : opsTable(ops),
       bands(bands),
       nonTemporalStores(nonTemporal),
@@ -31,8 +30,7 @@ void SynthesisLevel::ExtendPair(int16_t* low, int16_t* high, ptrdiff_t pitch, in
   const size_t bytes = sizeof(int16_t) * static_cast<size_t>(columns);
   auto copyRow = [&](int16_t* plane, int to, int from, bool bottom) {
     opsTable.storeBytes(reinterpret_cast<uint8_t*>(plane + to * pitch),
-                        reinterpret_cast<const uint8_t*>(plane + from * pitch), bytes,
-                        bottom && nonTemporalStores);
+                        reinterpret_cast<const uint8_t*>(plane + from * pitch), bytes, bottom && nonTemporalStores);
   };
   copyRow(low, -1, 1, false);
   copyRow(low, -2, 2, false);

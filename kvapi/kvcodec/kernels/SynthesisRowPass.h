@@ -66,9 +66,9 @@ class SynthesisLevel {
   SynthesisBands bands;
   bool nonTemporalStores;
   int wL, wH, hL, hH;
-  int16_t* t0[2];  // entry 0 of T0 for even and odd rows
-  int16_t* t1[2];  // entry 0 of T1 for even and odd rows
-  int parity = 0;  // of the row prepared last
+  int16_t* t0[2];   // entry 0 of T0 for even and odd rows
+  int16_t* t1[2];   // entry 0 of T1 for even and odd rows
+  int parity = 0;   // of the row prepared last
   int paired = -1;  // k of the odd row built with its even row
 };
 
@@ -101,7 +101,7 @@ class SynthesisTopLevel {
   int16_t* x;
   uint32_t xPitch;
   int w;
-  int16_t* t2;  // entry 0 of T2
+  int16_t* t2;             // entry 0 of T2
   int16_t* row = nullptr;  // column 0 of X's row r
 };
 

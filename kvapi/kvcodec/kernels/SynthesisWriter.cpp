@@ -11,7 +11,8 @@ constexpr int kChunk = 1024;  // values per chunk, a multiple of 8: a whole row 
 int BytesPerPixel(WriterLayout layout) {
   switch (layout) {
     case WriterLayout::kYuy2: return 2;
-    case WriterLayout::kGrey24: case WriterLayout::kBgr24: return 3;
+    case WriterLayout::kGrey24:
+    case WriterLayout::kBgr24: return 3;
     case WriterLayout::kGrey8: return 1;
     default: return 4;
   }
@@ -58,8 +59,8 @@ class RowWriter {
       return;
     }
     Convert(staging, rows, firstStep, steps, false);
-    ops.storeBytes(out, staging + static_cast<ptrdiff_t>(from - x0) * bpp,
-                   static_cast<size_t>(to - from) * bpp, nonTemporal);
+    ops.storeBytes(out, staging + static_cast<ptrdiff_t>(from - x0) * bpp, static_cast<size_t>(to - from) * bpp,
+                   nonTemporal);
   }
 
  private:
@@ -90,7 +91,8 @@ class RowWriter {
     switch (target.layout) {
       case WriterLayout::kYuy2: ops.toYuy2(out, v, cb, cr, n); break;
       case WriterLayout::kGrey8: ops.toLuma8(out, v, n); break;
-      case WriterLayout::kGrey32: case WriterLayout::kGrey24: {
+      case WriterLayout::kGrey32:
+      case WriterLayout::kGrey24: {
         uint8_t y[kChunk];
         ops.toLuma8(y, v, n);
         for (int i = 0; i < n; ++i) {

@@ -20,13 +20,13 @@
 namespace kvkernels {
 
 enum class WriterLayout {
-  kYuy2,      // Y, U, Y, V (U = V = 128 without chroma)
-  kGrey32,    // Y, Y, Y, 0
-  kGrey24,    // Y, Y, Y
-  kGrey8,     // Y
-  kRgb0,      // R, G, B, 0
-  kBgr0,      // B, G, R, 0
-  kBgr24,     // B, G, R
+  kYuy2,    // Y, U, Y, V (U = V = 128 without chroma)
+  kGrey32,  // Y, Y, Y, 0
+  kGrey24,  // Y, Y, Y
+  kGrey8,   // Y
+  kRgb0,    // R, G, B, 0
+  kBgr0,    // B, G, R, 0
+  kBgr24,   // B, G, R
 };
 
 // 8-bit chroma planes (layout of SynthesisOutput.h); output row r takes chroma row r >> rowShift.

@@ -20,12 +20,12 @@ void mmxTemporalStep2(int16_t* p1, int16_t* p2, uint32_t width, uint32_t rows, u
                       uint32_t f2) {
   Ops().step2(p1, p2, width, rows, pitch, f1, f2);
 }
-void mmxTemporalStep3(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows,
-                      uint32_t pitch, uint32_t f1, uint32_t f2, uint32_t f3, uint32_t f4) {
+void mmxTemporalStep3(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows, uint32_t pitch,
+                      uint32_t f1, uint32_t f2, uint32_t f3, uint32_t f4) {
   Ops().step3(p1, p2, p3, p4, width, rows, pitch, f1, f2, f3, f4);
 }
-void mmxTemporalStep4(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows,
-                      uint32_t pitch, uint32_t f) {
+void mmxTemporalStep4(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows, uint32_t pitch,
+                      uint32_t f) {
   Ops().step4(p1, p2, p3, p4, width, rows, pitch, f);
 }
 void mmxTemporalStep5(int16_t* p1, int16_t* p2, uint32_t width, uint32_t rows, uint32_t pitch, uint32_t f) {

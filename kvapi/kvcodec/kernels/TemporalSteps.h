@@ -22,15 +22,15 @@ namespace kvkernels {
 // P1 <- trunc16k(P1).
 void mmxTemporalStep1(int16_t* p1, uint32_t width, uint32_t rows, uint32_t pitch, uint32_t f);
 // P1 <- trunc32k(s) by f1, P2 <- trunc32k(d) by f2.
-void mmxTemporalStep2(int16_t* p1, int16_t* p2, uint32_t width, uint32_t rows, uint32_t pitch,
-                      uint32_t f1, uint32_t f2);
+void mmxTemporalStep2(int16_t* p1, int16_t* p2, uint32_t width, uint32_t rows, uint32_t pitch, uint32_t f1,
+                      uint32_t f2);
 // L1 = (P1 + P2) >> 1, H1 = P1 - P2, L2 = (P3 + P4) >> 1, H2 = P3 - P4; P1 <- L1 + L2, P2 <- L1 - L2,
 // P3 <- H1, P4 <- H2, each trunc32k by its own factor f1 to f4.
-void mmxTemporalStep3(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows,
-                      uint32_t pitch, uint32_t f1, uint32_t f2, uint32_t f3, uint32_t f4);
+void mmxTemporalStep3(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows, uint32_t pitch,
+                      uint32_t f1, uint32_t f2, uint32_t f3, uint32_t f4);
 // P1 <- s + P3, P2 <- s - P3, P3 <- d + P4, P4 <- d - P4, each round16k by f.
-void mmxTemporalStep4(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows,
-                      uint32_t pitch, uint32_t f);
+void mmxTemporalStep4(int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t width, uint32_t rows, uint32_t pitch,
+                      uint32_t f);
 // P1 <- round16k(s), P2 <- round16k(d).
 void mmxTemporalStep5(int16_t* p1, int16_t* p2, uint32_t width, uint32_t rows, uint32_t pitch, uint32_t f);
 // P1 <- s, P2 <- d.

@@ -64,12 +64,16 @@ void ForEachGroup(uint32_t width, uint32_t rows, uint32_t pitch, Body body) {
 struct Step1 {
   int16_t* p1;
   int16_t m;
-  template <class L> void Run(size_t i) const { L::Store(p1 + i, L::Trunc(L::Load(p1 + i), m)); }
+  template <class L>
+  void Run(size_t i) const {
+    L::Store(p1 + i, L::Trunc(L::Load(p1 + i), m));
+  }
 };
 struct Step2 {
   int16_t *p1, *p2;
   int16_t m1, m2;
-  template <class L> void Run(size_t i) const {
+  template <class L>
+  void Run(size_t i) const {
     const auto a = L::Load(p1 + i), b = L::Load(p2 + i);
     L::Store(p1 + i, L::Trunc(L::Add(a, b), m1));
     L::Store(p2 + i, L::Trunc(L::Sub(a, b), m2));
@@ -78,7 +82,8 @@ struct Step2 {
 struct Step3 {
   int16_t *p1, *p2, *p3, *p4;
   int16_t m1, m2, m3, m4;
-  template <class L> void Run(size_t i) const {
+  template <class L>
+  void Run(size_t i) const {
     const auto a = L::Load(p1 + i), b = L::Load(p2 + i), c = L::Load(p3 + i), d = L::Load(p4 + i);
     const auto l1 = L::HalfSum(a, b), h1 = L::Sub(a, b), l2 = L::HalfSum(c, d), h2 = L::Sub(c, d);
     L::Store(p1 + i, L::Trunc(L::Add(l1, l2), m1));
@@ -92,8 +97,15 @@ template <bool kScaled>
 struct Step4 {
   int16_t *p1, *p2, *p3, *p4;
   int16_t m;
-  template <class L> auto Out(typename L::V v) const { if constexpr (kScaled) return L::Round(v, m); else return v; }
-  template <class L> void Run(size_t i) const {
+  template <class L>
+  auto Out(typename L::V v) const {
+    if constexpr (kScaled)
+      return L::Round(v, m);
+    else
+      return v;
+  }
+  template <class L>
+  void Run(size_t i) const {
     const auto a = L::Load(p1 + i), b = L::Load(p2 + i), c = L::Load(p3 + i), d = L::Load(p4 + i);
     const auto s = L::Add(a, b), e = L::Sub(a, b);
     L::Store(p1 + i, Out<L>(L::Add(s, c)));
@@ -107,8 +119,15 @@ template <bool kScaled>
 struct Step5 {
   int16_t *p1, *p2;
   int16_t m;
-  template <class L> auto Out(typename L::V v) const { if constexpr (kScaled) return L::Round(v, m); else return v; }
-  template <class L> void Run(size_t i) const {
+  template <class L>
+  auto Out(typename L::V v) const {
+    if constexpr (kScaled)
+      return L::Round(v, m);
+    else
+      return v;
+  }
+  template <class L>
+  void Run(size_t i) const {
     const auto a = L::Load(p1 + i), b = L::Load(p2 + i);
     L::Store(p1 + i, Out<L>(L::Add(a, b)));
     L::Store(p2 + i, Out<L>(L::Sub(a, b)));
@@ -116,7 +135,8 @@ struct Step5 {
 };
 struct Step8 {
   int16_t *p1, *p2, *p3;
-  template <class L> void Run(size_t i) const {
+  template <class L>
+  void Run(size_t i) const {
     const auto a = L::Load(p1 + i), b = L::Load(p2 + i), c = L::Load(p3 + i);
     const auto s = L::Add(a, b);
     L::Store(p1 + i, L::Add(s, c));
@@ -126,7 +146,8 @@ struct Step8 {
 };
 struct Step9 {
   int16_t *p1, *p2, *p3;
-  template <class L> void Run(size_t i) const {
+  template <class L>
+  void Run(size_t i) const {
     const auto a = L::Load(p1 + i), b = L::Load(p2 + i), c = L::Load(p3 + i);
     const auto d = L::Sub(a, b);
     L::Store(p1 + i, L::Add(a, b));
@@ -140,37 +161,36 @@ inline int16_t Multiplier(uint32_t f, int k) { return FactorMultiplier(f, k); }
 // The table of the nine steps over lane type L.
 template <class L>
 constexpr TemporalOps MakeTemporalOps() {
-  return {
-      [](int16_t* p1, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f) {
-        ForEachGroup<L>(w, r, pitch, Step1{p1, Multiplier(f, 2)});
-      },
-      [](int16_t* p1, int16_t* p2, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f1, uint32_t f2) {
-        ForEachGroup<L>(w, r, pitch, Step2{p1, p2, Multiplier(f1, 1), Multiplier(f2, 1)});
-      },
-      [](int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f1,
-         uint32_t f2, uint32_t f3, uint32_t f4) {
-        ForEachGroup<L>(w, r, pitch,
-                        Step3{p1, p2, p3, p4, Multiplier(f1, 1), Multiplier(f2, 1), Multiplier(f3, 1),
-                              Multiplier(f4, 1)});
-      },
-      [](int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f) {
-        ForEachGroup<L>(w, r, pitch, Step4<true>{p1, p2, p3, p4, Multiplier(f, 2)});
-      },
-      [](int16_t* p1, int16_t* p2, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f) {
-        ForEachGroup<L>(w, r, pitch, Step5<true>{p1, p2, Multiplier(f, 2)});
-      },
-      [](int16_t* p1, int16_t* p2, uint32_t w, uint32_t r, uint32_t pitch) {
-        ForEachGroup<L>(w, r, pitch, Step5<false>{p1, p2, 0});
-      },
-      [](int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t w, uint32_t r, uint32_t pitch) {
-        ForEachGroup<L>(w, r, pitch, Step4<false>{p1, p2, p3, p4, 0});
-      },
-      [](int16_t* p1, int16_t* p2, int16_t* p3, uint32_t w, uint32_t r, uint32_t pitch) {
-        ForEachGroup<L>(w, r, pitch, Step8{p1, p2, p3});
-      },
-      [](int16_t* p1, int16_t* p2, int16_t* p3, uint32_t w, uint32_t r, uint32_t pitch) {
-        ForEachGroup<L>(w, r, pitch, Step9{p1, p2, p3});
-      }};
+  return {[](int16_t* p1, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f) {
+            ForEachGroup<L>(w, r, pitch, Step1{p1, Multiplier(f, 2)});
+          },
+          [](int16_t* p1, int16_t* p2, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f1, uint32_t f2) {
+            ForEachGroup<L>(w, r, pitch, Step2{p1, p2, Multiplier(f1, 1), Multiplier(f2, 1)});
+          },
+          [](int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f1,
+             uint32_t f2, uint32_t f3, uint32_t f4) {
+            ForEachGroup<L>(
+                w, r, pitch,
+                Step3{p1, p2, p3, p4, Multiplier(f1, 1), Multiplier(f2, 1), Multiplier(f3, 1), Multiplier(f4, 1)});
+          },
+          [](int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f) {
+            ForEachGroup<L>(w, r, pitch, Step4<true>{p1, p2, p3, p4, Multiplier(f, 2)});
+          },
+          [](int16_t* p1, int16_t* p2, uint32_t w, uint32_t r, uint32_t pitch, uint32_t f) {
+            ForEachGroup<L>(w, r, pitch, Step5<true>{p1, p2, Multiplier(f, 2)});
+          },
+          [](int16_t* p1, int16_t* p2, uint32_t w, uint32_t r, uint32_t pitch) {
+            ForEachGroup<L>(w, r, pitch, Step5<false>{p1, p2, 0});
+          },
+          [](int16_t* p1, int16_t* p2, int16_t* p3, int16_t* p4, uint32_t w, uint32_t r, uint32_t pitch) {
+            ForEachGroup<L>(w, r, pitch, Step4<false>{p1, p2, p3, p4, 0});
+          },
+          [](int16_t* p1, int16_t* p2, int16_t* p3, uint32_t w, uint32_t r, uint32_t pitch) {
+            ForEachGroup<L>(w, r, pitch, Step8{p1, p2, p3});
+          },
+          [](int16_t* p1, int16_t* p2, int16_t* p3, uint32_t w, uint32_t r, uint32_t pitch) {
+            ForEachGroup<L>(w, r, pitch, Step9{p1, p2, p3});
+          }};
 }
 
 }  // namespace temporal

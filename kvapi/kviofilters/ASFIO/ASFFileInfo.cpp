@@ -48,8 +48,7 @@ ASFFileInfo::ASFFileInfo(JFileSocket* file, uint32_t kind, const char* name) : F
   }
 }
 
-ASFFileInfo::ASFFileInfo(JFileSocket* file, uint32_t kind, const char* name, bool mapIndexes)
-    : FileInfo(name, false) {
+ASFFileInfo::ASFFileInfo(JFileSocket* file, uint32_t kind, const char* name, bool mapIndexes) : FileInfo(name, false) {
   try {
     readHeader(file, kind);
     scanIndexes(file, mapIndexes);
@@ -133,7 +132,8 @@ void ASFFileInfo::readHeader(JFileSocket* file, uint32_t firstWord) {
   if (header->fileProperties.mustBeZero != 0) throw new JTextError("bad header object", kSource, 306);
 
   uint8_t dataHead[kAsfObjectHead];
-  if (asfReadFully(*file, dataHead, kAsfObjectHead) != kAsfObjectHead) throw new JTextError("bad data object", kSource, 316);
+  if (asfReadFully(*file, dataHead, kAsfObjectHead) != kAsfObjectHead)
+    throw new JTextError("bad data object", kSource, 316);
   ASFByteReader dataReader(dataHead, kAsfObjectHead);
   const GUID dataId = dataReader.guid();
   const uint64_t dataObjectSize = dataReader.u64();
@@ -207,9 +207,11 @@ void ASFFileInfo::scanIndexes(JFileSocket* file, bool mapIndexes) {
       // An index object running past the end of the file is damaged: no index is taken from it.
       const bool whole = size <= fileSize - offset;
       if (asfGuidEquals(id, kAsfVideoIndexObject) && videoStream != 0) {
-        if (whole) takeIndex(file, videoStream - 1, StreamRecord::kIndexPosition, (size - kAsfObjectHead) / 8, 8, mapIndexes);
+        if (whole)
+          takeIndex(file, videoStream - 1, StreamRecord::kIndexPosition, (size - kAsfObjectHead) / 8, 8, mapIndexes);
       } else if (asfGuidEquals(id, kAsfAudioIndexObject) && audioStream != 0) {
-        if (whole) takeIndex(file, audioStream - 1, StreamRecord::kIndexPosition, (size - kAsfObjectHead) / 8, 8, mapIndexes);
+        if (whole)
+          takeIndex(file, audioStream - 1, StreamRecord::kIndexPosition, (size - kAsfObjectHead) / 8, 8, mapIndexes);
       } else if (asfGuidEquals(id, kAsfTimedIndexObject)) {
         if (whole && timedStream < streamCount)
           takeIndex(file, timedStream, StreamRecord::kIndexTimed, (size - kAsfObjectHead) / 16, 16, mapIndexes);
@@ -223,8 +225,8 @@ void ASFFileInfo::scanIndexes(JFileSocket* file, bool mapIndexes) {
                       static_cast<unsigned>(head[0] | head[1] << 8 | head[2] << 16 | uint32_t{head[3]} << 24),
                       static_cast<unsigned>(head[4] | head[5] << 8 | head[6] << 16 | uint32_t{head[7]} << 24),
                       static_cast<unsigned>(head[8] | head[9] << 8 | head[10] << 16 | uint32_t{head[11]} << 24),
-                      static_cast<unsigned>(head[12] | head[13] << 8 | head[14] << 16 | uint32_t{head[15]} << 24),
-                      size, offset, fileName()[0] != 0 ? fileName() : "(null)");
+                      static_cast<unsigned>(head[12] | head[13] << 8 | head[14] << 16 | uint32_t{head[15]} << 24), size,
+                      offset, fileName()[0] != 0 ? fileName() : "(null)");
         log(9, message, kSource, __LINE__, "ASFFileInfo", nullptr);
       }
       if (!whole) break;
@@ -236,8 +238,7 @@ void ASFFileInfo::scanIndexes(JFileSocket* file, bool mapIndexes) {
     for (int i = 0; i < streamCount; ++i) streams[i].indexKind = StreamRecord::kIndexTimed;
 }
 
-void ASFFileInfo::takeIndex(JFileSocket* file, int record, uint32_t kind, uint64_t count, size_t entrySize,
-                            bool map) {
+void ASFFileInfo::takeIndex(JFileSocket* file, int record, uint32_t kind, uint64_t count, size_t entrySize, bool map) {
   StreamRecord& s = streams[record];
   dropIndex(record);
   s.indexKind = StreamRecord::kIndexNone;

@@ -54,14 +54,14 @@ class ASFFileInfo : public FileInfo {
   // Frees (or unmaps) the index block of stream record `record` (0-based) and clears it.
   void dropIndex(int record);
 
-  ASFHeader* header = nullptr;  // owned
-  uint64_t headerSize = 0;      // bytes of the header object
-  uint64_t dataStart = 0;       // file offset of the first frame record
-  JTime startTime;              // creation time in microseconds
+  ASFHeader* header = nullptr;       // owned
+  uint64_t headerSize = 0;           // bytes of the header object
+  uint64_t dataStart = 0;            // file offset of the first frame record
+  JTime startTime;                   // creation time in microseconds
   std::vector<uint8_t> mappedIndex;  // per stream record: its index is a view of the file
-  bool directIO = false;        // records aligned to blocks
+  bool directIO = false;             // records aligned to blocks
   uint32_t blockSize = 0;
-  bool longRecords = false;     // 32-byte records (system data GUID); else 12-byte records
+  bool longRecords = false;  // 32-byte records (system data GUID); else 12-byte records
 
  private:
   // Frees the index blocks (unmaps mapped ones) and the header record.

@@ -29,7 +29,7 @@ inline constexpr size_t kAsfObjectHead = 24;
 
 inline constexpr GUID kAsfHeaderObject = asfguid::v2(0xD6E229D1);
 inline constexpr GUID kAsfV2DataObject = asfguid::v2(0xD6E229D2);  // 12-byte frame records
-inline constexpr GUID kAsfDataObject = asfguid::own(0x6F71882F);    // 32-byte frame records
+inline constexpr GUID kAsfDataObject = asfguid::own(0x6F71882F);   // 32-byte frame records
 inline constexpr GUID kAsfTimedIndexObject = asfguid::own(0x6F71882E);
 inline constexpr GUID kAsfVideoIndexObject = asfguid::own(0x6F3F76CA);
 inline constexpr GUID kAsfAudioIndexObject = asfguid::own(0x6F71882C);

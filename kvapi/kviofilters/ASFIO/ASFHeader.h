@@ -154,7 +154,7 @@ struct ASFHeader {
   std::vector<ASFMutualExclusion> mutualExclusions;
   std::vector<ASFNamedText> interMediaDependencies;
   std::vector<ASFColorTable> colorTables;
-  std::vector<std::string> languages;  // 8-bit names
+  std::vector<std::string> languages;          // 8-bit names
   std::unique_ptr<std::string> parameterText;  // file parameters as JParams text; null when absent
 };
 

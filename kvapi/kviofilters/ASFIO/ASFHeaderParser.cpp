@@ -222,10 +222,10 @@ int readSubObject(const GUID& id, ASFByteReader& in, ASFHeader& header, size_t& 
 
 bool isKnownSubObject(const GUID& id) {
   static constexpr const GUID* kKnown[] = {
-      &kAsfFileProperties, &kAsfStreamProperties,  &kAsfContentDescription,   &kAsfScriptCommand,
-      &kAsfMarker,         &kAsfComponentDownload, &kAsfStreamGroup,          &kAsfScalable,
-      &kAsfPrioritization, &kAsfMutualExclusion,   &kAsfInterMediaDependency, &kAsfRating,
-      &kAsfIndexParameters, &kAsfColorTable,       &kAsfLanguageList,         &kAsfParameterText};
+      &kAsfFileProperties,  &kAsfStreamProperties,  &kAsfContentDescription,   &kAsfScriptCommand,
+      &kAsfMarker,          &kAsfComponentDownload, &kAsfStreamGroup,          &kAsfScalable,
+      &kAsfPrioritization,  &kAsfMutualExclusion,   &kAsfInterMediaDependency, &kAsfRating,
+      &kAsfIndexParameters, &kAsfColorTable,        &kAsfLanguageList,         &kAsfParameterText};
   for (const GUID* known : kKnown)
     if (asfGuidEquals(id, *known)) return true;
   return false;

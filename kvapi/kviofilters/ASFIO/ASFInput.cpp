@@ -7,9 +7,9 @@
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
 #include "kvapi/kviofilters/ASFIO/ASFReadFully.h"
 #include "kvapi/kviofilters/FileReadAhead.h"
-#include "kvapi/kvutils/jfile/AlignedMemory.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ int ASFInput::streamOfNumber(uint16_t number) const {
 uint64_t ASFInput::computedTime(int stream, uint64_t frame, bool roundUp) const {
   const StreamRecord* s = fileInfo->stream(stream);
   const uint64_t scaled = frame * s->durationNumerator * 1000;
-  const uint64_t offset = roundUp ? (scaled + s->durationDenominator - 1) / s->durationDenominator
-                                  : scaled / s->durationDenominator;
+  const uint64_t offset =
+      roundUp ? (scaled + s->durationDenominator - 1) / s->durationDenominator : scaled / s->durationDenominator;
   return info()->startTime.value + offset;
 }
 

@@ -9,11 +9,11 @@
 #include "kvapi/kviofilters/ASFIO/ASFGuids.h"
 #include "kvapi/kviofilters/ASFIO/ASFStreamFormats.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvutils/jfile/AlignedMemory.h"
-#include "kvapi/kvutils/jfastio/JDirectIOSocket.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jfastio/JDirectIOSocket.h"
+#include "kvapi/kvutils/jfile/AlignedMemory.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ ASFOutput::ASFOutput(JSocket* file, const char* name) : FileOutput(file) {
   fileInfo = new ASFFileInfo(name, block);
 }
 
-ASFOutput::ASFOutput(JSocket* file, const StreamVideoPart* video, const StreamAudioPart* audio)
-    : ASFOutput(file, "") {
+ASFOutput::ASFOutput(JSocket* file, const StreamVideoPart* video, const StreamAudioPart* audio) : ASFOutput(file, "") {
   if (video != nullptr || audio != nullptr) open(video, audio, nullptr);
 }
 
@@ -197,8 +196,8 @@ uint64_t ASFOutput::writeBlocks(const void* data, uint64_t size) {
   return rounded;
 }
 
-void ASFOutput::writeSample(int stream, uint32_t size, const void* data, uint32_t mediaTime, uint32_t,
-                            bool keyFrame, uint64_t timestamp, uint32_t flags) {
+void ASFOutput::writeSample(int stream, uint32_t size, const void* data, uint32_t mediaTime, uint32_t, bool keyFrame,
+                            uint64_t timestamp, uint32_t flags) {
   checkFrame(stream, size);
   OutputStream& entry = *outputs[stream - 1];
   // The record head is a frame header: the stream in the length's top byte, the flags as its number.

@@ -7,8 +7,8 @@
 #include "kvapi/kviofilters/MP3/MP3FileInfo.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/core/TextFormat.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 
 namespace {
 

@@ -28,9 +28,8 @@ const QuantiserSets& quantiserSets() {
     constexpr QuantiserPair kHead[3] = {{343, 764}, {47, 5563}, {47, 5537}};
     constexpr QuantiserPair kTailS0[12] = {{2730, 96}, {256, 64}, {256, 64}, {2730, 96}, {256, 64}, {256, 64},
                                            {2730, 96}, {256, 64}, {256, 64}, {2730, 96}, {256, 64}, {256, 64}};
-    constexpr QuantiserPair kTail[12] = {{2048, 128}, {1625, 161}, {1630, 161}, {2048, 128}, {1626, 161},
-                                         {1630, 161}, {2048, 128}, {1627, 161}, {1631, 161}, {2048, 128},
-                                         {256, 64},   {256, 64}};
+    constexpr QuantiserPair kTail[12] = {{2048, 128}, {1625, 161}, {1630, 161}, {2048, 128}, {1626, 161}, {1630, 161},
+                                         {2048, 128}, {1627, 161}, {1631, 161}, {2048, 128}, {256, 64},   {256, 64}};
     for (auto* table : {q.s[0], q.s[1], q.s[2], q.m[0], q.m[1], q.m[2]}) {
       std::memcpy(table, base, sizeof(QuantiserPair) * kFrameBlockCount);
       std::memcpy(table, kHead, sizeof kHead);

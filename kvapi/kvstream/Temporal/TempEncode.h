@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvstream/Temporal/TemporalStage.h"
+#include "kvapi/kvstream/base/KVRateControl.h"
 
 class TempEncode : public TemporalStage {
  public:

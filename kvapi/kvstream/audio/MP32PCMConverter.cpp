@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/audio/audioFrameGeometry.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/mp3/JMP3Decoder.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3Decoder.h"
 
 namespace {
 

@@ -35,9 +35,9 @@ class MP32PCMConverter : public MikeGateway {
   // Decodes the input frame to `target`; the bytes written, 0 when it did not decode.
   int32_t decodeFrame(const uint8_t* input, uint8_t* target);
 
-  int32_t chunkSetting;         // as constructed: 0 = one MP3 frame per chunk
-  int32_t samplesPerChunk;      // in force for the attached source
-  int32_t outputCapacity;       // payload bytes of an output chunk
+  int32_t chunkSetting;     // as constructed: 0 = one MP3 frame per chunk
+  int32_t samplesPerChunk;  // in force for the attached source
+  int32_t outputCapacity;   // payload bytes of an output chunk
   JMP3Decoder* decoder = nullptr;
   int32_t samplesPerFrame = 0;
   int32_t frameBytes = 0;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/audio/WaveResult.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/mp3/JMP3Encoder.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "kvapi/kvutils/jstreambuffer/js_publish.h"
+#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/mp3/JMP3Encoder.h"
 
 namespace {
 
@@ -23,8 +23,12 @@ StreamInfo* mp3Descriptor(JMP3Encoder& encoder) {
     StreamWaveFormat wfx;
     StreamMp3Format mp3;
   } format{};
-  format.wfx = {static_cast<uint16_t>(kWaveFormatMp3), static_cast<uint16_t>(encoder.channels()),
-                static_cast<uint32_t>(encoder.sampleRate()), static_cast<uint32_t>(encoder.bitrate() / 8), 1, 0,
+  format.wfx = {static_cast<uint16_t>(kWaveFormatMp3),
+                static_cast<uint16_t>(encoder.channels()),
+                static_cast<uint32_t>(encoder.sampleRate()),
+                static_cast<uint32_t>(encoder.bitrate() / 8),
+                1,
+                0,
                 sizeof(StreamMp3Format)};
   format.mp3 = {1, 2, static_cast<uint16_t>(encoder.frameBytes()), 1, 0};
   return StreamInfo::makeAudio(&format.wfx, WinmmMike::kMp3ChunkPayload, -1);
@@ -55,8 +59,13 @@ WinmmMike::WinmmMike(uint32_t dev, int32_t bitrate, int32_t sampleRate, int32_t 
     encoder->init(bitrate, sampleRate, channels, useReservoir);
     setStreamInfo(mp3Descriptor(*encoder));
     const WORD align = static_cast<WORD>(encoder->channels() * 2);
-    captureFormat = {WAVE_FORMAT_PCM, static_cast<WORD>(encoder->channels()),
-                     static_cast<DWORD>(encoder->sampleRate()), DWORD(align) * encoder->sampleRate(), align, 16, 0};
+    captureFormat = {WAVE_FORMAT_PCM,
+                     static_cast<WORD>(encoder->channels()),
+                     static_cast<DWORD>(encoder->sampleRate()),
+                     DWORD(align) * encoder->sampleRate(),
+                     align,
+                     16,
+                     0};
     samplesPerBuffer = encoder->samplesPerFrame();
     open(dev);
   } catch (...) {
@@ -82,8 +91,8 @@ uint8_t* WinmmMike::chunkOf(int32_t slot) const { return buffer->slots[slot].blo
 
 void WinmmMike::assignChunk(int32_t index, int32_t slot) {
   heldSlots[index] = slot;
-  headers[index].lpData = reinterpret_cast<LPSTR>(slot >= 0 ? chunkOf(slot) + FrameHeader::kSize
-                                                            : privateBuffers[index].data());
+  headers[index].lpData =
+      reinterpret_cast<LPSTR>(slot >= 0 ? chunkOf(slot) + FrameHeader::kSize : privateBuffers[index].data());
 }
 
 void WinmmMike::open(uint32_t dev) {

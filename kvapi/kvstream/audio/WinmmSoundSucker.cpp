@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/audio/WaveResult.h"
 #include "kvapi/kvstream/audio/stretchFrames.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/mp3/JMP3Decoder.h"
 #include "kvapi/kvutils/core/JPLL.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3Decoder.h"
 
 namespace {
 
@@ -125,8 +125,13 @@ void WinmmSoundSucker::listentoOne(JStream* stream) {
   mp3 = w.wFormatTag == kWaveFormatMp3;
   WAVEFORMATEX wanted{};
   if (mp3) {
-    wanted = {WAVE_FORMAT_PCM, w.nChannels, w.nSamplesPerSec, DWORD(w.nChannels) * 2 * w.nSamplesPerSec,
-              WORD(w.nChannels * 2), 16, 0};
+    wanted = {WAVE_FORMAT_PCM,
+              w.nChannels,
+              w.nSamplesPerSec,
+              DWORD(w.nChannels) * 2 * w.nSamplesPerSec,
+              WORD(w.nChannels * 2),
+              16,
+              0};
   } else {
     wanted = {w.wFormatTag, w.nChannels, w.nSamplesPerSec, w.nAvgBytesPerSec, w.nBlockAlign, w.wBitsPerSample, 0};
   }
@@ -224,23 +229,21 @@ void WinmmSoundSucker::takeFrame(uint8_t* chunk) {
     queued = 4 * int64_t{length} / format.nBlockAlign;
   frameNumber = static_cast<int32_t>(header->getNumber());
   timestamp = header->getTimestamp();
-  mediaTime = durationDenominator == 0 ? 0
-                                       : int64_t{header->getNumber()} * durationNumerator / durationDenominator;
+  mediaTime = durationDenominator == 0 ? 0 : int64_t{header->getNumber()} * durationNumerator / durationDenominator;
 
   int64_t correction = 0;
   if (clockLoop != nullptr) {
     if (warmup > 0)
       --warmup;
     else
-      correction = clockLoop->update(
-          static_cast<int32_t>(frameAge() + queued * 1000 / int64_t{format.nSamplesPerSec}));
+      correction = clockLoop->update(static_cast<int32_t>(frameAge() + queued * 1000 / int64_t{format.nSamplesPerSec}));
   }
 
   const uint8_t* samples = header->payload();
   int32_t n;
   if (mp3) {
-    const int32_t got = decoder->decode(header->payload(), static_cast<int32_t>(length),
-                                        reinterpret_cast<int16_t*>(decoded.data()));
+    const int32_t got =
+        decoder->decode(header->payload(), static_cast<int32_t>(length), reinterpret_cast<int16_t*>(decoded.data()));
     n = got > 0 ? got / format.nChannels : 0;
     samples = decoded.data();
   } else {

@@ -22,8 +22,8 @@ int32_t bandLevel(int32_t e) {
   if (e == 0) return 300;
   if (e <= 2) return 320;
   if (e >= 30) return 220;
-  const int32_t group = (e - 3) / 9;        // 0 for 3-11, 1 for 12-20, 2 for 21-29
-  const bool lower = (e - 3) % 3 == 0;      // 3, 6, 9, 12, ...
+  const int32_t group = (e - 3) / 9;    // 0 for 3-11, 1 for 12-20, 2 for 21-29
+  const bool lower = (e - 3) % 3 == 0;  // 3, 6, 9, 12, ...
   return 300 - 20 * group - (lower ? 20 : 0);
 }
 
@@ -54,8 +54,7 @@ int32_t KVRateControl::qualityBelow(int64_t limit) const {
   return 0;
 }
 
-void KVRateControl::reset(KVBandEntry* bands, int32_t bandwidth, int32_t width, int32_t height,
-                          int32_t temporalLevel) {
+void KVRateControl::reset(KVBandEntry* bands, int32_t bandwidth, int32_t width, int32_t height, int32_t temporalLevel) {
   previousQuality = currentQuality;
   groupLength = 1 << std::clamp(temporalLevel, 0, 16);
   sizeFactor = narrow(int64_t{width} * height * kUnity / kReferenceArea);

@@ -21,8 +21,8 @@ BoardParameter::BoardParameter(BoardParameterSet* set, std::string n, std::strin
 
 int32_t BoardParameter::get(int32_t* value) const {
   char reply[kReplySize] = {};
-  const int32_t result = parameterSet->getTextControl()->control((command(*parameterSet, name) + "?").c_str(), reply,
-                                                                 kReplySize);
+  const int32_t result =
+      parameterSet->getTextControl()->control((command(*parameterSet, name) + "?").c_str(), reply, kReplySize);
   if (result != 0) return result;
   int32_t read = 0;
   if (std::sscanf(reply, "%d", &read) == 1) *value = read;

@@ -46,8 +46,8 @@ int32_t chipControl(BoardChipAccess& chips, const char* parameter, const char* v
 
 }  // namespace
 
-int32_t boardTextControl(KorvaneChannel& channel, const char* className, BoardChipAccess* chips,
-                         const char* command, char* reply, int32_t replyLength) {
+int32_t boardTextControl(KorvaneChannel& channel, const char* className, BoardChipAccess* chips, const char* command,
+                         char* reply, int32_t replyLength) {
   char work[VideoCtl::kWorkSize];
   char* value = nullptr;
   const int32_t parsed = VideoCtl::parse(command, className, work, &value);

@@ -31,8 +31,8 @@ class BoardChipAccess {
 
 // Answers `command` for `className` on `channel`; `chips` null (first generation) leaves only
 // "source" and "format". Returns 0 (a read's text in `reply`), -3 or -5.
-int32_t boardTextControl(KorvaneChannel& channel, const char* className, BoardChipAccess* chips,
-                         const char* command, char* reply, int32_t replyLength);
+int32_t boardTextControl(KorvaneChannel& channel, const char* className, BoardChipAccess* chips, const char* command,
+                         char* reply, int32_t replyLength);
 
 // Writes `names` joined by "," into `reply` (cut at its end, terminated).
 void writeNameList(const std::vector<std::string>& names, char* reply, int32_t replyLength);

@@ -7,8 +7,8 @@
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
-#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvstream/boards/StOsdPixmap.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
@@ -61,17 +61,27 @@ uint32_t stPaletteIndex(uint32_t r, uint32_t g, uint32_t b) {
 }  // namespace
 
 DynOsdSucker::DynOsdSucker(OsdPixmap* pixmap, int32_t videoFormat, const char* fontName, Show show)
-    : JThread("DynOsdSucker"), pixmap(pixmap), show(std::move(show)), width(kWindowWidth),
-      height(windowHeightOf(videoFormat)), stopEvent(false, false), fontName(fontName != nullptr ? fontName : "") {
+    : JThread("DynOsdSucker"),
+      pixmap(pixmap),
+      show(std::move(show)),
+      width(kWindowWidth),
+      height(windowHeightOf(videoFormat)),
+      stopEvent(false, false),
+      fontName(fontName != nullptr ? fontName : "") {
   start(0, 0);
 }
 
 DynOsdSucker::DynOsdSucker(KorvaneChannel* channel, int32_t videoFormat, const char* fontName)
-    : DynOsdSucker(channelOsd(channel, videoFormat), videoFormat, fontName, [channel](OsdPixmap&) { channel->setOsd(); }) {}
+    : DynOsdSucker(channelOsd(channel, videoFormat), videoFormat, fontName,
+                   [channel](OsdPixmap&) { channel->setOsd(); }) {}
 
 DynOsdSucker::DynOsdSucker(OsdPixmap* bitmap, const char* fontName)
-    : JThread("DynOsdSucker"), pixmap(bitmap), bitmapMode(true), width(static_cast<int32_t>(bitmap->getWidth())),
-      height(static_cast<int32_t>(bitmap->getHeight())), stopEvent(false, false),
+    : JThread("DynOsdSucker"),
+      pixmap(bitmap),
+      bitmapMode(true),
+      width(static_cast<int32_t>(bitmap->getWidth())),
+      height(static_cast<int32_t>(bitmap->getHeight())),
+      stopEvent(false, false),
       fontName(fontName != nullptr ? fontName : "") {
   start(0, 0);
 }
@@ -171,7 +181,8 @@ void DynOsdSucker::tick() {
       pixmap->clear();
       drawCommands();
       drew = true;
-      if (header == nullptr && !lastFrame.empty()) drawMetadata(lastFrame.data(), static_cast<uint32_t>(lastFrame.size()));
+      if (header == nullptr && !lastFrame.empty())
+        drawMetadata(lastFrame.data(), static_cast<uint32_t>(lastFrame.size()));
     }
     if (header != nullptr) {
       if (bitmapMode && !drew) {
@@ -208,9 +219,7 @@ void DynOsdSucker::drawCommand(const OsdCommand& c) {
   }
   const char* text = c.text.c_str();
   switch (c.kind) {
-    case 0:
-      pixmap->drawTextIndexed(text, c.x, c.y, c.size, c.colour, c.alignX, c.alignY);
-      break;
+    case 0: pixmap->drawTextIndexed(text, c.x, c.y, c.size, c.colour, c.alignX, c.alignY); break;
     case 1:
       pixmap->drawTextBoxIndexed(text, c.x, c.y, c.size, c.colour, c.background, c.borderX, c.borderY, c.alignX,
                                  c.alignY);
@@ -219,20 +228,11 @@ void DynOsdSucker::drawCommand(const OsdCommand& c) {
       pixmap->drawTextBoxTwoColours(text, c.x, c.y, c.size, c.colour, c.background, c.borderX, c.borderY, c.alignX,
                                     c.alignY, c.transparency);
       break;
-    case 3:
-      pixmap->setPixelIndexed(c.x, c.y, c.colour);
-      break;
-    case 4:
-      pixmap->drawLineIndexed(c.x, c.y, c.x2, c.y2, c.colour);
-      break;
-    case 5:
-      pixmap->fillRectIndexed(c.x, c.y, c.x2 - c.x, c.y2 - c.y, c.colour, c.rectFlag);
-      break;
-    case 6:
-      pixmap->drawPolylineIndexed(c.points, c.colour, c.closed);
-      break;
-    default:
-      break;
+    case 3: pixmap->setPixelIndexed(c.x, c.y, c.colour); break;
+    case 4: pixmap->drawLineIndexed(c.x, c.y, c.x2, c.y2, c.colour); break;
+    case 5: pixmap->fillRectIndexed(c.x, c.y, c.x2 - c.x, c.y2 - c.y, c.colour, c.rectFlag); break;
+    case 6: pixmap->drawPolylineIndexed(c.points, c.colour, c.closed); break;
+    default: break;
   }
 }
 
@@ -241,9 +241,7 @@ void DynOsdSucker::drawBitmapCommand(const OsdCommand& c) {
   const auto colour = static_cast<uint32_t>(c.colour);
   const auto background = static_cast<uint32_t>(c.background);
   switch (c.kind) {
-    case 0:
-      pixmap->drawText(text, c.x, c.y, c.size, colour, c.alignX, c.alignY);
-      break;
+    case 0: pixmap->drawText(text, c.x, c.y, c.size, colour, c.alignX, c.alignY); break;
     case 1:
       pixmap->drawTextBox(text, c.x, c.y, c.size, colour, background, c.borderX, c.borderY, c.alignX, c.alignY);
       break;
@@ -251,20 +249,11 @@ void DynOsdSucker::drawBitmapCommand(const OsdCommand& c) {
       pixmap->drawTextBoxBlend(text, c.x, c.y, c.size, colour, background, c.borderX, c.borderY, c.alignX, c.alignY,
                                c.transparency);
       break;
-    case 3:
-      pixmap->setPixel(c.x, c.y, colour);
-      break;
-    case 4:
-      pixmap->drawLine(c.x, c.y, c.x2, c.y2, colour);
-      break;
-    case 5:
-      pixmap->fillRect(c.x, c.y, c.x2 - c.x, c.y2 - c.y, colour, c.rectFlag);
-      break;
-    case 6:
-      pixmap->drawPolyline(c.points, colour, c.closed);
-      break;
-    default:
-      break;
+    case 3: pixmap->setPixel(c.x, c.y, colour); break;
+    case 4: pixmap->drawLine(c.x, c.y, c.x2, c.y2, colour); break;
+    case 5: pixmap->fillRect(c.x, c.y, c.x2 - c.x, c.y2 - c.y, colour, c.rectFlag); break;
+    case 6: pixmap->drawPolyline(c.points, colour, c.closed); break;
+    default: break;
   }
 }
 

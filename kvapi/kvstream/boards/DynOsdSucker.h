@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "kvapi/kvstream/boards/OsdPixmap.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
 
 class JStream;

@@ -20,8 +20,8 @@
 
 #include "kvapi/kvstream/core/Camera.h"
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
 
 class KorvaneChannel;

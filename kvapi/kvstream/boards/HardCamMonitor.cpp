@@ -5,9 +5,9 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/jthread/JWaitableTimer.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 
@@ -90,8 +90,9 @@ void HardCam::run() {
           seenCount = true;
           stallCount = 0;
           if (temporalLevel == 2 && ++checkTicks >= kFirstPictureCheck) {
-            const bool lost = height == 486 ? values[2] != 0
-                                            : (frameDivisor == 1 && values[0] != 0) || (frameDivisor == 2 && values[2] != 0);
+            const bool lost = height == 486
+                                  ? values[2] != 0
+                                  : (frameDivisor == 1 && values[0] != 0) || (frameDivisor == 2 && values[2] != 0);
             if (lost) sync = false;
           }
         }

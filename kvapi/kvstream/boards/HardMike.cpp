@@ -5,8 +5,8 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 
 namespace {
 
@@ -26,8 +26,12 @@ StreamInfo* mp3Descriptor(int32_t bitRate) {
     StreamWaveFormat wfx;
     StreamMp3Format mp3;
   } format{};
-  format.wfx = {static_cast<uint16_t>(kWaveFormatMp3), static_cast<uint16_t>(channels),
-                static_cast<uint32_t>(sampleRate), static_cast<uint32_t>(bitRate / 8), 1, 0,
+  format.wfx = {static_cast<uint16_t>(kWaveFormatMp3),
+                static_cast<uint16_t>(channels),
+                static_cast<uint32_t>(sampleRate),
+                static_cast<uint32_t>(bitRate / 8),
+                1,
+                0,
                 sizeof(StreamMp3Format)};
   format.mp3 = {1, 2, static_cast<uint16_t>(frameBytes), 1, 0};
   StreamInfo* info = StreamInfo::makeAudio(&format.wfx, HardMike::kMp3LargestFrame, -1);

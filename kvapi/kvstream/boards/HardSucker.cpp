@@ -1,9 +1,9 @@
 // HardSucker.cpp - the replay consumer's audio controls, text control and end.
 #include "kvapi/kvstream/boards/HardSucker.h"
 
+#include "kvapi/kvstream/audio/volumeToLevel.h"
 #include "kvapi/kvstream/boards/BoardParameter.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvstream/audio/volumeToLevel.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "kvapi/kvstream/boards/HardSucker.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"

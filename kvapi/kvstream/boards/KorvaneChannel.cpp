@@ -6,9 +6,9 @@
 #include "kvapi/kvstream/boards/OsdPixmap.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/jthread/JWaitableTimer.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 // zero for no stream); a reader index is a reader slot of that buffer, -1 for a side not replayed.
 // Drivers report failed requests as JSysError "DeviceIoControl(<control name>)".
 //
-// Thread safety: the registry operations take the process-wide registry lock (a recursive one). A channel is used from its owner's thread;
-// setQuality/setBandwidth/startConstantBandwidth/stopVideoCapture hand the quantisers over to and
+// Thread safety: the registry operations take the process-wide registry lock (a recursive one). A channel is used from
+// its owner's thread; setQuality/setBandwidth/startConstantBandwidth/stopVideoCapture hand the quantisers over to and
 // from the constant-bandwidth thread (stop flag and join), so setBandwidths never runs on both at
 // once. The target bandwidth is guarded by the bandwidth lock.
 #pragma once
@@ -26,11 +26,11 @@
 
 #include "kvapi/kvstream/base/KVRateControl.h"
 #include "kvapi/kvstream/base/VideoCtl.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
-#include "kvapi/kvutils/core/JMutex.h"
-#include "kvapi/kvutils/jthread/JThread.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/jstreambuffer/js_block.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "platform/winmm/mmsystem.h"
 
 class BoardParameterSet;
@@ -115,7 +115,7 @@ class KorvaneChannel : public virtual VideoCtl, public JThread, public JTraceabl
   // Returns the count of coded frames; every pointer may be null.
   virtual int64_t getStatistics(int32_t* lastFrameSize, int32_t* frameSizes, int32_t* counters, int32_t* values) = 0;
   virtual void setTraceFlags(uint32_t flags);  // does nothing here
-  virtual uint32_t getAlarmInputs();            // 1 here
+  virtual uint32_t getAlarmInputs();           // 1 here
   virtual void createOsd(int32_t a, int32_t b, int32_t c, int32_t d) = 0;
   virtual void deleteOsd() = 0;
   virtual void setOsd() = 0;

@@ -15,7 +15,7 @@ constexpr int32_t kQuality128[KorvaneChannel::kBands] = {
     556,  555,   175,   264,  263,  175,  263,  263,  175,  263,  263,  175,  265, 265};
 constexpr int32_t kQuality256[KorvaneChannel::kBands] = {
     764, 5563, 5537, 96, 263, 263, 96, 263, 263, 96, 263, 263, 64, 128, 128, 64, 128, 128, 64, 128, 128,
-    64,  64,   64,   64, 64,  64,  64, 64,  64,  64, 64,  64,  64, 64, 64,  64, 64,  64,  64, 64,  64};
+    64,  64,   64,   64, 64,  64,  64, 64,  64,  64, 64,  64,  64, 64,  64,  64, 64,  64,  64, 64,  64};
 
 // Per resolution level, how many subbands from 0 up are switched off.
 constexpr int32_t kLevelOffCount[] = {0, 3, 12, 21, 30, 39};

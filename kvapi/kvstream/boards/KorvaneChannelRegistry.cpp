@@ -44,7 +44,7 @@ int32_t readCount(const char16_t* path, const char16_t* name) {
 }
 
 KorvaneChannel* makeChannel(int32_t kind, int32_t number, uint32_t* traceMask, const std::string& name,
-                       const std::string* expectedVersions) {
+                            const std::string* expectedVersions) {
   if (registry().factory) return registry().factory(kind, number, traceMask, name, expectedVersions);
   return createBoardChannel(kind, number, traceMask, name, expectedVersions);
 }
@@ -114,7 +114,7 @@ KorvaneChannel* KorvaneChannel::open(int32_t number, JTraceableObject* owner) {
     }
     if (kind == 0) throw new JTextError("no korvane board found", __FILE__, __LINE__);
     KorvaneChannel* channel = makeChannel(kind, number, owner != nullptr ? owner->getTraceMask() : nullptr,
-                                     owner != nullptr ? owner->getName() : std::string(), nullptr);
+                                          owner != nullptr ? owner->getName() : std::string(), nullptr);
     r.channels[number] = channel;
     r.detectedKind = kind;
     return channel;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kColourTable[OsdPixmap::kColourCount] = {
-    0x80466080, 0x807D6080, 0x80B46080, 0x80EB6080, 0x6D3060B8, 0x5A5160EF, 0xEF28606D, 0x80106080, 0x00008000};
+constexpr uint32_t kColourTable[OsdPixmap::kColourCount] = {0x80466080, 0x807D6080, 0x80B46080, 0x80EB6080, 0x6D3060B8,
+                                                            0x5A5160EF, 0xEF28606D, 0x80106080, 0x00008000};
 
 int32_t lerp(int32_t from, int32_t to, int32_t coverage) { return from + (to - from) * coverage / 256; }
 
@@ -37,8 +37,8 @@ void Kv2OsdPixmap::clear() { std::fill_n(row(0), size_t{width} * height, colours
 
 int Kv2OsdPixmap::fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value, bool filled) {
   if (!contains(x, y)) return -1;
-  const bool cut = osdraster::fillClippedRect(row(0), width, height, static_cast<uint32_t>(x),
-                                              static_cast<uint32_t>(y), w, h, value, filled);
+  const bool cut = osdraster::fillClippedRect(row(0), width, height, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                              w, h, value, filled);
   return cut ? -2 : 0;
 }
 
@@ -71,9 +71,8 @@ void Kv2OsdPixmap::drawGlyph(const uint8_t* coverage, int32_t pitch, int32_t x, 
                              uint32_t value) {
   const uint32_t luma = channel(value, 16);
   auto plot = [this](int32_t px, int32_t py, uint32_t v) { setPixel(px, py, v); };
-  osdraster::drawOutlinedGlyph(plot, coverage, pitch, x, y, w, rows, kBlack, [&](uint8_t k) {
-    return (value & ~0x00FF0000u) | ((k * luma / 256) << 16);
-  });
+  osdraster::drawOutlinedGlyph(plot, coverage, pitch, x, y, w, rows, kBlack,
+                               [&](uint8_t k) { return (value & ~0x00FF0000u) | ((k * luma / 256) << 16); });
 }
 
 void Kv2OsdPixmap::drawGlyphTwoColours(const uint8_t* coverage, int32_t pitch, int32_t x, int32_t y, int32_t w,

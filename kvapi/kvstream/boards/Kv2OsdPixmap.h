@@ -25,9 +25,8 @@ class Kv2OsdPixmap : public OsdPixmap {
   // inside is drawn), else 0.
   int fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value, bool filled) override;
   // drawTextBox with the background's blend byte set from `transparency` (a percentage).
-  int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground,
-                       uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY,
-                       int32_t transparency) override;
+  int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground, uint32_t background,
+                       int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY, int32_t transparency) override;
   // Transparent pixels (blend bit 7 set) take the given colour; the others are converted from
   // YCbCr.
   int saveBmp(const char* fileName, uint8_t red, uint8_t green, uint8_t blue) override;

@@ -59,10 +59,16 @@ int OsdPixmap::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t
     if (error < 0) {
       error += 2 * minor;
     } else {
-      if (alongX) y += stepY; else x += stepX;
+      if (alongX)
+        y += stepY;
+      else
+        x += stepX;
       error += 2 * (minor - major);
     }
-    if (alongX) x += stepX; else y += stepY;
+    if (alongX)
+      x += stepX;
+    else
+      y += stepY;
     if (setPixel(static_cast<int32_t>(x), static_cast<int32_t>(y), value) != 0) return -1;
   }
   return 0;

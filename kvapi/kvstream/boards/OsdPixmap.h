@@ -62,8 +62,8 @@ class OsdPixmap {
   virtual int fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value, bool filled) = 0;
   // drawTextBox with a background of the given transparency percentage (the kinds say how).
   virtual int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground,
-                               uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX,
-                               int32_t alignY, int32_t transparency) = 0;
+                               uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY,
+                               int32_t transparency) = 0;
   // The buffer sent to the board: x, y, width, height (u32 each), then the pixel rows and the
   // trailing bytes.
   uint8_t* getBoardBuffer() { return boardBuffer; }
@@ -104,8 +104,8 @@ class OsdPixmap {
   // The extent of `text` drawn with its pen starting at (x, y) on the baseline: the leftmost and
   // rightmost columns, and the ascender and descender rows. Returns -1 without a font or for
   // text that cannot be decoded, a FreeType error, or 0.
-  int measureText(const char* text, int32_t x, int32_t y, int32_t size, int32_t* minX, int32_t* maxX,
-                  int32_t* top, int32_t* bottom);
+  int measureText(const char* text, int32_t x, int32_t y, int32_t size, int32_t* minX, int32_t* maxX, int32_t* top,
+                  int32_t* bottom);
 
   // Draws `text` aligned on (x, y) with drawGlyph. An empty text draws nothing and returns 0.
   int drawText(const char* text, int32_t x, int32_t y, int32_t size, uint32_t value, int32_t alignX, int32_t alignY);
@@ -115,8 +115,8 @@ class OsdPixmap {
   // draws the text in it with drawGlyphTwoColours.
   int drawTextBox(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground, uint32_t background,
                   int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY);
-  int drawTextBoxIndexed(const char* text, int32_t x, int32_t y, int32_t size, int32_t foreground,
-                         int32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY);
+  int drawTextBoxIndexed(const char* text, int32_t x, int32_t y, int32_t size, int32_t foreground, int32_t background,
+                         int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY);
   // drawTextBoxBlend with the colours looked up by index.
   int drawTextBoxTwoColours(const char* text, int32_t x, int32_t y, int32_t size, int32_t foreground,
                             int32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY,

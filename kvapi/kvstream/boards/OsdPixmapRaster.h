@@ -7,8 +7,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace osdraster {
@@ -59,7 +59,8 @@ void drawOutlinedGlyph(Plot&& setPixel, const uint8_t* coverage, int32_t pitch, 
       const int64_t px = int64_t{x} + c, py = int64_t{y} + r;
       const uint8_t here = k(c, r);
       if (here == 0) {
-        if (k(c + 1, r) != 0 || k(c, r + 1) != 0 || k(c - 1, r) != 0 || k(c, r - 1) != 0) plot64(setPixel, px, py, black);
+        if (k(c + 1, r) != 0 || k(c, r + 1) != 0 || k(c - 1, r) != 0 || k(c, r - 1) != 0)
+          plot64(setPixel, px, py, black);
         continue;
       }
       plot64(setPixel, px, py, covered(here));

@@ -39,8 +39,8 @@ int64_t alignmentOffset(int64_t anchor, int64_t low, int64_t high, int32_t code)
 }
 
 int32_t saturate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The rendered glyph of `slot` as 8-bit coverage (0 to 255). A glyph that the font gives as a

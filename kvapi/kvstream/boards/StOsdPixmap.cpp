@@ -10,9 +10,8 @@
 
 namespace {
 
-constexpr OsdRgb kPalette[OsdPixmap::kClearIndex] = {{62, 62, 62},   {126, 126, 126}, {190, 190, 190},
-                                                     {254, 254, 254}, {126, 0, 0},     {252, 0, 0},
-                                                     {0, 0, 251},     {0, 0, 0}};
+constexpr OsdRgb kPalette[OsdPixmap::kClearIndex] = {{62, 62, 62}, {126, 126, 126}, {190, 190, 190}, {254, 254, 254},
+                                                     {126, 0, 0},  {252, 0, 0},     {0, 0, 251},     {0, 0, 0}};
 
 constexpr int kSolidCoverage = 200;
 
@@ -38,8 +37,8 @@ int StOsdPixmap::fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t v
 }
 
 int StOsdPixmap::drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground,
-                                  uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX,
-                                  int32_t alignY, int32_t /*transparency*/) {
+                                  uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY,
+                                  int32_t /*transparency*/) {
   if (text == nullptr || *text == '\0') return 0;
   TextBox box;
   const int error = layoutTextBox(text, x, y, size, marginX, marginY, alignX, alignY, &box);

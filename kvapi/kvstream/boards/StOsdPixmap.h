@@ -26,9 +26,8 @@ class StOsdPixmap : public OsdPixmap {
   int fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value, bool filled) override;
   // drawTextBox whose background is a checkerboard: the box's pixels whose column plus row,
   // counted from its corner, is even; the others keep what they had. `transparency` is unused.
-  int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground,
-                       uint32_t background, int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY,
-                       int32_t transparency) override;
+  int drawTextBoxBlend(const char* text, int32_t x, int32_t y, int32_t size, uint32_t foreground, uint32_t background,
+                       int32_t marginX, int32_t marginY, int32_t alignX, int32_t alignY, int32_t transparency) override;
   // Each index (above 8 counts as 8) through the palette's RGB values; 8 takes the given colour.
   int saveBmp(const char* fileName, uint8_t red, uint8_t green, uint8_t blue) override;
   // White and red as drawGlyph; any other foreground sets every pixel of the glyph box, to the

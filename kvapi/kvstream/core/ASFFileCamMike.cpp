@@ -20,7 +20,7 @@ constexpr int64_t kIdleSleepMs = 10;
 
 FileInput* openReader(JFileSocket* file, bool loop, ASFFileCamMike::Readers readers, int kind) {
   FileInput* made = readers == ASFFileCamMike::Readers::kByContent ? FileInput::create(file, loop)
-                                                                     : FileInput::createByType(file, loop, kind);
+                                                                   : FileInput::createByType(file, loop, kind);
   if (made == nullptr) {
     delete file;
     throw new JTextError("unknown file type", __FILE__, __LINE__);

@@ -22,8 +22,8 @@
 #include <memory>
 
 #include "kvapi/kvstream/core/DoubleCam.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
 
 class FileInput;

@@ -11,10 +11,10 @@
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/safeVsnprintf.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "kvapi/kvutils/jthread/JThreadErrorListener.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "kvapi/kvutils/core/safeVsnprintf.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvstream/core/Camera.h"
 #include "kvapi/kvstream/core/JStreamGateway.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvstream/base/VideoCtl.h"
 
 class CamGateway : public virtual VideoCtl,
                    public virtual Camera,

@@ -8,8 +8,8 @@
 #include "kvapi/kvstream/core/StreamMemoryProviders.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jstreambuffer/js_publish.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/win32.h"
 
 namespace {

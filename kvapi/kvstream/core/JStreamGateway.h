@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "kvapi/kvstream/core/StreamClient.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jthread/JThread.h"
 
 class JStream;

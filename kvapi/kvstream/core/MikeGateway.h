@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvstream/core/JStreamGateway.h"
 #include "kvapi/kvstream/core/Mike.h"
 #include "kvapi/kvstream/core/SoftSoundSucker.h"
-#include "kvapi/kvstream/base/VideoCtl.h"
 
 class MikeGateway : public virtual VideoCtl,
                     public virtual Mike,

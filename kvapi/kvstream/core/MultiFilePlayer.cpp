@@ -10,8 +10,8 @@
 #include "kvapi/kvstream/core/MultiFilePlayer_test_hooks.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 
 using namespace multi_file_player;
 
@@ -92,9 +92,10 @@ void MultiFilePlayer::createOutputs() {
 // ---- requests ----
 
 int32_t MultiFilePlayer::resolveStream(int32_t stream) const {
-  if (stream == 0) stream = input.videoStreamNumber() != 0 ? input.videoStreamNumber()
-                            : input.audioStreamNumber() != 0 ? input.audioStreamNumber()
-                                                             : 1;
+  if (stream == 0)
+    stream = input.videoStreamNumber() != 0   ? input.videoStreamNumber()
+             : input.audioStreamNumber() != 0 ? input.audioStreamNumber()
+                                              : 1;
   if (stream < 1 || stream > input.streamCount()) throw new JTextError("Unknown stream number", kSource, __LINE__);
   return stream;
 }
@@ -152,9 +153,7 @@ void MultiFilePlayer::pause2(const JTime& timeStampNtp, int streamNumber) {
   queueAction(new PlayerAction{PlayerAction::kPause2, resolved, timeStampNtp, JTime(), 1, 1, false});
 }
 
-void MultiFilePlayer::pause() {
-  queueAction(new PlayerAction{PlayerAction::kPause, 0, JTime(), JTime(), 1, 1, false});
-}
+void MultiFilePlayer::pause() { queueAction(new PlayerAction{PlayerAction::kPause, 0, JTime(), JTime(), 1, 1, false}); }
 
 // ---- queries ----
 
@@ -236,24 +235,16 @@ bool MultiFilePlayer::isPausedWithNoRequestPending() const {
 
 void MultiFilePlayer::carryOut(const PlayerAction& action) {
   switch (action.kind) {
-    case PlayerAction::kPlay:
-      doPlay(action);
-      break;
-    case PlayerAction::kPlay2:
-      doPlay2(action);
-      break;
+    case PlayerAction::kPlay: doPlay(action); break;
+    case PlayerAction::kPlay2: doPlay2(action); break;
     case PlayerAction::kPause:
       if (!paused.load()) {
         pauseTarget = 0;
         stopPlaying();
       }
       break;
-    case PlayerAction::kPause2:
-      doPause2(action);
-      break;
-    case PlayerAction::kStep:
-      doStep(action);
-      break;
+    case PlayerAction::kPause2: doPause2(action); break;
+    case PlayerAction::kStep: doStep(action); break;
     case PlayerAction::kSeek:
       rateDenominator = action.rateDenominator;
       rateNumerator = action.rateNumerator;
@@ -261,8 +252,7 @@ void MultiFilePlayer::carryOut(const PlayerAction& action) {
       seekTo(action.timeB.value != 0 ? static_cast<int64_t>(action.timeB.value) : multiFilePlayerNow(),
              static_cast<int64_t>(action.timeA.value));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -111,7 +111,7 @@ class MultiFilePlayer : public IMultiFilePlayer, public JThread {
     uint32_t numerator = 0;
     uint32_t denominator = 0;
     bool temporal = false;
-    int64_t delay = 0;  // d: frames a temporal decoder holds back
+    int64_t delay = 0;                 // d: frames a temporal decoder holds back
     uint32_t displayNumerator = 1000;  // ν
     uint32_t displayDenominator = 1;
   };
@@ -172,14 +172,14 @@ class MultiFilePlayer : public IMultiFilePlayer, public JThread {
   int64_t wallStart = 0;   // W0
   int64_t mediaStart = 0;  // M0
   bool mediaStartSet = false;
-  int64_t nextDue = 0;     // Tn
-  int64_t pauseTarget = 0; // P, 0 = none
+  int64_t nextDue = 0;      // Tn
+  int64_t pauseTarget = 0;  // P, 0 = none
   Sample ready;
   bool trick = false;
   bool stepping = false;
-  uint64_t trickCount = 0; // k
-  int64_t lag = 0;         // L, nanoseconds
-  bool endOfInput = false; // E
+  uint64_t trickCount = 0;  // k
+  int64_t lag = 0;          // L, nanoseconds
+  bool endOfInput = false;  // E
   int64_t endTime = 0;
   JWaitableTimer timer{false};
 };

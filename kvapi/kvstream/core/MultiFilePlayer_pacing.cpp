@@ -259,8 +259,8 @@ void MultiFilePlayer::normalStep(int64_t now1) {
   if (!paused.load() && !wrapped && nextDue < now1) {
     lag = 0;
     referenceFrames = 0;
-    const int64_t target = ready.time + ((now1 - nextDue) + kLateMarginUs) * rateNumerator /
-                                            static_cast<int64_t>(rateDenominator);
+    const int64_t target =
+        ready.time + ((now1 - nextDue) + kLateMarginUs) * rateNumerator / static_cast<int64_t>(rateDenominator);
     forgetReady();
     try {
       positionAt(target);
@@ -286,7 +286,8 @@ void MultiFilePlayer::normalStep(int64_t now1) {
 void MultiFilePlayer::trickStep(int64_t now1) {
   const StreamPace& p = pace();
   const uint32_t absRate = static_cast<uint32_t>(magnitude(rateNumerator));
-  const bool fast = absRate * p.denominator * p.displayDenominator * 1000 > p.numerator * p.displayNumerator * rateDenominator;
+  const bool fast =
+      absRate * p.denominator * p.displayDenominator * 1000 > p.numerator * p.displayNumerator * rateDenominator;
   const int64_t den = static_cast<int64_t>(rateDenominator);
   int64_t target = mediaStart;
   for (;;) {

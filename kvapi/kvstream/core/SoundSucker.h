@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvstream/core/AudioSuckerTrigger.h"
 #include "kvapi/kvstream/core/JClock.h"
 #include "kvapi/kvstream/core/StreamClient.h"
-#include "kvapi/kvstream/base/VideoCtl.h"
 
 class SoundSucker : public StreamClient, public JClock, public AudioSuckerTrigger, public virtual VideoCtl {
  public:

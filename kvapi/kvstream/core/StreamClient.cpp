@@ -3,8 +3,8 @@
 
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jstreambuffer/js_read.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/win32.h"
 
 // What a read accepts: masked, a tag AND mask equal to value; else tag 0 = any, or that tag.
@@ -29,16 +29,11 @@ int32_t sequenceOf(const js_buffer* b, int32_t slot) { return b->slots[slot].seq
 
 const char* listenErrorText(int32_t code) {
   switch (code) {
-    case -1:
-      return "cannot listen: JS_MAXBUF exceeded";
-    case -2:
-      return "cannot listen: out of buffers";
-    case -3:
-      return "cannot listen: could not convert";
-    case -4:
-      return "cannot listen: JS_MAXREADERS exceeded";
-    default:
-      return "cannot listen: donno why";
+    case -1: return "cannot listen: JS_MAXBUF exceeded";
+    case -2: return "cannot listen: out of buffers";
+    case -3: return "cannot listen: could not convert";
+    case -4: return "cannot listen: JS_MAXREADERS exceeded";
+    default: return "cannot listen: donno why";
   }
 }
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvstream/base/VideoCtl.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 
 class Sucker : public StreamClient, public virtual VideoCtl {
  public:

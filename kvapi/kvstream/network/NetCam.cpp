@@ -10,9 +10,9 @@
 #include "kvapi/kvstream/network/PredictiveNetBuffer.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JRPCClient.h"
-#include "kvapi/kvutils/jatm/JSVCSocket.h"
 #include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jatm/JSVCSocket.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
@@ -35,11 +35,7 @@ uint64_t nowMicroseconds() {
 
 NetCam::NetCam(JSocket* dataSocket, const uint32_t* initialFrame, uint32_t initialWords, JRPCClient* controller,
                bool multicast, uint32_t* traceMask, const char* traceName)
-    : Camera(traceMask, traceName),
-      JThread(traceName),
-      socket(nullptr),
-      controller(controller),
-      multicast(multicast) {
+    : Camera(traceMask, traceName), JThread(traceName), socket(nullptr), controller(controller), multicast(multicast) {
   init(kChunkSize, kQueue, false, kExtra, false);
   if (initialFrame != nullptr && initialWords != 0) writeFrame(initialFrame, initialWords);
   socket = dataSocket;
@@ -175,7 +171,8 @@ void NetCam::run() {
     }
     if (flags & SVIDEOFRAMEHEADER_FLAGS_DISCONNECT) {
       if (controller != nullptr) {
-        KV_NET_LOG(kLevelWarning, "run() - received SVIDEOFRAMEHEADER_FLAGS_DISCONNECT reporting Connection loss to %p\n",
+        KV_NET_LOG(kLevelWarning,
+                   "run() - received SVIDEOFRAMEHEADER_FLAGS_DISCONNECT reporting Connection loss to %p\n",
                    static_cast<void*>(controller));
         controller->linkLost(nullptr);
       }

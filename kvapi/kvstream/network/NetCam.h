@@ -9,8 +9,8 @@
 // default), after 10 s without a completed frame, on a frame with the disconnect flag and on a
 // disconnection packet (unicast: any; multicast: only the one with this receiver's
 // disconnection identifier). Each reports a lost link to the controller once
-// (JRPCClient::linkLost), except a disconnection packet that the owner asked for. A frame with the hold flag is not published, and while
-// the hold lasts silence does not end the receiver.
+// (JRPCClient::linkLost), except a disconnection packet that the owner asked for. A frame with the hold flag is not
+// published, and while the hold lasts silence does not end the receiver.
 //
 // Thread safety: the receive thread alone touches the socket's reads, the reassembly and the
 // stream's writer side. Other threads only set the time-out and the disconnection identifier,
@@ -38,8 +38,8 @@ class NetCam : public Camera, public JThread {
   // Takes `socket` over. Publishes `initialFrame` (`initialWords` words; null or 0: none) as
   // frame 0, then starts the receive thread. `controller` (null allowed) hears of lost links.
   // JStream::init errors pass (the socket is then not taken over).
-  NetCam(JSocket* socket, const uint32_t* initialFrame, uint32_t initialWords, JRPCClient* controller,
-         bool multicast, uint32_t* traceMask, const char* traceName);
+  NetCam(JSocket* socket, const uint32_t* initialFrame, uint32_t initialWords, JRPCClient* controller, bool multicast,
+         uint32_t* traceMask, const char* traceName);
   ~NetCam() override;
 
   // The owner asks the server to end the stream: the disconnection packet that follows (on a

@@ -22,7 +22,7 @@ inline bool netTraceOn(const JTraceableObject& who, uint32_t bit) {
 }
 
 #define KV_NET_LOG(level, ...) netLog((level), this, __FILE__, __LINE__, __VA_ARGS__)
-#define KV_NET_TRACE(bit, ...)                           \
-  do {                                                   \
-    if (netTraceOn(*this, (bit))) trace(__VA_ARGS__);    \
+#define KV_NET_TRACE(bit, ...)                        \
+  do {                                                \
+    if (netTraceOn(*this, (bit))) trace(__VA_ARGS__); \
   } while (0)

@@ -11,11 +11,11 @@
 #include "kvapi/kvstream/network/NetLog.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/base/JSocket.h"
-#include "kvapi/kvutils/jtime/JTime.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

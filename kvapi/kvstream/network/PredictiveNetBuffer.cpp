@@ -45,8 +45,8 @@ void PredictiveNetBuffer::prepareReceive(JSocket::Buffer* list, int32_t* count) 
   const int64_t offset = fragmentOffset(predicted);
   // A known MTU bounds the piece to the predicted fragment's own payload, so that a longer
   // datagram cannot spill into a neighbour that has already arrived.
-  const int64_t slot = mtuSize == 0 ? int64_t{capacity}
-                                    : int64_t{mtuSize} - kNetPacketHeaderSize - (predicted == 0 ? headerSize : 0);
+  const int64_t slot =
+      mtuSize == 0 ? int64_t{capacity} : int64_t{mtuSize} - kNetPacketHeaderSize - (predicted == 0 ? headerSize : 0);
   const int64_t room = std::min(slot, int64_t{capacity} - offset);
   if (offset >= 0 && room > 0) scatter[n++] = {frameData + offset, static_cast<uint32_t>(room)};
   scatter[n++] = {overflow.get(), kNetMaxPacketSize};

@@ -17,13 +17,13 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/base/JSockAddr.h"
-#include "kvapi/kvutils/jrpc/JVariant.h"
 #include "kvapi/kvutils/core/TextCase.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JVariant.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/jthread/JWaitableTimer.h"
-#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 
 namespace {
 
@@ -56,24 +56,23 @@ std::string withoutPort(const JSockAddr& address) {
 
 }  // namespace
 
-ServerController::ServerController(const char* host, int32_t port, int32_t timeoutMs, bool persistent,
-                                   bool connectNow, bool startThread, bool sendInitialFrame, bool destroyOnLinkDown,
+ServerController::ServerController(const char* host, int32_t port, int32_t timeoutMs, bool persistent, bool connectNow,
+                                   bool startThread, bool sendInitialFrame, bool destroyOnLinkDown,
                                    int32_t keepAlivePeriodMs, uint32_t* traceMask, const char* traceName)
     : ServerController(host, port, kProtocolNone, timeoutMs, persistent, connectNow, startThread, sendInitialFrame,
                        destroyOnLinkDown, keepAlivePeriodMs, traceMask, traceName) {}
 
-ServerController::ServerController(const char* host, int32_t port, int32_t protocol, int32_t timeoutMs,
-                                   bool persistent, bool connectNow, bool startThread, bool sendInitialFrame,
-                                   bool destroyOnLinkDown, int32_t keepAlivePeriodMs, uint32_t* traceMask,
-                                   const char* traceName)
-    : JRPCClient(host, port, timeoutMs, timeoutMs, persistent, connectNow, 0, keepAlivePeriodMs, false, true,
-                 traceMask, traceName),
+ServerController::ServerController(const char* host, int32_t port, int32_t protocol, int32_t timeoutMs, bool persistent,
+                                   bool connectNow, bool startThread, bool sendInitialFrame, bool destroyOnLinkDown,
+                                   int32_t keepAlivePeriodMs, uint32_t* traceMask, const char* traceName)
+    : JRPCClient(host, port, timeoutMs, timeoutMs, persistent, connectNow, 0, keepAlivePeriodMs, false, true, traceMask,
+                 traceName),
       protocol(protocol),
       sendInitialFrame(sendInitialFrame),
       destroyOnLinkDown(destroyOnLinkDown),
       callTimeoutMs(timeoutMs) {
-  KV_NET_TRACE(kTrace, "Creating ServerController s:%p isConnected:%d bPersistant:%d.",
-               static_cast<void*>(getSocket()), isConnected(), persistent);
+  KV_NET_TRACE(kTrace, "Creating ServerController s:%p isConnected:%d bPersistant:%d.", static_cast<void*>(getSocket()),
+               isConnected(), persistent);
   if (startThread) start(0);
 }
 
@@ -344,7 +343,7 @@ void ServerController::createReceiver(JSocket* data, const JParams& answer) {
       uint32_t queue = 0;
       bool fromRegistry = false;
       if (receiverQueue(pcm ? "AudioQueue" : "AudioTemporalQueue", pcm ? 6 : kDefaultTemporalQueue, &queue,
-                       &fromRegistry)) {
+                        &fromRegistry)) {
         if (fromRegistry) KV_NET_TRACE(kTrace, "Setting queue from registry: %d.", static_cast<int>(queue));
         stream->setQueue(static_cast<int32_t>(queue));
       }
@@ -395,7 +394,8 @@ void ServerController::createVideoReceiver(JSocket* data, StreamInfo* descriptor
   const struct {
     const char* name;
     int word;
-  } presets[] = {{"Quality", kVideoHeaderQuality}, {"MaxFrameSize", kVideoHeaderMaxFrameSize}, {"Skip", kVideoHeaderSkip}};
+  } presets[] = {
+      {"Quality", kVideoHeaderQuality}, {"MaxFrameSize", kVideoHeaderMaxFrameSize}, {"Skip", kVideoHeaderSkip}};
   for (const auto& preset : presets)
     if (int32_t value = 0; answer.getInt32(preset.name, value, false))
       receiver->setLastFrameHeaderWord(preset.word, static_cast<uint32_t>(value));

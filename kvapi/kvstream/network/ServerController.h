@@ -27,8 +27,8 @@
 #include <string>
 
 #include "kvapi/kvutils/core/JMutex.h"
-#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jcontainers/JVector.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 
 class JParams;
 class JSocket;

@@ -7,14 +7,14 @@
 #include "kvapi/kvstream/network/SvcSelector.h"
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
-#include "kvapi/kvutils/jrpc/JRPCClient.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jatm/JSVCAddr.h"
 #include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
-#include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
+#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ constexpr int32_t kReceiveBuffer = 0x40000;
 constexpr int kListenBacklog = 0x7FFFFFFF;
 constexpr int32_t kAcceptTimeoutMs = 3000;
 
-#define KV_CLIENT_TRACE(...)                                     \
-  do {                                                           \
-    if (netTraceOn(client, kTrace)) client.trace(__VA_ARGS__);   \
+#define KV_CLIENT_TRACE(...)                                   \
+  do {                                                         \
+    if (netTraceOn(client, kTrace)) client.trace(__VA_ARGS__); \
   } while (0)
 
 const char* nameOf(const JRPCClient& client) { return client.JTraceableObject::getName().c_str(); }
@@ -66,7 +66,8 @@ JSocket* openIpmTransport(JRPCClient& client, const std::string& localAddress, i
     // the group's datagrams still arrive on Linux, loopback included.
     JInetAddr local;
     local.setDotted(localAddress.c_str(), static_cast<uint16_t>(port));
-    auto socket = std::make_unique<JIPMulticastSocket>(group, false, true, local, client.getTraceMask(), nameOf(client));
+    auto socket =
+        std::make_unique<JIPMulticastSocket>(group, false, true, local, client.getTraceMask(), nameOf(client));
     socket->setReceiveBufferSize(kReceiveBuffer);
     KV_CLIENT_TRACE("IPM socket created.");
     *answer = reply.release();

@@ -14,5 +14,6 @@ class JTraceableObject;
 // The next selector (advances the counter).
 uint8_t takeSvcSelector();
 // Binds `socket` to the first selector of this computer's ATM device 0 that is free, trying at
-// most 244 in turn (each try is traced with `traceBit` on behalf of `tracer`). Returns it; throws JTextError* "Couldn't listen" when none could be bound.
+// most 244 in turn (each try is traced with `traceBit` on behalf of `tracer`). Returns it; throws JTextError* "Couldn't
+// listen" when none could be bound.
 uint8_t bindNextSvcSelector(JSVCSocket& socket, const JTraceableObject* tracer, uint32_t traceBit);

@@ -8,8 +8,8 @@ JTime fileTimeToJTime(const FILETIME& time) {
 }
 
 FileRecord findRecord(const WIN32_FIND_DATAW& data) {
-  return {data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftCreationTime, data.ftLastWriteTime,
-          data.ftLastAccessTime};
+  return {data.dwFileAttributes, data.nFileSizeHigh,   data.nFileSizeLow,
+          data.ftCreationTime,   data.ftLastWriteTime, data.ftLastAccessTime};
 }
 
 void fillFileDetails(const FileRecord& record, int* kind, uint64_t* size, JTime* created, JTime* written,

@@ -82,8 +82,7 @@ void moveFile(const char* from, const char* to, bool replace) {
 
 void deleteFile(const char* path) { callOnPath(path, "DeleteFile", DeleteFileW); }
 
-void getFileInfoByName(const char* path, int* kind, uint64_t* size, JTime* created, JTime* written,
-                       JTime* accessed) {
+void getFileInfoByName(const char* path, int* kind, uint64_t* size, JTime* created, JTime* written, JTime* accessed) {
   const char* const function = "FindFirstFile";
   std::u16string wide = widePath(path, function);
   while (wide.size() > 3 && (wide.back() == u'\\' || wide.back() == u'/')) wide.pop_back();

@@ -38,5 +38,4 @@ void deleteFile(const char* path);
 // The details (FileDetails.h) of `path`, each output may be null; trailing separators are
 // ignored, and a drive root ("C:\") gives the details of its first entry. Raises JSysError
 // "FindFirstFile" when the path does not exist, which makes it an existence check.
-void getFileInfoByName(const char* path, int* kind, uint64_t* size, JTime* created, JTime* written,
-                       JTime* accessed);
+void getFileInfoByName(const char* path, int* kind, uint64_t* size, JTime* created, JTime* written, JTime* accessed);

@@ -7,8 +7,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/core/JMutex.h"
 #include "platform/files/filemapping.h"
-#include "platform/kernel/handles.h"
 #include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/handles.h"
 
 namespace {
 

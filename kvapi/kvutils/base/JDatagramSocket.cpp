@@ -22,8 +22,8 @@ int32_t JDatagramSocket::recvFrom(void* buffer, int32_t length, int flags, JSock
 }
 
 int32_t JDatagramSocket::sendTo(const void* buffer, int32_t length, int flags, const JSockAddr& to) {
-  const int sent = sendto(getHandle(), static_cast<const char*>(buffer), length, flags,
-                          systemAddress(to), systemLength(to));
+  const int sent =
+      sendto(getHandle(), static_cast<const char*>(buffer), length, flags, systemAddress(to), systemLength(to));
   if (sent == SOCKET_ERROR) throw KV_SOCKET_ERROR("sendto");
   return sent;
 }

@@ -7,8 +7,8 @@
 #include "kvapi/kvutils/base/FileNameText.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "platform/files/ntdirectory.h"
-#include "platform/kernel/handles.h"
 #include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/handles.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ const char* JDirectoryIterator::nextName() {
   const bool first = handle == INVALID_HANDLE_VALUE;
   if (first) {
     const std::u16string path = directory + u'\\';
-    handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
+    handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, 0);
     if (handle == INVALID_HANDLE_VALUE) throw new JSysError(GetLastError(), "CreateFileW", __FILE__, __LINE__);
   }
   UNICODE_STRING patternString{static_cast<USHORT>(pattern.size() * sizeof(WCHAR)),

@@ -56,8 +56,7 @@ void JError::report() const {
   log(kExceptionLevel, text, file, static_cast<int>(line), "Exception REPORT", nullptr);
 }
 
-JSysError::JSysError(uint32_t code, const char* function, const char* file, int line)
-    : JError(file, line), code(code) {
+JSysError::JSysError(uint32_t code, const char* function, const char* file, int line) : JError(file, line), code(code) {
   copyCut(this->function, sizeof this->function, function);
   logThrow(*this, file, line);
 }
@@ -65,18 +64,12 @@ JSysError::JSysError(uint32_t code, const char* function, const char* file, int 
 void JSysError::describe(char* buffer, int size) const {
   char raw[kRawTextSize] = "";
   switch (code & kMarkBits) {
-    case kWaveInErrorMark:
-      waveInGetErrorTextA(code & 0xFFFF, raw, sizeof raw);
-      break;
-    case kWaveOutErrorMark:
-      waveOutGetErrorTextA(code & 0xFFFF, raw, sizeof raw);
-      break;
-    case kSocketErrorMark:
-      copyCut(raw, sizeof raw, getWinsockErrorText(code));
-      break;
+    case kWaveInErrorMark: waveInGetErrorTextA(code & 0xFFFF, raw, sizeof raw); break;
+    case kWaveOutErrorMark: waveOutGetErrorTextA(code & 0xFFFF, raw, sizeof raw); break;
+    case kSocketErrorMark: copyCut(raw, sizeof raw, getWinsockErrorText(code)); break;
     default:
-      if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                         LANG_ENGLISH_US, raw, sizeof raw, nullptr) == 0)
+      if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, LANG_ENGLISH_US,
+                         raw, sizeof raw, nullptr) == 0)
         copyCut(raw, sizeof raw, "unknown error");
   }
   describeSystemCall(function, raw, buffer, size);
@@ -95,9 +88,7 @@ JTextError::JTextError(const char* file, int line, const char* format, ...) : JE
   logThrow(*this, file, line);
 }
 
-JTextError::JTextError(const char* text) : JError(nullptr, 0) {
-  copyCut(this->text, sizeof this->text, text);
-}
+JTextError::JTextError(const char* text) : JError(nullptr, 0) { copyCut(this->text, sizeof this->text, text); }
 
 void JTextError::describe(char* buffer, int size) const { copyCut(buffer, size, text); }
 
@@ -115,8 +106,8 @@ void JNtDllError::describe(char* buffer, int size) const {
   if (ntdll == 0) return;
   char raw[kRawTextSize];
   if (FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(ntdll)), code, LANG_ENGLISH_US,
-                     raw, sizeof raw, nullptr) == 0)
+                     reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(ntdll)), code, LANG_ENGLISH_US, raw, sizeof raw,
+                     nullptr) == 0)
     copyCut(raw, sizeof raw, "unknown error");
   FreeLibrary(ntdll);
   describeSystemCall(function, raw, buffer, size);
@@ -134,13 +125,9 @@ int getOSVersion() {
 
 int getOSVersion(uint32_t platformId, uint32_t major, uint32_t minor) {
   switch (platformId) {
-    case kPlatformWin32s:
-      return 32;
-    case kPlatformWindows:
-      return (major > 4 || (major == 4 && minor != 0)) ? 98 : 95;
-    case kPlatformNT:
-      return major == 5 ? 5 : 4;
-    default:
-      return -1;
+    case kPlatformWin32s: return 32;
+    case kPlatformWindows: return (major > 4 || (major == 4 && minor != 0)) ? 98 : 95;
+    case kPlatformNT: return major == 5 ? 5 : 4;
+    default: return -1;
   }
 }

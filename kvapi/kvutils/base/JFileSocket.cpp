@@ -8,8 +8,8 @@
 #include "kvapi/kvutils/base/FileViews.h"
 #include "kvapi/kvutils/base/JNoSpaceLeftError.h"
 #include "platform/files/fileapi.h"
-#include "platform/kernel/handles.h"
 #include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/handles.h"
 
 namespace {
 
@@ -21,14 +21,10 @@ struct OpenMode {
 
 OpenMode openModeOf(int mode) {
   switch (mode) {
-    case 0:
-      return {GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN};
-    case 2:
-      return {GENERIC_WRITE, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN};
-    case 3:
-      return {GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_DELETE_ON_CLOSE};
-    default:
-      return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN};
+    case 0: return {GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN};
+    case 2: return {GENERIC_WRITE, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN};
+    case 3: return {GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_DELETE_ON_CLOSE};
+    default: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN};
   }
 }
 
@@ -52,8 +48,7 @@ void checkLength(int32_t length, const char* function) {
 JFileSocket::JFileSocket() : JSocket(nullptr, "unnamed") {}
 
 JFileSocket::JFileSocket(const char* path, int mode, bool shared)
-    : JFileSocket(path, mode, shared ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_DELETE,
-                  0) {}
+    : JFileSocket(path, mode, shared ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_DELETE, 0) {}
 
 JFileSocket::JFileSocket(const char* path, int mode, DWORD shareMode, DWORD extraFlags) : JFileSocket() {
   const std::string function = std::string("CreateFile(\"") + (path ? path : "") + "\")";

@@ -49,8 +49,8 @@ bool matchesAny(const std::vector<WildcardPattern>& patterns, const char* text) 
 std::string localDateTime() {
   const JLocalSplitTime now(JTime::now());
   char text[64];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%03d", now.month(), now.day(), now.year(),
-                now.hour(), now.minute(), now.second(), now.microsecond() / 1000);
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%03d", now.month(), now.day(), now.year(), now.hour(),
+                now.minute(), now.second(), now.microsecond() / 1000);
   return text;
 }
 
@@ -110,10 +110,19 @@ std::string JGenericLog::formatLine(const std::string& pattern, const char* mess
       case 'd': out += localDateTime(); break;
       case 'f': out += file; break;
       case 'i': out += id; break;
-      case 'l': std::snprintf(number, sizeof number, "%d", line); out += number; break;
+      case 'l':
+        std::snprintf(number, sizeof number, "%d", line);
+        out += number;
+        break;
       case 'm': out += text; break;
-      case 'p': std::snprintf(number, sizeof number, "%u", GetCurrentProcessId()); out += number; break;
-      case 't': std::snprintf(number, sizeof number, "0x%.8x", GetCurrentThreadId()); out += number; break;
+      case 'p':
+        std::snprintf(number, sizeof number, "%u", GetCurrentProcessId());
+        out += number;
+        break;
+      case 't':
+        std::snprintf(number, sizeof number, "0x%.8x", GetCurrentThreadId());
+        out += number;
+        break;
       case 'u': out += hostExecutable(); break;
       case 'w': out += levelName(level); break;
       default: out += '%'; continue;  // both characters stay; scanning resumes after the '%'

@@ -18,7 +18,8 @@ namespace {
 // pointers, so the buffers grow by what the records grew and keep the room for the answer.
 constexpr DWORD kDesignQuerySetSize = 60;
 constexpr DWORD kDesignBlobSize = 8;
-constexpr DWORD kAddressResultSize = 596 + (sizeof(WSAQUERYSETW) - kDesignQuerySetSize) + (sizeof(BLOB) - kDesignBlobSize);
+constexpr DWORD kAddressResultSize =
+    596 + (sizeof(WSAQUERYSETW) - kDesignQuerySetSize) + (sizeof(BLOB) - kDesignBlobSize);
 constexpr DWORD kNameResultSize = 572 + (sizeof(WSAQUERYSETW) - kDesignQuerySetSize);
 constexpr DWORD kAddressListSize = 1024;
 

@@ -31,8 +31,7 @@ LogState& state() {
   return *instance;
 }
 
-void logFormatted(int level, const JTraceableObject* traceable, const char* context, const char* format,
-                  va_list args) {
+void logFormatted(int level, const JTraceableObject* traceable, const char* context, const char* format, va_list args) {
   char message[2048];
   safeVsnprintf(message, sizeof message, format, args);
   log(level, message, nullptr, 0, context, traceable);

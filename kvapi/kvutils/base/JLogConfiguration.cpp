@@ -23,10 +23,10 @@ struct LevelSwitch {
 
 // In the order they apply, after WarnLevel.
 constexpr LevelSwitch kLevelSwitches[] = {
-    {"EnableLevelFullDebug", 1},        {"EnableLevelActiveXCalls", 2},  {"EnableLevelDebug", 3},
-    {"EnableLevelTrace", 4},            {"EnableLevelTraceAction", 5},   {"EnableLevelTraceRunning", 6},
-    {"EnableLevelTraceStepByStep", 7},  {"EnableLevelInfo", 8},          {"EnableLevelWarning", 9},
-    {"EnableLevelException", 10},       {"EnableLevelError", 11},        {"EnableLevelCritical", 12},
+    {"EnableLevelFullDebug", 1},       {"EnableLevelActiveXCalls", 2}, {"EnableLevelDebug", 3},
+    {"EnableLevelTrace", 4},           {"EnableLevelTraceAction", 5},  {"EnableLevelTraceRunning", 6},
+    {"EnableLevelTraceStepByStep", 7}, {"EnableLevelInfo", 8},         {"EnableLevelWarning", 9},
+    {"EnableLevelException", 10},      {"EnableLevelError", 11},       {"EnableLevelCritical", 12},
 };
 
 template <class Output>

@@ -3,4 +3,5 @@
 
 #include "platform/kernel/base/winerror.h"
 
-JNoSpaceLeftError::JNoSpaceLeftError(const char* file, int line) : JSysError(ERROR_DISK_FULL, "WriteFile", file, line) {}
+JNoSpaceLeftError::JNoSpaceLeftError(const char* file, int line)
+    : JSysError(ERROR_DISK_FULL, "WriteFile", file, line) {}

@@ -20,7 +20,7 @@ namespace {
 constexpr uint64_t kMegabyte = 1048576;
 constexpr uint64_t kKilobyte = 1024;
 constexpr uint64_t kSmallestFileBound = 1024;
-constexpr size_t kNameLength = 63;  // the name after the directory, its separator included
+constexpr size_t kNameLength = 63;    // the name after the directory, its separator included
 constexpr int kWriteCreatedAnew = 2;  // JFileSocket mode: write only, create or empty
 constexpr const char* kNamePrefix = "\\KV_Log_";
 
@@ -39,8 +39,8 @@ std::string hostExecutableName() {
 std::string logFileName(const std::string& baseName, const JTime& now) {
   const JLocalSplitTime local(now);
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "_%02d_%02d_%04d_%02d_%02d_%02d_%d.log", local.month(), local.day(),
-                local.year(), local.hour(), local.minute(), local.second(), local.microsecond());
+  std::snprintf(stamp, sizeof stamp, "_%02d_%02d_%04d_%02d_%02d_%02d_%d.log", local.month(), local.day(), local.year(),
+                local.hour(), local.minute(), local.second(), local.microsecond());
   const size_t room = kNameLength - std::strlen(kNamePrefix) - std::strlen(stamp);
   return kNamePrefix + baseName.substr(0, room) + stamp;
 }

@@ -120,8 +120,7 @@ int32_t JSocket::setOption(int level, int name, const void* value, int length) {
 }
 
 void JSocket::bind(const JSockAddr& address) {
-  if (::bind(getHandle(), systemAddress(address), systemLength(address)) == SOCKET_ERROR)
-    throw KV_SOCKET_ERROR("bind");
+  if (::bind(getHandle(), systemAddress(address), systemLength(address)) == SOCKET_ERROR) throw KV_SOCKET_ERROR("bind");
 }
 
 void JSocket::closeHandle() {
@@ -139,16 +138,16 @@ QOS& JSocket::qosBlock() {
   return *qos;
 }
 
-void JSocket::setSendingFlowSpec(uint32_t tokenRate, uint32_t tokenBucketSize, uint32_t peakBandwidth,
-                                 uint32_t latency, uint32_t delayVariation, uint32_t serviceType,
-                                 uint32_t maxSduSize, uint32_t minimumPolicedSize) {
+void JSocket::setSendingFlowSpec(uint32_t tokenRate, uint32_t tokenBucketSize, uint32_t peakBandwidth, uint32_t latency,
+                                 uint32_t delayVariation, uint32_t serviceType, uint32_t maxSduSize,
+                                 uint32_t minimumPolicedSize) {
   qosBlock().SendingFlowspec = {tokenRate,      tokenBucketSize, peakBandwidth, latency,
                                 delayVariation, serviceType,     maxSduSize,    minimumPolicedSize};
 }
 
 void JSocket::setReceivingFlowSpec(uint32_t tokenRate, uint32_t tokenBucketSize, uint32_t peakBandwidth,
-                                   uint32_t latency, uint32_t delayVariation, uint32_t serviceType,
-                                   uint32_t maxSduSize, uint32_t minimumPolicedSize) {
+                                   uint32_t latency, uint32_t delayVariation, uint32_t serviceType, uint32_t maxSduSize,
+                                   uint32_t minimumPolicedSize) {
   qosBlock().ReceivingFlowspec = {tokenRate,      tokenBucketSize, peakBandwidth, latency,
                                   delayVariation, serviceType,     maxSduSize,    minimumPolicedSize};
 }
@@ -226,8 +225,8 @@ void JSocket::connect(const JSockAddr& address) {
     }
   };
   if (connectTimeout >= 0) setBlocking(false);
-  if (WSAConnect(getHandle(), systemAddress(address), systemLength(address), nullptr, nullptr, qos.get(),
-                 nullptr) == SOCKET_ERROR) {
+  if (WSAConnect(getHandle(), systemAddress(address), systemLength(address), nullptr, nullptr, qos.get(), nullptr) ==
+      SOCKET_ERROR) {
     const uint32_t code = static_cast<uint32_t>(WSAGetLastError());
     if (connectTimeout < 0) fail(code);
     if (code != WSAEWOULDBLOCK) {

@@ -73,8 +73,8 @@ class JSocket : public JTraceableObject {
   // Fill the sending / receiving FLOWSPEC, creating a zero-filled QoS block first
   // when there is none.
   virtual void setSendingFlowSpec(uint32_t tokenRate, uint32_t tokenBucketSize, uint32_t peakBandwidth,
-                                  uint32_t latency, uint32_t delayVariation, uint32_t serviceType,
-                                  uint32_t maxSduSize, uint32_t minimumPolicedSize);
+                                  uint32_t latency, uint32_t delayVariation, uint32_t serviceType, uint32_t maxSduSize,
+                                  uint32_t minimumPolicedSize);
   virtual void setReceivingFlowSpec(uint32_t tokenRate, uint32_t tokenBucketSize, uint32_t peakBandwidth,
                                     uint32_t latency, uint32_t delayVariation, uint32_t serviceType,
                                     uint32_t maxSduSize, uint32_t minimumPolicedSize);

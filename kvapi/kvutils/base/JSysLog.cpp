@@ -105,14 +105,15 @@ void JSysLog::start() {
     logf(kErrorLevel, "%scould not connect to syslog server: %s", kNotStarted, why.c_str());
     return;
   }
-  std::replace_if(hostName.begin(), hostName.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+  std::replace_if(
+      hostName.begin(), hostName.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
 }
 
 void JSysLog::write(int level, const char* line, const char*, int) {
   if (!socket) return;
   char datagram[kSysLogDatagramSize];
-  const int length = formatSysLogDatagram(datagram, facility, level, JLocalSplitTime(JTime::now()),
-                                          hostName.c_str(), line);
+  const int length =
+      formatSysLogDatagram(datagram, facility, level, JLocalSplitTime(JTime::now()), hostName.c_str(), line);
   try {
     socket->write(datagram, length);
   } catch (JError* error) {

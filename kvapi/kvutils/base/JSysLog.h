@@ -47,7 +47,7 @@ class JSysLog : public JGenericLog {
   // Steps after the values are read: addresses, socket, bind, connect. Reports a failure.
   void start();
 
-  WinsockStart winsock;  // first member: started before the socket exists, ended after it is gone
+  WinsockStart winsock;                // first member: started before the socket exists, ended after it is gone
   std::unique_ptr<JUDPSocket> socket;  // null: the output sends nothing
   int serverPort = 514;
   int localPort = 514;

@@ -75,8 +75,7 @@ void handOut(std::vector<Entry> entries, Entry** list, int* count) {
 }  // namespace
 
 JSystemRegistryKey::JSystemRegistryKey(const JSystemRegistryKey& oKey)
-    : JRegistryKey(oKey),
-      handle(duplicateKey(oKey.handle, "JSystemRegistryKey(const JSystemRegistryKey & oKey)")) {}
+    : JRegistryKey(oKey), handle(duplicateKey(oKey.handle, "JSystemRegistryKey(const JSystemRegistryKey & oKey)")) {}
 
 JSystemRegistryKey& JSystemRegistryKey::operator=(const JSystemRegistryKey& oKey) {
   if (this != &oKey) {
@@ -116,8 +115,8 @@ bool JSystemRegistryKey::open(const JSystemRegistryKey& parent, const char* path
 bool JSystemRegistryKey::create(HKEY root, const char* path, uint32_t access) {
   HKEY created = 0;
   DWORD disposition = 0;
-  const LONG result = RegCreateKeyExW(root, WideText(path).get(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                                      nullptr, &created, &disposition);
+  const LONG result = RegCreateKeyExW(root, WideText(path).get(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                      &created, &disposition);
   adopt(result == ERROR_SUCCESS ? created : 0);
   if (result != ERROR_SUCCESS) raise(result, "RegCreateKeyEx", root, path);
   return disposition == REG_CREATED_NEW_KEY;
@@ -164,8 +163,7 @@ bool JSystemRegistryKey::deleteValue(const char* name) {
   return true;
 }
 
-bool JSystemRegistryKey::queryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size,
-                                    bool quiet) const {
+bool JSystemRegistryKey::queryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size, bool quiet) const {
   const LONG result = RegQueryValueExW(handle, WideText(name).get(), nullptr, type, data, size);
   if (result == ERROR_SUCCESS) return true;
   if (quiet && result == ERROR_FILE_NOT_FOUND) return false;

@@ -12,9 +12,7 @@ constexpr int32_t kBufferSize = 65535;
 
 }  // namespace
 
-JUDPSocket::JUDPSocket(uint32_t* traceMask, const char* traceName) : JDatagramSocket(traceMask, traceName) {
-  create();
-}
+JUDPSocket::JUDPSocket(uint32_t* traceMask, const char* traceName) : JDatagramSocket(traceMask, traceName) { create(); }
 
 JUDPSocket::JUDPSocket(int port) : JUDPSocket(nullptr, "unnamed") { bind(port); }
 
@@ -49,8 +47,7 @@ void JUDPSocket::create() {
 void JUDPSocket::bind(int port) { JSocket::bind(JInetAddr(0, static_cast<uint16_t>(port))); }
 
 void JUDPSocket::connect(const JSockAddr& peer) {
-  if (::connect(getHandle(), systemAddress(peer), systemLength(peer)) == SOCKET_ERROR)
-    throw KV_SOCKET_ERROR("connect");
+  if (::connect(getHandle(), systemAddress(peer), systemLength(peer)) == SOCKET_ERROR) throw KV_SOCKET_ERROR("connect");
 }
 
 uint16_t JUDPSocket::getLocalPort() const { return localPortOf(*this); }

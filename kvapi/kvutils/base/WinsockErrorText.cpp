@@ -38,56 +38,69 @@ constexpr WinsockErrorRow kRows[] = {
     {WSAEMSGSIZE,
      "A message sent on a datagram socket was larger than the internal message buffer or some other network "
      "limit, or the buffer used to receive a datagram into was smaller than the datagram itself"},
-    {WSAEPROTOTYPE, "A protocol was specified in the socket function call that does not support the semantics of "
-                    "the socket type requested"},
-    {WSAENOPROTOOPT, "An unknown, invalid, or unsupported option or level was specified in a getsockopt or "
-                     "setsockopt call"},
-    {WSAEPROTONOSUPPORT, "The requested protocol has not been configured into the system, or no implementation "
-                         "for it exists"},
+    {WSAEPROTOTYPE,
+     "A protocol was specified in the socket function call that does not support the semantics of "
+     "the socket type requested"},
+    {WSAENOPROTOOPT,
+     "An unknown, invalid, or unsupported option or level was specified in a getsockopt or "
+     "setsockopt call"},
+    {WSAEPROTONOSUPPORT,
+     "The requested protocol has not been configured into the system, or no implementation "
+     "for it exists"},
     {WSAESOCKTNOSUPPORT, "The support for the specified socket type does not exist in this address family"},
     {WSAEOPNOTSUPP, "The attempted operation is not supported for the type of object referenced"},
-    {WSAEPFNOSUPPORT, "The protocol family has not been configured into the system or no implementation for it "
-                      "exists"},
+    {WSAEPFNOSUPPORT,
+     "The protocol family has not been configured into the system or no implementation for it "
+     "exists"},
     {WSAEAFNOSUPPORT, "An address incompatible with the requested protocol was used"},
     {WSAEADDRINUSE, "Only one usage of each socket address (protocol/network address/port) is normally permitted"},
     {WSAEADDRNOTAVAIL, "The requested address is not valid in its context"},
     {WSAENETDOWN, "A socket operation encountered a dead network"},
     {WSAENETUNREACH, "A socket operation was attempted to an unreachable network"},
-    {WSAENETRESET, "The connection has been broken due to keep-alive activity detecting a failure while the "
-                   "operation was in progress"},
+    {WSAENETRESET,
+     "The connection has been broken due to keep-alive activity detecting a failure while the "
+     "operation was in progress"},
     {WSAECONNABORTED, "An established connection was aborted by the software in your host machine"},
     {WSAECONNRESET, "An existing connection was forcibly closed by the remote host"},
-    {WSAENOBUFS, "An operation on a socket could not be performed because the system lacked sufficient buffer "
-                 "space or because a queue was full"},
+    {WSAENOBUFS,
+     "An operation on a socket could not be performed because the system lacked sufficient buffer "
+     "space or because a queue was full"},
     {WSAEISCONN, "A connect request was made on an already connected socket"},
-    {WSAENOTCONN, "A request to send or receive data was disallowed because the socket is not connected and (when "
-                  "sending on a datagram socket using a sendto call) no address was supplied"},
-    {WSAESHUTDOWN, "A request to send or receive data was disallowed because the socket had already been shut down "
-                   "in that direction with a previous shutdown call"},
+    {WSAENOTCONN,
+     "A request to send or receive data was disallowed because the socket is not connected and (when "
+     "sending on a datagram socket using a sendto call) no address was supplied"},
+    {WSAESHUTDOWN,
+     "A request to send or receive data was disallowed because the socket had already been shut down "
+     "in that direction with a previous shutdown call"},
     {WSAETOOMANYREFS, "Too many references to some kernel object"},
-    {WSAETIMEDOUT, "A connection attempt failed because the connected party did not properly respond after a period "
-                   "of time, or established connection failed because connected host has failed to respond"},
+    {WSAETIMEDOUT,
+     "A connection attempt failed because the connected party did not properly respond after a period "
+     "of time, or established connection failed because connected host has failed to respond"},
     {WSAECONNREFUSED, "No connection could be made because the target machine actively refused it"},
     {WSAELOOP, "Cannot translate name"},
     {WSAENAMETOOLONG, "Name component or name was too long"},
     {WSAEHOSTDOWN, "A socket operation failed because the destination host was down"},
     {WSAEHOSTUNREACH, "A socket operation was attempted to an unreachable host"},
     {WSAENOTEMPTY, "Cannot remove a directory that is not empty"},
-    {WSAEPROCLIM, "A Windows Sockets implementation may have a limit on the number of applications that may use "
-                  "it simultaneously"},
+    {WSAEPROCLIM,
+     "A Windows Sockets implementation may have a limit on the number of applications that may use "
+     "it simultaneously"},
     {WSAEUSERS, "Ran out of quota"},
     {WSAEDQUOT, "Ran out of disk quota"},
     {WSAESTALE, "File handle reference is no longer available"},
     {WSAEREMOTE, "Item is not available locally"},
-    {WSASYSNOTREADY, "WSAStartup cannot function at this time because the underlying system it uses to provide "
-                     "network services is currently unavailable"},
+    {WSASYSNOTREADY,
+     "WSAStartup cannot function at this time because the underlying system it uses to provide "
+     "network services is currently unavailable"},
     {WSAVERNOTSUPPORTED, "The Windows Sockets version requested is not supported"},
     {WSANOTINITIALISED, "Either the application has not called WSAStartup, or WSAStartup failed"},
-    {WSAEDISCON, "Returned by WSARecv or WSARecvFrom to indicate the remote party has initiated a graceful shutdown "
-                 "sequence"},
+    {WSAEDISCON,
+     "Returned by WSARecv or WSARecvFrom to indicate the remote party has initiated a graceful shutdown "
+     "sequence"},
     {WSAENOMORE, "No more results can be returned by WSALookupServiceNext"},
-    {WSAECANCELLED, "A call to WSALookupServiceEnd was made while this call was still processing. The call has been "
-                    "canceled"},
+    {WSAECANCELLED,
+     "A call to WSALookupServiceEnd was made while this call was still processing. The call has been "
+     "canceled"},
     {WSAEINVALIDPROCTABLE, "The procedure call table is invalid"},
     {WSAEINVALIDPROVIDER, "The requested service provider is invalid"},
     {WSAEPROVIDERFAILEDINIT, "The requested service provider could not be loaded or initialized"},
@@ -95,12 +108,14 @@ constexpr WinsockErrorRow kRows[] = {
     {WSASERVICE_NOT_FOUND, "No such service is known. The service cannot be found in the specified name space"},
     {WSATYPE_NOT_FOUND, "The specified class was not found"},
     {WSA_E_NO_MORE, "No more results can be returned by WSALookupServiceNext"},
-    {WSA_E_CANCELLED, "A call to WSALookupServiceEnd was made while this call was still processing. The call has "
-                      "been canceled"},
+    {WSA_E_CANCELLED,
+     "A call to WSALookupServiceEnd was made while this call was still processing. The call has "
+     "been canceled"},
     {WSAEREFUSED, "A database query failed because it was actively refused"},
     {WSAHOST_NOT_FOUND, "No such host is known"},
-    {WSATRY_AGAIN, "This is usually a temporary error during hostname resolution and means that the local server "
-                   "did not receive a response from an authoritative server"},
+    {WSATRY_AGAIN,
+     "This is usually a temporary error during hostname resolution and means that the local server "
+     "did not receive a response from an authoritative server"},
     {WSANO_RECOVERY, "A non-recoverable error occurred during a database lookup"},
     {WSANO_DATA, "The requested name is valid, but no data of the requested type was found"},
     {WSA_QOS_RECEIVERS, "At least one reserve has arrived"},

@@ -29,7 +29,6 @@ JPLL* createPLL(int32_t nominal, int32_t divisor, int32_t maximum, int32_t minim
     case 3:
       return new JPLLPIDLock(nominal, divisor, maximum, minimumMagnitude, warmupCount, stepLimit, searching, locked,
                              stepInterval);
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }

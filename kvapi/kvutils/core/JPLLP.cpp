@@ -11,9 +11,7 @@ JPLLP::JPLLP(int32_t nominal, int32_t, int32_t maximum, int32_t minimumMagnitude
   setGain(gainHundredths / 100, 3);
 }
 
-void JPLLP::clear() {
-  sampleCount = current = target = warmupCounter = stepCounter = 0;
-}
+void JPLLP::clear() { sampleCount = current = target = warmupCounter = stepCounter = 0; }
 
 void JPLLP::setGain(int32_t newGain, int32_t newWindow) {
   JAutoLock hold(lock);

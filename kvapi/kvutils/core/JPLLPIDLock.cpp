@@ -23,8 +23,9 @@ JPLLPIDLock::JPLLPIDLock(int32_t nominal, int32_t divisor, int32_t maximum, int3
 
 void JPLLPIDLock::configureFrom(int32_t divisor) {
   configure(pllNarrow(pllQuotient(2 * int64_t{searchingConstant}, divisor)), 100,
-            pllNarrow(pllQuotient(10000, searchingConstant)), pllNarrow(pllQuotient(2 * int64_t{lockedConstant}, divisor)),
-            100, pllNarrow(pllQuotient(10000, lockedConstant)));
+            pllNarrow(pllQuotient(10000, searchingConstant)),
+            pllNarrow(pllQuotient(2 * int64_t{lockedConstant}, divisor)), 100,
+            pllNarrow(pllQuotient(10000, lockedConstant)));
 }
 
 void JPLLPIDLock::reset(int32_t divisor) { configureFrom(divisor); }

@@ -22,8 +22,8 @@ class JPLLPIDLock : public JPLL {
               int32_t stepLimit, int32_t searchingConstant, int32_t lockedConstant, int32_t stepInterval);
 
   // Stores the gains (windows capped at 100) and clears the running state; searching again.
-  void configure(int32_t searchingGain, int32_t searchingWindow, int32_t searchingIntegralDivisor,
-                 int32_t lockedGain, int32_t lockedWindow, int32_t lockedIntegralDivisor);
+  void configure(int32_t searchingGain, int32_t searchingWindow, int32_t searchingIntegralDivisor, int32_t lockedGain,
+                 int32_t lockedWindow, int32_t lockedIntegralDivisor);
   int32_t update(int32_t sample) override;
   bool isLocked() override { return locked; }
   int32_t output() override { return current; }

@@ -9,9 +9,9 @@ constexpr int32_t kMonochromeBit = 64;
 
 // Codes of the board indexes 9 to 25; 0 marks an index without a format.
 constexpr int32_t kCodeOfIndex[kLastIndex - kFirstIndex + 1] = {
-    NTSC_M, NTSC_N, NTSC_443, NTSC_JP, 0, 0, 0, 0,  // 9-16
-    PAL_BGHI, PAL_N, PAL_M, PAL_443, PAL_D, 0, 0, 0,  // 17-24
-    SECAM_L};                                         // 25
+    NTSC_M,   NTSC_N, NTSC_443, NTSC_JP, 0,     0, 0, 0,  // 9-16
+    PAL_BGHI, PAL_N,  PAL_M,    PAL_443, PAL_D, 0, 0, 0,  // 17-24
+    SECAM_L};                                             // 25
 
 }  // namespace
 

@@ -27,9 +27,9 @@ struct VideoFormatName {
 
 // Every code with its name, in the order names are looked up.
 inline constexpr VideoFormatName kVideoFormatNames[] = {
-    {"NTSC_M", NTSC_M},     {"NTSC_N", NTSC_N},     {"NTSC_443", NTSC_443}, {"NTSC_JP", NTSC_JP},
-    {"BW_60", BW_60},       {"PAL_BGHI", PAL_BGHI}, {"PAL_N", PAL_N},       {"PAL_M", PAL_M},
-    {"PAL_443", PAL_443},   {"PAL_D", PAL_D},       {"BW_50", BW_50},       {"SECAM_L", SECAM_L}};
+    {"NTSC_M", NTSC_M},   {"NTSC_N", NTSC_N},     {"NTSC_443", NTSC_443}, {"NTSC_JP", NTSC_JP},
+    {"BW_60", BW_60},     {"PAL_BGHI", PAL_BGHI}, {"PAL_N", PAL_N},       {"PAL_M", PAL_M},
+    {"PAL_443", PAL_443}, {"PAL_D", PAL_D},       {"BW_50", BW_50},       {"SECAM_L", SECAM_L}};
 
 // A board's video-format index (low six bits; bit 6 asks for the monochrome format of its family)
 // as a code. Values whose index is not a board format, codes included, come back unchanged.

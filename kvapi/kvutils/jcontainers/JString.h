@@ -19,9 +19,9 @@
 
 class JString {
  public:
-  JString();                         // empty; out of memory: line 10
-  JString(const JString& other);     // a copy of other's text; line 20
-  explicit JString(char c);          // the one character c, empty for NUL; line 30
+  JString();                      // empty; out of memory: line 10
+  JString(const JString& other);  // a copy of other's text; line 20
+  explicit JString(char c);       // the one character c, empty for NUL; line 30
   // printf-style text (I64 accepted) formatted in a 2048-byte buffer, so cut to 2047 characters.
   explicit JString(const char* format, ...);  // line 54
 
@@ -69,8 +69,8 @@ class JString {
 
   // Case operations touch only 'a'-'z' and 'A'-'Z'. The copies they return are made as the copy
   // constructor's (line 20).
-  JString makeUpper();      // upper-cases this string; returns a copy of the new text
-  JString toUpper(int);     // upper-cases this string; returns a copy of the text before
+  JString makeUpper();   // upper-cases this string; returns a copy of the new text
+  JString toUpper(int);  // upper-cases this string; returns a copy of the text before
   JString upperCopy() const;
   JString makeLower();
   JString toLower(int);

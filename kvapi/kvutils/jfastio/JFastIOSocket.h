@@ -5,9 +5,8 @@
 // `flush`, `rewind` or the destruction drains the ring: the last partial buffer is padded with
 // zeros, written, and the file is reopened with system buffering and truncated to the true
 // length. From then on every write goes straight to the file. A drain cut short by an error is
-// resumed by the next flush, rewind, write or the destruction, so no accepted byte is skipped. A notification attached to a
-// write is called (on the writer thread) once the buffer holding the write's last byte is in
-// the file.
+// resumed by the next flush, rewind, write or the destruction, so no accepted byte is skipped. A notification attached
+// to a write is called (on the writer thread) once the buffer holding the write's last byte is in the file.
 //
 // A failure of the writer thread (JNoSpaceLeftError for a full disk, else JSysError) is raised
 // once to the producer by the next write step or drain that checks it; the failed buffer is

@@ -88,8 +88,7 @@ std::string valueLine(const JRegistryValueInfo& value, bool wide) {
       line += number;
       break;
     }
-    default:
-      throw new JTextError("Unknown REG_TYPE.\n", __FILE__, __LINE__);
+    default: throw new JTextError("Unknown REG_TYPE.\n", __FILE__, __LINE__);
   }
   return line + "\n";
 }

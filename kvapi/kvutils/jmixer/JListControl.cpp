@@ -18,8 +18,7 @@ bool JListControl::isSelected(int index) {
 
 void JListControl::select(int index) {
   checkIndex(index, itemCount());
-  const bool multiple =
-      (systemControlType() & MIXERCONTROL_CT_SUBCLASS_MASK) == MIXERCONTROL_CT_SC_LIST_MULTIPLE;
+  const bool multiple = (systemControlType() & MIXERCONTROL_CT_SUBCLASS_MASK) == MIXERCONTROL_CT_SC_LIST_MULTIPLE;
   const std::vector<uint32_t> selected(channels() == 0 ? 1 : channels(), 1u);
   writeItem(index, selected, !multiple);
 }

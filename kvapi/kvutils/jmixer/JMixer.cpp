@@ -42,38 +42,26 @@ JMixer::~JMixer() { close(); }
 
 uint32_t JMixer::sourceTypeOf(int32_t line) {
   switch (line) {
-    case 2:
-      return kLineSrcWaveOut;
+    case 2: return kLineSrcWaveOut;
     case 3:
-    case 7:
-      return kLineSrcLine;
+    case 7: return kLineSrcLine;
     case 4:
-    case 8:
-      return kLineSrcMicrophone;
+    case 8: return kLineSrcMicrophone;
     case 5:
-    case 9:
-      return kLineSrcCompactDisc;
-    default:
-      return kNoSource;
+    case 9: return kLineSrcCompactDisc;
+    default: return kNoSource;
   }
 }
 
 int32_t JMixer::lineOf(uint32_t lineType) {
   switch (lineType) {
-    case kLineDstSpeakers:
-      return 1;
-    case kLineSrcWaveOut:
-      return 2;
-    case kLineSrcLine:
-      return 3;
-    case kLineSrcMicrophone:
-      return 4;
-    case kLineSrcCompactDisc:
-      return 5;
-    case kLineDstWaveIn:
-      return 6;
-    default:
-      return -1;
+    case kLineDstSpeakers: return 1;
+    case kLineSrcWaveOut: return 2;
+    case kLineSrcLine: return 3;
+    case kLineSrcMicrophone: return 4;
+    case kLineSrcCompactDisc: return 5;
+    case kLineDstWaveIn: return 6;
+    default: return -1;
   }
 }
 

@@ -11,12 +11,8 @@ struct CodeText {
 };
 
 constexpr CodeText kCodeTexts[] = {
-    {0, "no error"},
-    {2, "invalid device identifier"},
-    {6, "no mixer device is available"},
-    {10, "invalid flags"},
-    {11, "invalid parameters"},
-    {1025, "the control reference is invalid"},
+    {0, "no error"},       {2, "invalid device identifier"}, {6, "no mixer device is available"},
+    {10, "invalid flags"}, {11, "invalid parameters"},       {1025, "the control reference is invalid"},
 };
 
 std::string callMessage(unsigned int code) {

@@ -7,7 +7,7 @@
 #include <string>
 
 struct MixerLineEntry {
-  int32_t value = -1;        // the JMixer line value; -1 for a line of no known kind
+  int32_t value = -1;  // the JMixer line value; -1 for a line of no known kind
   std::string name;
   uint32_t id = 0xFFFFFFFFu;  // the mixer's line identifier
   uint32_t channels = 0;

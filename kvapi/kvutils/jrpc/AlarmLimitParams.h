@@ -12,7 +12,8 @@
 
 struct AlarmLimitParams {
   AlarmLimitParams(const std::string& alarm, double min, double max)
-      : high(JVariant::fromDouble(alarm + "_HighLimit", max)), low(JVariant::fromDouble(alarm + "_LowLimit", min, &high)) {}
+      : high(JVariant::fromDouble(alarm + "_HighLimit", max)),
+        low(JVariant::fromDouble(alarm + "_LowLimit", min, &high)) {}
   AlarmLimitParams(const AlarmLimitParams&) = delete;
   AlarmLimitParams& operator=(const AlarmLimitParams&) = delete;
 

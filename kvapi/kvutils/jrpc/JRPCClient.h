@@ -53,9 +53,9 @@ class JRPCClient : public JLineIO, public JThread, public JTraceableObject {
   // logged and the monitor tries again; without it the error is thrown on (no client is made).
   // With `startThread` the monitor thread starts here. With `deleteErrorAfterNotify` the client
   // deletes the error it passed to linkDown once linkDown returns; otherwise the receiver owns it.
-  JRPCClient(const char* host, int32_t port, int32_t connectTimeout, int32_t writeTimeout, bool retry,
-             bool connectNow, int32_t retryPeriod, int32_t keepAlivePeriod, bool startThread,
-             bool deleteErrorAfterNotify, uint32_t* traceMask, const char* traceName);
+  JRPCClient(const char* host, int32_t port, int32_t connectTimeout, int32_t writeTimeout, bool retry, bool connectNow,
+             int32_t retryPeriod, int32_t keepAlivePeriod, bool startThread, bool deleteErrorAfterNotify,
+             uint32_t* traceMask, const char* traceName);
   // Runs shutdown (with a warning) if the subclass did not.
   ~JRPCClient() override;
 
@@ -74,8 +74,7 @@ class JRPCClient : public JLineIO, public JThread, public JTraceableObject {
   JParams* callVariants(const char* function, const JVariant* chain, int32_t timeoutMs);
   void callStringForText(const char* function, const char* parameters, char*& out, int32_t timeoutMs);
   JParams* callString(const char* function, const char* parameters, int32_t timeoutMs);
-  void callParamsForText(const char* function, const std::vector<JVariant>& parameters, char*& out,
-                         int32_t timeoutMs);
+  void callParamsForText(const char* function, const std::vector<JVariant>& parameters, char*& out, int32_t timeoutMs);
   JParams* call(const char* function, const std::vector<JVariant>& parameters, int32_t timeoutMs);
   // Writes a one-way request built from the chain; reads nothing.
   void post(const char* function, const JVariant* chain);
@@ -129,7 +128,7 @@ class JRPCClient : public JLineIO, public JThread, public JTraceableObject {
   JFlag stopEvent;  // automatic reset
   bool shutDown = false;
   bool deleteErrorAfterNotify;
-  JMutex socketLock;  // guards connectingSocket
+  JMutex socketLock;                       // guards connectingSocket
   JTCPSocket* connectingSocket = nullptr;  // a connection attempt in progress
   // Under the call lock: calls that timed out whose answers have not been dropped yet, pings
   // whose "PONG" has not been read, and whether the lines read may lag behind the requests.

@@ -18,9 +18,9 @@ class JRPCClientNotify : public JRPCClient {
   // The JRPCClient arguments, with the client's own start of the monitor off and the errors
   // left to `receiver` (not owned); then the monitor starts when `startThread` is set. Raises
   // as JRPCClient's constructor.
-  JRPCClientNotify(JRPCNotify* receiver, const char* host, int32_t port, int32_t connectTimeout,
-                   int32_t writeTimeout, bool retry, bool connectNow, int32_t retryPeriod, int32_t keepAlivePeriod,
-                   bool startThread, uint32_t* traceMask, const char* traceName);
+  JRPCClientNotify(JRPCNotify* receiver, const char* host, int32_t port, int32_t connectTimeout, int32_t writeTimeout,
+                   bool retry, bool connectNow, int32_t retryPeriod, int32_t keepAlivePeriod, bool startThread,
+                   uint32_t* traceMask, const char* traceName);
   // shutdown, then the client's destructor.
   ~JRPCClientNotify() override;
 

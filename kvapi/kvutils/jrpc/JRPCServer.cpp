@@ -102,7 +102,8 @@ bool JRPCServer::Connection::serve(const char* line) {
     delete error;
     // An error text may hold line ends; sent as they are, they would split the answer and the
     // client would read the rest as the answer of its next request.
-    std::replace_if(failed.begin(), failed.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        failed.begin(), failed.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     KV_RPC_LOG(kRPCLevelTraceRPC, "RPC Request '%s' failed: '%s'.", line, failed.c_str());
     try {
       writeLine(failed.c_str());

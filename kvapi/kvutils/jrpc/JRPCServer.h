@@ -23,8 +23,8 @@
 // connections (a concrete server guards its own state); one connection's requests are handled
 // one at a time, in order. The table is set during construction and only read afterwards. The
 // lock guards the connection list; addConnection holds it for its whole run (the connection
-// hook included, on the accept thread), so a connection cannot remove itself before it is listed. A concrete server that overrides connectionClosed
-// shuts down in its own destructor.
+// hook included, on the accept thread), so a connection cannot remove itself before it is listed. A concrete server
+// that overrides connectionClosed shuts down in its own destructor.
 #pragma once
 
 #include <cstdint>

@@ -148,12 +148,9 @@ void JVariant::throwMismatch(uint32_t wanted) const {
 
 bool JVariant::toBool() const {
   switch (type) {
-    case kBool:
-      return boolean;
-    case kInteger:
-      return integer != 0;
-    case kDouble:
-      return real != 0.0;
+    case kBool: return boolean;
+    case kInteger: return integer != 0;
+    case kDouble: return real != 0.0;
     case kString:
       for (const BoolWord& word : kBoolWords)
         if (text == word.text) return word.value;
@@ -164,12 +161,9 @@ bool JVariant::toBool() const {
 
 int64_t JVariant::toInt64() const {
   switch (type) {
-    case kBool:
-      return boolean ? 1 : 0;
-    case kInteger:
-      return integer;
-    case kDouble:
-      return truncateSaturated<int64_t>(real);
+    case kBool: return boolean ? 1 : 0;
+    case kInteger: return integer;
+    case kDouble: return truncateSaturated<int64_t>(real);
     case kString: {
       char* end = nullptr;
       const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -187,12 +181,9 @@ int32_t JVariant::toInt32() const {
 
 double JVariant::toDouble() const {
   switch (type) {
-    case kBool:
-      return boolean ? 1.0 : 0.0;
-    case kInteger:
-      return static_cast<double>(integer);
-    case kDouble:
-      return real;
+    case kBool: return boolean ? 1.0 : 0.0;
+    case kInteger: return static_cast<double>(integer);
+    case kDouble: return real;
     case kString: {
       char* end = nullptr;
       const double value = std::strtod(text.c_str(), &end);
@@ -206,18 +197,10 @@ double JVariant::toDouble() const {
 void JVariant::toStdString(std::string& out) const {
   char number[kDoubleTextSize];
   switch (type) {
-    case kBool:
-      out = boolean ? "true" : "false";
-      return;
-    case kInteger:
-      out.assign(number, printInt64(integer, number));
-      return;
-    case kDouble:
-      out.assign(number, printDouble(real, number));
-      return;
-    case kString:
-      out = text;
-      return;
+    case kBool: out = boolean ? "true" : "false"; return;
+    case kInteger: out.assign(number, printInt64(integer, number)); return;
+    case kDouble: out.assign(number, printDouble(real, number)); return;
+    case kString: out = text; return;
   }
   throwMismatch(kString);
 }

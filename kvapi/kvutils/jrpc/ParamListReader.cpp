@@ -39,18 +39,10 @@ size_t decodeEscape(const char* p, char& byte) {
   switch (p[1]) {
     case '"':
     case '\'':
-    case '\\':
-      byte = p[1];
-      return 2;
-    case 'n':
-      byte = '\n';
-      return 2;
-    case 'r':
-      byte = '\r';
-      return 2;
-    case 't':
-      byte = '\t';
-      return 2;
+    case '\\': byte = p[1]; return 2;
+    case 'n': byte = '\n'; return 2;
+    case 'r': byte = '\r'; return 2;
+    case 't': byte = '\t'; return 2;
     case 'x': {
       const int high = hexValue(p[2]);
       if (high < 0) break;
@@ -183,10 +175,8 @@ JVariant readNumber(const char*& p, std::string_view name) {
 
 JVariant readValue(const char*& p, std::string_view name) {
   switch (*p) {
-    case '"':
-      return JVariant::fromString(name, readText(p, name));
-    case '[':
-      return readBlock(p, name);
+    case '"': return JVariant::fromString(name, readText(p, name));
+    case '[': return readBlock(p, name);
     case 't':
       if (std::strncmp(p, "true", 4) != 0) break;
       p += 4;

@@ -22,19 +22,11 @@ char* writeQuoted(const std::string& text, char* out) {
   for (const char c : text) {
     const auto byte = static_cast<uint8_t>(c);
     switch (c) {
-      case '\r':
-        *out++ = '\\', *out++ = 'r';
-        break;
-      case '\n':
-        *out++ = '\\', *out++ = 'n';
-        break;
-      case '\t':
-        *out++ = '\\', *out++ = 't';
-        break;
+      case '\r': *out++ = '\\', *out++ = 'r'; break;
+      case '\n': *out++ = '\\', *out++ = 'n'; break;
+      case '\t': *out++ = '\\', *out++ = 't'; break;
       case '"':
-      case '\\':
-        *out++ = '\\', *out++ = c;
-        break;
+      case '\\': *out++ = '\\', *out++ = c; break;
       default:
         if (byte < 0x20) {
           *out++ = '\\', *out++ = 'x';
@@ -76,15 +68,9 @@ size_t writeParam(const JVariant& value, char* out) {
       out += length;
       break;
     }
-    case JVariant::kInteger:
-      out += printInt64(value.integerValue(), out);
-      break;
-    case JVariant::kDouble:
-      out += printDouble(value.doubleValue(), out);
-      break;
-    case JVariant::kString:
-      out = writeQuoted(value.textValue(), out);
-      break;
+    case JVariant::kInteger: out += printInt64(value.integerValue(), out); break;
+    case JVariant::kDouble: out += printDouble(value.doubleValue(), out); break;
+    case JVariant::kString: out = writeQuoted(value.textValue(), out); break;
   }
   return static_cast<size_t>(out - start);
 }
@@ -92,23 +78,12 @@ size_t writeParam(const JVariant& value, char* out) {
 size_t paramLength(const JVariant& value) {
   size_t valueLength = 0;
   switch (value.getType()) {
-    case JVariant::kNone:
-      return 0;
-    case JVariant::kBinary:
-      valueLength = 3 + 2 * value.binaryValue().size();
-      break;
-    case JVariant::kBool:
-      valueLength = value.boolValue() ? 5 : 6;
-      break;
-    case JVariant::kInteger:
-      valueLength = kInt64TextSize;
-      break;
-    case JVariant::kDouble:
-      valueLength = kDoubleTextSize;
-      break;
-    case JVariant::kString:
-      valueLength = quotedLength(value.textValue());
-      break;
+    case JVariant::kNone: return 0;
+    case JVariant::kBinary: valueLength = 3 + 2 * value.binaryValue().size(); break;
+    case JVariant::kBool: valueLength = value.boolValue() ? 5 : 6; break;
+    case JVariant::kInteger: valueLength = kInt64TextSize; break;
+    case JVariant::kDouble: valueLength = kDoubleTextSize; break;
+    case JVariant::kString: valueLength = quotedLength(value.textValue()); break;
   }
   return std::strlen(value.getName()) + 1 + valueLength;
 }

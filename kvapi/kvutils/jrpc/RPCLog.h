@@ -29,11 +29,11 @@ bool traceFlagSet(const JTraceableObject& object, uint32_t flag);
 // False for a trace level that the object's mask does not enable: no output writes that line.
 bool lineWanted(const JTraceableObject& object, int level);
 
-#define KV_RPC_LOG(level, ...)                                                     \
-  do {                                                                             \
-    if (lineWanted(*this, (level))) KV_SOCKET_LOG((level), __VA_ARGS__);          \
+#define KV_RPC_LOG(level, ...)                                           \
+  do {                                                                   \
+    if (lineWanted(*this, (level))) KV_SOCKET_LOG((level), __VA_ARGS__); \
   } while (0)
-#define KV_RPC_TRACE(flag, ...)                            \
-  do {                                                     \
-    if (traceFlagSet(*this, (flag))) trace(__VA_ARGS__);   \
+#define KV_RPC_TRACE(flag, ...)                          \
+  do {                                                   \
+    if (traceFlagSet(*this, (flag))) trace(__VA_ARGS__); \
   } while (0)

@@ -66,6 +66,6 @@ class JLineIO {
   int32_t readCapacity = 0;
   std::unique_ptr<char[], FreeBytes> writeBuffer;  // the line being sent, with its line end
   size_t writeCapacity = 0;
-  int32_t position = 0;           // bytes of readBuffer consumed by the lines already returned
-  int32_t filled = 0;             // valid bytes in readBuffer
+  int32_t position = 0;  // bytes of readBuffer consumed by the lines already returned
+  int32_t filled = 0;    // valid bytes in readBuffer
 };

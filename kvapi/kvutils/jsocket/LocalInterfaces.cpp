@@ -1,7 +1,6 @@
 // LocalInterfaces.cpp - the interface list query.
 #include "kvapi/kvutils/jsocket/LocalInterfaces.h"
 
-
 #include "kvapi/kvutils/base/JSocket_internal.h"
 
 namespace {

@@ -51,15 +51,9 @@ void setKind(StreamInfo* info, uint32_t type, uint32_t subtype, uint32_t content
 // Subtype and content of an audio descriptor follow the wave format tag.
 void setAudioKind(StreamInfo* info) {
   switch (info->audio.wfx.wFormatTag) {
-    case kWaveFormatPcm:
-      setKind(info, kStreamTypeAudio, kStreamSubtypeRaw, kContentPcm);
-      break;
-    case kWaveFormatMp3:
-      setKind(info, kStreamTypeAudio, kStreamSubtypeCompressed, kContentMp3);
-      break;
-    default:
-      setKind(info, kStreamTypeAudio, kStreamSubtypeCompressed, 0);
-      break;
+    case kWaveFormatPcm: setKind(info, kStreamTypeAudio, kStreamSubtypeRaw, kContentPcm); break;
+    case kWaveFormatMp3: setKind(info, kStreamTypeAudio, kStreamSubtypeCompressed, kContentMp3); break;
+    default: setKind(info, kStreamTypeAudio, kStreamSubtypeCompressed, 0); break;
   }
 }
 

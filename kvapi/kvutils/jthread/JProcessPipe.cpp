@@ -9,9 +9,9 @@
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/core/ChildEnvironment.h"
 #include "kvapi/kvutils/jthread/ChildCommandLine.h"
+#include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/base/lasterror.h"
 
 namespace {
 

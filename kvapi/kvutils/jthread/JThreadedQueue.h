@@ -143,6 +143,6 @@ class JThreadedQueue : public JThread {
   // Manual reset: only the worker waits on it, and stop clears it once the worker has left.
   JFlag stopEvent;
   std::deque<Element> queue;
-  JMutex lock;  // guards queue and semaphore
+  JMutex lock;           // guards queue and semaphore
   JWaitableTimer timer;  // waited on by the worker; nothing here arms it
 };

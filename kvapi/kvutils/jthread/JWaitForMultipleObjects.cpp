@@ -26,7 +26,6 @@ JWaitForMultipleObjects::JWaitForMultipleObjects(JWaitableObject* a, JWaitableOb
     : JWaitForMultipleObjects(std::vector<JWaitableObject*>{a, b, c, d}, waitAll) {}
 
 DWORD JWaitForMultipleObjects::wait() {
-  return checkWaitResult(
-      WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), waitAll, INFINITE),
-      "WaitForMultipleObjects");
+  return checkWaitResult(WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), waitAll, INFINITE),
+                         "WaitForMultipleObjects");
 }

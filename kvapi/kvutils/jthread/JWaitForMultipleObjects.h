@@ -24,8 +24,7 @@ class JWaitForMultipleObjects : public JWaiter {
   JWaitForMultipleObjects(const std::vector<JWaitableObject*>& objects, bool waitAll);
   JWaitForMultipleObjects(JWaitableObject* a, JWaitableObject* b, bool waitAll);
   JWaitForMultipleObjects(JWaitableObject* a, JWaitableObject* b, JWaitableObject* c, bool waitAll);
-  JWaitForMultipleObjects(JWaitableObject* a, JWaitableObject* b, JWaitableObject* c, JWaitableObject* d,
-                          bool waitAll);
+  JWaitForMultipleObjects(JWaitableObject* a, JWaitableObject* b, JWaitableObject* c, JWaitableObject* d, bool waitAll);
 
   // Waits without limit. Returns WAIT_OBJECT_0 + the index of the signalled object (in the order
   // given) when not `waitAll`, WAIT_OBJECT_0 when all are signalled with `waitAll`, or

@@ -19,9 +19,7 @@ constexpr int64_t floorDivide(int64_t a, int64_t b) { return a / b - (a % b < 0 
 // a - b * floorDivide(a, b): in [0, b). REQUIRES: b > 0.
 constexpr int64_t floorModulo(int64_t a, int64_t b) { return a - b * floorDivide(a, b); }
 
-constexpr bool isLeapYear(int64_t year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+constexpr bool isLeapYear(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 // REQUIRES: month 1-12.
 constexpr int daysInMonth(int64_t year, int month) {

@@ -31,8 +31,8 @@ void JSplitTime::setFields(int64_t seconds) {
   const int64_t days = floorDivide(seconds, 86400);
   const int secondOfDay = static_cast<int>(seconds - days * 86400);
   const CivilDate date = civilFromDays(days);
-  fields = {static_cast<int>(date.year), date.month, date.day, secondOfDay / 3600, secondOfDay / 60 % 60,
-            secondOfDay % 60};
+  fields = {static_cast<int>(date.year), date.month,      date.day, secondOfDay / 3600,
+            secondOfDay / 60 % 60,       secondOfDay % 60};
 }
 
 int64_t JSplitTime::fieldSeconds() const {
@@ -106,8 +106,8 @@ void JSplitTime::roundTo(const JTime& period, bool up) {
 
 void JSplitTime::format(char* buffer, int size) const {
   if (size <= 0) return;
-  std::snprintf(buffer, static_cast<size_t>(size), "%02d/%02d/%04d %02d:%02d:%02d.%06d", month(), day(), year(),
-                hour(), minute(), second(), microsecond());
+  std::snprintf(buffer, static_cast<size_t>(size), "%02d/%02d/%04d %02d:%02d:%02d.%06d", month(), day(), year(), hour(),
+                minute(), second(), microsecond());
 }
 
 JUTCSplitTime::JUTCSplitTime(const JTime& time) : JSplitTime(time) { fromTime(); }

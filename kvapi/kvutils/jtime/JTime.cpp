@@ -128,8 +128,8 @@ bool JTime::validateTimeText(std::string_view text, int& month, int& day, int& y
                              int& second, int& microsecond) {
   int mo, d, y, h, mi, s, us;
   if (scanIntegers(text, "%d/%d/%d %d:%d:%d.%d", {&mo, &d, &y, &h, &mi, &s, &us}) != 7) return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1970 || y > 2038 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-      s < 0 || s > 59 || us < 0 || us > 999999)
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1970 || y > 2038 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+      s > 59 || us < 0 || us > 999999)
     return false;
   // The last convertible second is 2038-01-19 03:14:07.
   if (y == 2038 && (mo > 1 || d > 19 || (d == 19 && (h > 3 || (h == 3 && (mi > 14 || (mi == 14 && s > 7)))))))

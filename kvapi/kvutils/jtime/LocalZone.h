@@ -17,7 +17,7 @@
 class LocalZone {
  public:
   struct Local {
-    int64_t seconds;     // local wall-clock seconds since 1970
+    int64_t seconds;  // local wall-clock seconds since 1970
     bool daylight;
     int32_t leapSecond;  // 1 during an inserted leap second of a TZif zone
     std::string abbreviation;

@@ -8,10 +8,10 @@
 namespace {
 
 constexpr int32_t kDefaultTransitionTime = 2 * 3600;
-constexpr PosixTzRule::Transition kDefaultStart{PosixTzRule::Transition::Kind::kMonthWeekDay, 0, 4, 1, 0,
-                                                kDefaultTransitionTime};
-constexpr PosixTzRule::Transition kDefaultEnd{PosixTzRule::Transition::Kind::kMonthWeekDay, 0, 10, 5, 0,
-                                              kDefaultTransitionTime};
+constexpr PosixTzRule::Transition kDefaultStart{
+    PosixTzRule::Transition::Kind::kMonthWeekDay, 0, 4, 1, 0, kDefaultTransitionTime};
+constexpr PosixTzRule::Transition kDefaultEnd{
+    PosixTzRule::Transition::Kind::kMonthWeekDay, 0, 10, 5, 0, kDefaultTransitionTime};
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -64,8 +64,8 @@ class TzRuleReader {
       read = number(1, 365, out.day);
     } else if (accept('M')) {
       out.kind = Kind::kMonthWeekDay;
-      read = number(1, 12, out.month) && accept('.') && number(1, 5, out.week) && accept('.') &&
-             number(0, 6, out.weekday);
+      read =
+          number(1, 12, out.month) && accept('.') && number(1, 5, out.week) && accept('.') && number(0, 6, out.weekday);
     } else {
       read = number(0, 365, out.day);
     }
@@ -121,8 +121,8 @@ std::optional<PosixTzRule> PosixTzRule::parse(std::string_view text) {
     rule.dstOffset = -west;
   }
   if (reader.atEnd()) return rule;  // the default transitions
-  if (!reader.accept(',') || !reader.transition(rule.start) || !reader.accept(',') ||
-      !reader.transition(rule.end) || !reader.atEnd())
+  if (!reader.accept(',') || !reader.transition(rule.start) || !reader.accept(',') || !reader.transition(rule.end) ||
+      !reader.atEnd())
     return std::nullopt;
   return rule;
 }
@@ -136,10 +136,8 @@ int64_t PosixTzRule::dayOf(const Transition& transition, int64_t year) {
   switch (transition.kind) {
     case Transition::Kind::kJulian:
       return newYear + transition.day - 1 + (isLeapYear(year) && transition.day >= 60 ? 1 : 0);
-    case Transition::Kind::kZeroBased:
-      return newYear + transition.day;
-    case Transition::Kind::kMonthWeekDay:
-      break;
+    case Transition::Kind::kZeroBased: return newYear + transition.day;
+    case Transition::Kind::kMonthWeekDay: break;
   }
   const int64_t first = daysFromCivil(year, transition.month, 1);
   int day = 1 + (transition.weekday - weekdayFromDays(first) + 7) % 7 + (transition.week - 1) * 7;

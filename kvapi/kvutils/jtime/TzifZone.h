@@ -30,9 +30,9 @@ class TzifZone {
   static std::optional<TzifZone> parse(const uint8_t* image, size_t length);
 
   struct Local {
-    int64_t seconds;      // local wall-clock seconds since 1970, leap corrections applied
+    int64_t seconds;  // local wall-clock seconds since 1970, leap corrections applied
     bool daylight;
-    int32_t leapSecond;   // 1 during an inserted leap second (the clock reads second 60)
+    int32_t leapSecond;  // 1 during an inserted leap second (the clock reads second 60)
     std::string abbreviation;
   };
   Local toLocal(int64_t utcSeconds) const;

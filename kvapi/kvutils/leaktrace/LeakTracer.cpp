@@ -15,8 +15,8 @@
 #include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/leaktrace/LeakTracer_test_hooks.h"
 #include "platform/kernel/backtrace.h"
-#include "platform/kernel/text/crtformat.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/text/crtformat.h"
 #include "platform/kernel/thread.h"
 #include "platform/registry/registry.h"
 
@@ -67,18 +67,16 @@ void writeRecord(std::FILE* file, const char* record, size_t length) { std::fwri
 bool readSettings(char* folder, size_t size) {
   folder[0] = '\0';
   HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Korvane\\Debug", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Korvane\\Debug", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   DWORD enabled = 0;
   DWORD length = sizeof enabled;
-  bool on = RegQueryValueExW(key, u"MemoryLeaks", nullptr, nullptr, reinterpret_cast<BYTE*>(&enabled),
-                             &length) == ERROR_SUCCESS &&
+  bool on = RegQueryValueExW(key, u"MemoryLeaks", nullptr, nullptr, reinterpret_cast<BYTE*>(&enabled), &length) ==
+                ERROR_SUCCESS &&
             enabled != 0;
   if (on) {
     WCHAR path[kFolderUnits + 1] = {};  // the value need not hold its terminator
     length = kFolderUnits * sizeof path[0];
-    const LONG read =
-        RegQueryValueExW(key, u"Path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &length);
+    const LONG read = RegQueryValueExW(key, u"Path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &length);
     if (read == ERROR_SUCCESS) JUTF8Codec::encode(path, folder, static_cast<int>(size));
     on = read == ERROR_SUCCESS || read == ERROR_FILE_NOT_FOUND;
   }
@@ -90,8 +88,7 @@ bool readSettings(char* folder, size_t size) {
 // record is written would come back to the tracer.
 char* putAddress(char* out, const void* pointer) {
   uintptr_t value = addressOf(pointer);
-  for (int digit = kAddressDigits - 1; digit >= 0; --digit, value >>= 4)
-    out[digit] = "0123456789ABCDEF"[value & 0xF];
+  for (int digit = kAddressDigits - 1; digit >= 0; --digit, value >>= 4) out[digit] = "0123456789ABCDEF"[value & 0xF];
   return out + kAddressDigits;
 }
 
@@ -136,8 +133,7 @@ void leakTraceInit() {
   char name[kNameSize];
   kvSnprintf(name, sizeof name, "%s%sleak_%s_%0*" PRIXPTR "_%u_%02d_%02d_%04d_%02d_%02d_%02d.txt", folder,
              folder[0] != '\0' ? "/" : "", slash != nullptr ? slash + 1 : module, kAddressDigits, base,
-             GetCurrentProcessId(), now.month(), now.day(), now.year(), now.hour(), now.minute(),
-             now.second());
+             GetCurrentProcessId(), now.month(), now.day(), now.year(), now.hour(), now.minute(), now.second());
   leakFile.store(createLeakFile(name), std::memory_order_release);
 }
 

@@ -8,17 +8,16 @@ constexpr int32_t kBitratesV2[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 1
 constexpr int32_t kSampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
 constexpr JMP3BitrateInfo kBitrateTable[] = {
-    {24000, 22050, 1, 2},  {32000, 22050, 2, 2},  {40000, 22050, 2, 2},  {48000, 22050, 2, 2},
-    {56000, 22050, 2, 2},  {64000, 22050, 2, 2},  {80000, 44100, 2, 1},  {96000, 44100, 2, 1},
-    {112000, 44100, 2, 1}, {128000, 44100, 2, 1}, {144000, 44100, 2, 1}, {160000, 44100, 2, 1},
-    {176000, 44100, 2, 1},
+    {24000, 22050, 1, 2},  {32000, 22050, 2, 2},  {40000, 22050, 2, 2},  {48000, 22050, 2, 2},  {56000, 22050, 2, 2},
+    {64000, 22050, 2, 2},  {80000, 44100, 2, 1},  {96000, 44100, 2, 1},  {112000, 44100, 2, 1}, {128000, 44100, 2, 1},
+    {144000, 44100, 2, 1}, {160000, 44100, 2, 1}, {176000, 44100, 2, 1},
 };
 constexpr int32_t kBitrateRows = sizeof kBitrateTable / sizeof kBitrateTable[0];
 
 }  // namespace
 
-bool JMP3::parseHeader(const uint8_t* bytes, int32_t* bitrate, int32_t* version, int32_t* sampleRate,
-                       int32_t* channels, bool* padding, bool* crc) {
+bool JMP3::parseHeader(const uint8_t* bytes, int32_t* bitrate, int32_t* version, int32_t* sampleRate, int32_t* channels,
+                       bool* padding, bool* crc) {
   const uint32_t h = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
   if ((h & 0xFFE00000u) != 0xFFE00000u) return false;
   int32_t v;

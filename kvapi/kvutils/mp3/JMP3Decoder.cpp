@@ -36,7 +36,8 @@ JMP3Decoder::~JMP3Decoder() {
 int32_t JMP3Decoder::decode(const uint8_t* input, int32_t length, int16_t* output) {
   if (length < 0 || state == nullptr) return -1;
   int32_t frameRate = 0, frameVersion = 0, frameSampleRate = 0, frameChannels = 0;
-  if (length >= 4 && parseHeader(input, &frameRate, &frameVersion, &frameSampleRate, &frameChannels, nullptr, nullptr)) {
+  if (length >= 4 &&
+      parseHeader(input, &frameRate, &frameVersion, &frameSampleRate, &frameChannels, nullptr, nullptr)) {
     bitsPerSecond = frameRate;
     mpegVersion = frameVersion;
     rate = frameSampleRate;

@@ -19,9 +19,15 @@ void quiet(const char*, va_list) {}
 // The MPEG version that codes `sampleRate`; 0 for a rate no version has.
 int32_t versionOfRate(int32_t sampleRate) {
   switch (sampleRate) {
-    case 44100: case 48000: case 32000: return 1;
-    case 22050: case 24000: case 16000: return 2;
-    case 11025: case 12000: case 8000: return 3;
+    case 44100:
+    case 48000:
+    case 32000: return 1;
+    case 22050:
+    case 24000:
+    case 16000: return 2;
+    case 11025:
+    case 12000:
+    case 8000: return 3;
     default: return 0;
   }
 }
@@ -108,8 +114,7 @@ int32_t JMP3Encoder::takeFrame(uint8_t* output, int32_t ancillaryCount, const ui
   if (pending < kHeaderBytes) return 0;
   int32_t codedRate = 0, codedVersion = 0, codedSampleRate = 0;
   bool padding = false;
-  if (!parseHeader(buffer, &codedRate, &codedVersion, &codedSampleRate, nullptr, &padding, nullptr) ||
-      codedRate == 0)
+  if (!parseHeader(buffer, &codedRate, &codedVersion, &codedSampleRate, nullptr, &padding, nullptr) || codedRate == 0)
     throw new JTextError("MP3 encoder jammed", __FILE__, __LINE__);
   int32_t length = 0;
   frameSize(codedSampleRate, codedRate, codedVersion, nullptr, &length);
@@ -153,8 +158,8 @@ uint8_t* JMP3Encoder::mp3WaveFormat() {
   put16(wfx + 12, 1);
   put16(wfx + 14, 0);
   put16(wfx + 16, 12);
-  put16(wfx + 18, 1);   // MPEG
-  put32(wfx + 20, 2);   // padding off
+  put16(wfx + 18, 1);  // MPEG
+  put32(wfx + 20, 2);  // padding off
   put16(wfx + 24, bytesPerFrame);
   put16(wfx + 26, 1);
   put16(wfx + 28, 0);

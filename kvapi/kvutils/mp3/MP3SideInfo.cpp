@@ -20,8 +20,7 @@ uint32_t readBits(const uint8_t* bytes, int32_t position, int32_t count) {
 bool readMP3SideInfo(const uint8_t* frame, int32_t length, MP3SideInfo* out) {
   int32_t version = 0, channels = 0;
   bool crc = false;
-  if (length < kHeaderBytes || !JMP3::parseHeader(frame, nullptr, &version, nullptr, &channels, nullptr, &crc) ||
-      crc)
+  if (length < kHeaderBytes || !JMP3::parseHeader(frame, nullptr, &version, nullptr, &channels, nullptr, &crc) || crc)
     return false;
   const bool mpeg1 = version == 1;
   const int32_t sideBytes = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);

@@ -13,8 +13,8 @@
 #include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/eventlog/messagefile.h"
-#include "platform/kernel/environment.h"
 #include "platform/kernel/base/lasterror.h"
+#include "platform/kernel/environment.h"
 
 namespace {
 
@@ -91,20 +91,20 @@ void JEventLogger::reportFormatted(WORD type, DWORD eventId, const char* format,
   report(type, 0, eventId, 1, strings, nullptr, 0, nullptr);
 }
 
-#define KV_EVENT_SHORTCUTS(name, type)                                                \
-  void JEventLogger::name(DWORD eventId, const char* format, ...) {                  \
-    va_list args;                                                                     \
-    va_start(args, format);                                                           \
-    try {                                                                             \
-      reportFormatted(type, eventId, format, args);                                   \
-    } catch (...) {                                                                   \
-      va_end(args);                                                                   \
-      throw;                                                                          \
-    }                                                                                 \
-    va_end(args);                                                                     \
-  }                                                                                   \
-  void JEventLogger::name(DWORD eventId, const char* const* strings, WORD count) {   \
-    report(type, 0, eventId, count, strings, nullptr, 0, nullptr);                    \
+#define KV_EVENT_SHORTCUTS(name, type)                                             \
+  void JEventLogger::name(DWORD eventId, const char* format, ...) {                \
+    va_list args;                                                                  \
+    va_start(args, format);                                                        \
+    try {                                                                          \
+      reportFormatted(type, eventId, format, args);                                \
+    } catch (...) {                                                                \
+      va_end(args);                                                                \
+      throw;                                                                       \
+    }                                                                              \
+    va_end(args);                                                                  \
+  }                                                                                \
+  void JEventLogger::name(DWORD eventId, const char* const* strings, WORD count) { \
+    report(type, 0, eventId, count, strings, nullptr, 0, nullptr);                 \
   }
 
 KV_EVENT_SHORTCUTS(reportSuccess, EVENTLOG_SUCCESS)
@@ -133,8 +133,8 @@ void JEventLogger::readRecords(std::vector<JEventLogRecord*>& records, const cha
   for (;;) {
     DWORD read = 0;
     DWORD needed = 0;
-    if (!ReadEventLogW(handle, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, block.data(),
-                       kReadBlockBytes, &read, &needed))
+    if (!ReadEventLogW(handle, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, block.data(), kReadBlockBytes,
+                       &read, &needed))
       return;
     for (DWORD pos = 0; pos + sizeof(EVENTLOGRECORD) <= read;) {
       if (maximum != -1 && ++examined > static_cast<int64_t>(maximum) + 1) return;
@@ -151,8 +151,8 @@ void JEventLogger::readRecords(std::vector<JEventLogRecord*>& records, const cha
 
 void JEventLogger::messageText(JEventLogRecord& record) {
   try {
-    const std::string path = "SYSTEM\\CurrentControlSet\\Services\\Eventlog\\" + narrow(record.getLogName()) +
-                             "\\" + narrow(record.getSourceName());
+    const std::string path = "SYSTEM\\CurrentControlSet\\Services\\Eventlog\\" + narrow(record.getLogName()) + "\\" +
+                             narrow(record.getSourceName());
     JSystemRegistryKey key;
     key.open(HKEY_LOCAL_MACHINE, path.c_str(), KEY_ALL_ACCESS, false);
     const std::u16string file = wide(key.getString("EventMessageFile").c_str());
@@ -163,10 +163,10 @@ void JEventLogger::messageText(JEventLogRecord& record) {
     const std::vector<std::u16string> strings = record.getStrings();
     LPCWSTR arguments[kMessageArguments] = {};
     for (size_t i = 0; i < strings.size() && i < kMessageArguments; ++i) arguments[i] = strings[i].c_str();
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                       reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(module)), record.getEventID(),
-                       LANG_NEUTRAL_DEFAULT, buffer.data(), kExpandUnits, static_cast<va_list*>(static_cast<void*>(arguments)));
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                        reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(module)), record.getEventID(),
+                                        LANG_NEUTRAL_DEFAULT, buffer.data(), kExpandUnits,
+                                        static_cast<va_list*>(static_cast<void*>(arguments)));
     if (length > 0) record.setMessageText(std::u16string(buffer.data(), length));
     kvFreeDataFile(module);
   } catch (JError* error) {

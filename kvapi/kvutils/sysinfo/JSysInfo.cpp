@@ -310,14 +310,10 @@ void logReboot(const JTraceableObject* object, int level, const char* format, ..
 
 DWORD reasonOf(int kind) {
   switch (kind) {
-    case 0:
-      return kReasonPlannedHardwareInstallation;
-    case 1:
-      return kReasonApplicationUnstable;
-    case 3:
-      return kReasonApplication;
-    default:
-      return 0;
+    case 0: return kReasonPlannedHardwareInstallation;
+    case 1: return kReasonApplicationUnstable;
+    case 3: return kReasonApplication;
+    default: return 0;
   }
 }
 

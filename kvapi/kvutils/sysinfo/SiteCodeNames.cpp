@@ -29,24 +29,40 @@ char* moduleTypeName(int32_t code) {
 }
 
 char* boardTypeName(int32_t code) {
-  return nameOf(code, {{1, "Korvane1"}, {2, "Korvane2"}, {3, "Didozira"}, {4, "Halyard"}, {101, "Hard Drive"},
-                       {1001, "Stellane"}});
+  return nameOf(
+      code,
+      {{1, "Korvane1"}, {2, "Korvane2"}, {3, "Didozira"}, {4, "Halyard"}, {101, "Hard Drive"}, {1001, "Stellane"}});
 }
 
 char* logicalDiskTypeName(int32_t code) {
-  return nameOf(code, {{1, "Local Disk"}, {2, "Removable Disk"}, {3, "External RAID"}, {4, "Network"},
-                       {5, "CD-ROM"}, {6, "Ramdisk"}});
+  return nameOf(
+      code,
+      {{1, "Local Disk"}, {2, "Removable Disk"}, {3, "External RAID"}, {4, "Network"}, {5, "CD-ROM"}, {6, "Ramdisk"}});
 }
 
 char* physicalDiskStatusName(int32_t code) {
-  return nameOf(code, {{1, "Ok"}, {2, "Pred Fail"}, {3, "Error"}, {4, "Degraded"}, {5, "Starting"},
-                       {6, "Stopping"}, {7, "Stressed"}, {8, "Non recover"}, {9, "No contact"},
+  return nameOf(code, {{1, "Ok"},
+                       {2, "Pred Fail"},
+                       {3, "Error"},
+                       {4, "Degraded"},
+                       {5, "Starting"},
+                       {6, "Stopping"},
+                       {7, "Stressed"},
+                       {8, "Non recover"},
+                       {9, "No contact"},
                        {10, "Lost communication"}});
 }
 
 char* networkAdapterTypeName(int32_t code) {
-  return nameOf(code, {{1, "Ethernet 802.3"}, {2, "Tokenring 802.5"}, {3, "FDDI"}, {4, "WAN"}, {5, "LocalTalk"},
-                       {6, "ATM"}, {7, "Wireless"}, {8, "Infrared"}, {9, "IEEE 1394"}});
+  return nameOf(code, {{1, "Ethernet 802.3"},
+                       {2, "Tokenring 802.5"},
+                       {3, "FDDI"},
+                       {4, "WAN"},
+                       {5, "LocalTalk"},
+                       {6, "ATM"},
+                       {7, "Wireless"},
+                       {8, "Infrared"},
+                       {9, "IEEE 1394"}});
 }
 
 char* duplexName(int32_t code) { return nameOf(code, {{0, "None"}, {1, "Auto"}, {2, "Full"}, {3, "Half"}}); }
@@ -55,9 +71,7 @@ char* audioPortStatusName(int32_t code) { return nameOf(code, {{0, "Idle"}, {1, 
 
 char* audioCodecName(int32_t code) { return nameOf(code, {{1, "PCM"}, {2, "MP3"}}); }
 
-char* audioInputName(int32_t code) {
-  return nameOf(code, {{0, "Default"}, {1, "Line"}, {2, "Mic"}, {3, "SPDIF"}});
-}
+char* audioInputName(int32_t code) { return nameOf(code, {{0, "Default"}, {1, "Line"}, {2, "Mic"}, {3, "SPDIF"}}); }
 
 char* videoPortStatusName(int32_t code) {
   return nameOf(code, {{0, "Idle"}, {1, "Inactive"}, {2, "Active"}, {3, "Output"}});

@@ -64,8 +64,8 @@ std::optional<NumberText> parseNumberText(std::u16string_view text) {
 
 NumberText realDigits(double value) {
   char buffer[32];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                     std::chars_format::scientific, 14);
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
   const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
   const size_t e = text.find('e');
   int exponent = 0;
@@ -95,9 +95,9 @@ std::optional<double> nearestDouble(const NumberText& number) {
 std::u16string formatReal(double value, bool single) {
   if (value == 0) return u"0";
   char buffer[32];
-  const auto written = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value),
-                                              std::chars_format::general, 7)
-                              : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  const auto written =
+      single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::general, 7)
+             : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   std::u16string text = widen(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer)));
   for (char16_t& c : text)
     if (c == u'e') c = u'E';

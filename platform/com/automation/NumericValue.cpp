@@ -12,7 +12,7 @@ namespace kvcom {
 namespace {
 
 constexpr int kMaxScale = 28;
-constexpr int kMaxDigits = 38;  // every such number fits an Int128
+constexpr int kMaxDigits = 38;                     // every such number fits an Int128
 constexpr Int128 kDecimalLimit = Int128{1} << 96;  // DECIMAL magnitudes lie below it
 
 Int128 powerOfTen(int exponent) {
@@ -53,7 +53,8 @@ void roundDigits(std::string& digits, size_t count) {
   }
   const std::string dropped = digits.substr(digits.size() - count);
   digits.resize(digits.size() - count);
-  const bool pastHalf = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
+  const bool pastHalf =
+      dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
   const bool half = dropped[0] == '5' && !pastHalf;
   const bool odd = !digits.empty() && (digits.back() - '0') % 2 != 0;
   if (!pastHalf && !(half && odd)) return;
@@ -89,16 +90,14 @@ HRESULT scaledOfText(NumberText number, Numeric* out) {
 // The value with `scale` decimals, or nothing when it does not fit an Int128.
 std::optional<Int128> rescaled(const Numeric& number, int scale) {
   switch (number.form) {
-    case Numeric::Form::Integer:
-      return rescaled(scaledValue(number.integer, 0), scale);
+    case Numeric::Form::Integer: return rescaled(scaledValue(number.integer, 0), scale);
     case Numeric::Form::Real: {
       if (!std::isfinite(number.real)) return std::nullopt;
       Numeric scaled;
       if (FAILED(scaledOfText(realDigits(number.real), &scaled))) return std::nullopt;
       return rescaled(scaled, scale);
     }
-    case Numeric::Form::Scaled:
-      break;
+    case Numeric::Form::Scaled: break;
   }
   if (scale <= number.scale) return divideRounded(number.integer, number.scale - scale);
   const Int128 factor = powerOfTen(scale - number.scale);
@@ -159,33 +158,22 @@ bool isZero(const Numeric& number) {
 
 std::optional<Numeric> numericOf(const VARIANT& value) {
   switch (value.vt) {
-    case VT_EMPTY:
-      return integerValue(0);
+    case VT_EMPTY: return integerValue(0);
     case VT_BOOL: {
       Numeric number = integerValue(value.boolVal != VARIANT_FALSE ? -1 : 0);
       number.allOnes = value.boolVal != VARIANT_FALSE;
       return number;
     }
-    case VT_I1:
-      return integerValue(value.cVal);
-    case VT_UI1:
-      return integerValue(value.bVal);
-    case VT_I2:
-      return integerValue(value.iVal);
-    case VT_UI2:
-      return integerValue(value.uiVal);
-    case VT_I4:
-      return integerValue(value.lVal);
-    case VT_UI4:
-      return integerValue(value.ulVal);
-    case VT_INT:
-      return integerValue(value.intVal);
-    case VT_UINT:
-      return integerValue(value.uintVal);
-    case VT_I8:
-      return integerValue(value.llVal);
-    case VT_UI8:
-      return integerValue(value.ullVal);
+    case VT_I1: return integerValue(value.cVal);
+    case VT_UI1: return integerValue(value.bVal);
+    case VT_I2: return integerValue(value.iVal);
+    case VT_UI2: return integerValue(value.uiVal);
+    case VT_I4: return integerValue(value.lVal);
+    case VT_UI4: return integerValue(value.ulVal);
+    case VT_INT: return integerValue(value.intVal);
+    case VT_UINT: return integerValue(value.uintVal);
+    case VT_I8: return integerValue(value.llVal);
+    case VT_UI8: return integerValue(value.ullVal);
     case VT_R4:
     case VT_R8:
     case VT_DATE: {
@@ -195,14 +183,12 @@ std::optional<Numeric> numericOf(const VARIANT& value) {
       number.real = value.vt == VT_R4 ? value.fltVal : value.dblVal;
       return number;
     }
-    case VT_CY:
-      return scaledValue(value.cyVal.int64, 4);
+    case VT_CY: return scaledValue(value.cyVal.int64, 4);
     case VT_DECIMAL: {
       const Int128 magnitude = Int128{value.decVal.Hi32} << 64 | value.decVal.Lo64;
       return scaledValue(value.decVal.sign == DECIMAL_NEG ? -magnitude : magnitude, value.decVal.scale);
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -218,12 +204,9 @@ HRESULT numericOfText(const NumberText& number, VARTYPE vt, Numeric* out) {
 
 double numericToDouble(const Numeric& number) {
   switch (number.form) {
-    case Numeric::Form::Integer:
-      return static_cast<double>(number.integer);
-    case Numeric::Form::Real:
-      return number.real;
-    case Numeric::Form::Scaled:
-      break;
+    case Numeric::Form::Integer: return static_cast<double>(number.integer);
+    case Numeric::Form::Real: return number.real;
+    case Numeric::Form::Scaled: break;
   }
   NumberText text;
   text.negative = number.integer < 0;
@@ -235,45 +218,23 @@ double numericToDouble(const Numeric& number) {
 HRESULT storeNumeric(const Numeric& number, VARTYPE vt, VARIANT* out) {
   HRESULT hr = S_OK;
   switch (vt) {
-    case VT_I1:
-      hr = storeInteger(number, &out->cVal);
-      break;
-    case VT_UI1:
-      hr = storeInteger(number, &out->bVal);
-      break;
-    case VT_I2:
-      hr = storeInteger(number, &out->iVal);
-      break;
-    case VT_UI2:
-      hr = storeInteger(number, &out->uiVal);
-      break;
-    case VT_I4:
-      hr = storeInteger(number, &out->lVal);
-      break;
-    case VT_UI4:
-      hr = storeInteger(number, &out->ulVal);
-      break;
-    case VT_INT:
-      hr = storeInteger(number, &out->intVal);
-      break;
-    case VT_UINT:
-      hr = storeInteger(number, &out->uintVal);
-      break;
-    case VT_I8:
-      hr = storeInteger(number, &out->llVal);
-      break;
-    case VT_UI8:
-      hr = storeInteger(number, &out->ullVal);
-      break;
+    case VT_I1: hr = storeInteger(number, &out->cVal); break;
+    case VT_UI1: hr = storeInteger(number, &out->bVal); break;
+    case VT_I2: hr = storeInteger(number, &out->iVal); break;
+    case VT_UI2: hr = storeInteger(number, &out->uiVal); break;
+    case VT_I4: hr = storeInteger(number, &out->lVal); break;
+    case VT_UI4: hr = storeInteger(number, &out->ulVal); break;
+    case VT_INT: hr = storeInteger(number, &out->intVal); break;
+    case VT_UINT: hr = storeInteger(number, &out->uintVal); break;
+    case VT_I8: hr = storeInteger(number, &out->llVal); break;
+    case VT_UI8: hr = storeInteger(number, &out->ullVal); break;
     case VT_R4: {
       const double value = numericToDouble(number);
       if (std::isfinite(value) && std::fabs(value) > FLT_MAX) return DISP_E_OVERFLOW;
       out->fltVal = static_cast<float>(value);
       break;
     }
-    case VT_R8:
-      out->dblVal = numericToDouble(number);
-      break;
+    case VT_R8: out->dblVal = numericToDouble(number); break;
     case VT_DATE: {
       const double value = numericToDouble(number);
       if (!dateInRange(value)) return DISP_E_OVERFLOW;
@@ -287,14 +248,9 @@ HRESULT storeNumeric(const Numeric& number, VARTYPE vt, VARIANT* out) {
       out->cyVal.int64 = static_cast<LONGLONG>(*value);
       break;
     }
-    case VT_DECIMAL:
-      hr = storeDecimal(number, &out->decVal);
-      break;
-    case VT_BOOL:
-      out->boolVal = isZero(number) ? VARIANT_FALSE : VARIANT_TRUE;
-      break;
-    default:
-      return DISP_E_TYPEMISMATCH;
+    case VT_DECIMAL: hr = storeDecimal(number, &out->decVal); break;
+    case VT_BOOL: out->boolVal = isZero(number) ? VARIANT_FALSE : VARIANT_TRUE; break;
+    default: return DISP_E_TYPEMISMATCH;
   }
   if (SUCCEEDED(hr)) out->vt = vt;
   return hr;
@@ -302,12 +258,9 @@ HRESULT storeNumeric(const Numeric& number, VARTYPE vt, VARIANT* out) {
 
 std::u16string numericText(const Numeric& number) {
   switch (number.form) {
-    case Numeric::Form::Integer:
-      return formatScaled(number.integer, 0);
-    case Numeric::Form::Real:
-      return formatReal(number.real, number.single);
-    case Numeric::Form::Scaled:
-      break;
+    case Numeric::Form::Integer: return formatScaled(number.integer, 0);
+    case Numeric::Form::Real: return formatReal(number.real, number.single);
+    case Numeric::Form::Scaled: break;
   }
   return formatScaled(number.integer, number.scale);
 }

@@ -16,9 +16,9 @@ namespace kvcom {
 struct Numeric {
   enum class Form { Integer, Real, Scaled };
   Form form = Form::Integer;
-  Int128 integer = 0;  // Integer: the value; Scaled: the value times 10^scale
-  int scale = 0;       // Scaled: 0 to 28
-  double real = 0;     // Real
+  Int128 integer = 0;    // Integer: the value; Scaled: the value times 10^scale
+  int scale = 0;         // Scaled: 0 to 28
+  double real = 0;       // Real
   bool single = false;   // Real held as VT_R4: written with 7 digits
   bool allOnes = false;  // VT_BOOL true: an unsigned target gets every bit set
 };

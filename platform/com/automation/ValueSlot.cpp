@@ -9,9 +9,7 @@ namespace kvcom {
 namespace {
 
 // Codes from VT_EMPTY to VT_UINT that a VARIANT may hold by value.
-bool isValueType(VARTYPE vt) {
-  return vt <= VT_UINT && vt != VT_VARIANT && vt != 15;
-}
+bool isValueType(VARTYPE vt) { return vt <= VT_UINT && vt != VT_VARIANT && vt != 15; }
 
 bool isArrayForm(VARTYPE vt) { return (vt & VT_ARRAY) != 0 && (vt & VT_VECTOR) == 0; }
 
@@ -38,36 +36,27 @@ size_t valueSize(VARTYPE vt) {
   if (isArrayForm(vt)) return sizeof(SAFEARRAY*);  // NOLINT(bugprone-sizeof-expression): the slot holds a pointer
   switch (vt) {
     case VT_I1:
-    case VT_UI1:
-      return 1;
+    case VT_UI1: return 1;
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL:
-      return 2;
+    case VT_BOOL: return 2;
     case VT_I4:
     case VT_UI4:
     case VT_INT:
     case VT_UINT:
     case VT_R4:
-    case VT_ERROR:
-      return 4;
+    case VT_ERROR: return 4;
     case VT_I8:
     case VT_UI8:
     case VT_R8:
     case VT_CY:
-    case VT_DATE:
-      return 8;
-    case VT_BSTR:
-      return sizeof(BSTR);
+    case VT_DATE: return 8;
+    case VT_BSTR: return sizeof(BSTR);
     case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return sizeof(IUnknown*);  // NOLINT(bugprone-sizeof-expression): the slot holds a pointer
-    case VT_DECIMAL:
-      return sizeof(DECIMAL);
-    case VT_VARIANT:
-      return sizeof(VARIANT);
-    default:
-      return 0;
+    case VT_UNKNOWN: return sizeof(IUnknown*);  // NOLINT(bugprone-sizeof-expression): the slot holds a pointer
+    case VT_DECIMAL: return sizeof(DECIMAL);
+    case VT_VARIANT: return sizeof(VARIANT);
+    default: return 0;
   }
 }
 
@@ -101,8 +90,7 @@ HRESULT retainSlot(VARTYPE vt, void* slot) {
       VariantInit(value);
       return VariantCopy(value, &original);
     }
-    default:
-      return S_OK;
+    default: return S_OK;
   }
 }
 
@@ -118,14 +106,10 @@ HRESULT clearSlot(VARTYPE vt, void* slot) {
       SysFreeString(*static_cast<BSTR*>(slot));
       *static_cast<BSTR*>(slot) = nullptr;
       return S_OK;
-    case VT_DISPATCH:
-      return releaseSlot(static_cast<IDispatch**>(slot));
-    case VT_UNKNOWN:
-      return releaseSlot(static_cast<IUnknown**>(slot));
-    case VT_VARIANT:
-      return VariantClear(static_cast<VARIANT*>(slot));
-    default:
-      return S_OK;
+    case VT_DISPATCH: return releaseSlot(static_cast<IDispatch**>(slot));
+    case VT_UNKNOWN: return releaseSlot(static_cast<IUnknown**>(slot));
+    case VT_VARIANT: return VariantClear(static_cast<VARIANT*>(slot));
+    default: return S_OK;
   }
 }
 

@@ -49,8 +49,7 @@ struct IDispatch : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
   // Maps a member name and then its parameter names to identifiers. `iid` must be IID_NULL.
   // DISP_E_UNKNOWNNAME when a name is not known (its identifier DISPID_UNKNOWN).
-  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                                                  DISPID* ids) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
   // Calls member `member` as `flags` says (DISPATCH_METHOD, _PROPERTYGET, _PROPERTYPUT,
   // _PROPERTYPUTREF). `result`, `excepInfo` and `argErr` may be null.
   virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,

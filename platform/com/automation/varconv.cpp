@@ -39,8 +39,7 @@ HRESULT storeText(std::u16string_view text, VARIANT* out) {
 
 HRESULT toText(const VARIANT& source, USHORT flags, VARIANT* out) {
   switch (source.vt) {
-    case VT_EMPTY:
-      return storeText(u"", out);
+    case VT_EMPTY: return storeText(u"", out);
     case VT_BOOL:
       if ((flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) != 0)
         return storeText(source.boolVal != VARIANT_FALSE ? u"True" : u"False", out);
@@ -99,8 +98,8 @@ HRESULT fromObject(const VARIANT& source, LCID lcid, USHORT flags, VARTYPE vt, V
   DISPPARAMS noArguments = {nullptr, nullptr, 0, 0};
   VARIANT value;
   VariantInit(&value);
-  HRESULT hr = dispatch->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_PROPERTYGET, &noArguments, &value, nullptr,
-                                nullptr);
+  HRESULT hr =
+      dispatch->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_PROPERTYGET, &noArguments, &value, nullptr, nullptr);
   dispatch->Release();
   if (SUCCEEDED(hr) && value.vt != VT_DISPATCH && value.vt != VT_UNKNOWN && kvcom::isVariantType(value.vt) &&
       (value.vt & VT_BYREF) == 0)

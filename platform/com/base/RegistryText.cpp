@@ -49,8 +49,8 @@ std::optional<std::u16string> readRegistryText(HKEY root, const std::u16string& 
 
 LONG writeRegistryText(HKEY root, const std::u16string& path, const std::u16string& text) {
   HKEY key = 0;
-  LONG result = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                                nullptr);
+  LONG result =
+      RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
   if (result != ERROR_SUCCESS) return result;
   std::vector<BYTE> bytes;
   for (const char16_t unit : text) {

@@ -15,12 +15,22 @@ std::optional<GUID> parseText(LPCOLESTR text) {
 int StringFromGUID2(REFGUID guid, LPOLESTR text, int capacity) {
   constexpr int kLength = 39;
   if (text == nullptr || capacity < kLength) return 0;
-  const BYTE bytes[16] = {static_cast<BYTE>(guid.Data1 >> 24), static_cast<BYTE>(guid.Data1 >> 16),
-                          static_cast<BYTE>(guid.Data1 >> 8),  static_cast<BYTE>(guid.Data1),
-                          static_cast<BYTE>(guid.Data2 >> 8),  static_cast<BYTE>(guid.Data2),
-                          static_cast<BYTE>(guid.Data3 >> 8),  static_cast<BYTE>(guid.Data3),
-                          guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
-                          guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]};
+  const BYTE bytes[16] = {static_cast<BYTE>(guid.Data1 >> 24),
+                          static_cast<BYTE>(guid.Data1 >> 16),
+                          static_cast<BYTE>(guid.Data1 >> 8),
+                          static_cast<BYTE>(guid.Data1),
+                          static_cast<BYTE>(guid.Data2 >> 8),
+                          static_cast<BYTE>(guid.Data2),
+                          static_cast<BYTE>(guid.Data3 >> 8),
+                          static_cast<BYTE>(guid.Data3),
+                          guid.Data4[0],
+                          guid.Data4[1],
+                          guid.Data4[2],
+                          guid.Data4[3],
+                          guid.Data4[4],
+                          guid.Data4[5],
+                          guid.Data4[6],
+                          guid.Data4[7]};
   constexpr char kDigits[] = "0123456789ABCDEF";
   OLECHAR* out = text;
   *out++ = u'{';

@@ -77,7 +77,7 @@ class ComApartment : public std::enable_shared_from_this<ComApartment> {
   mutable std::mutex mutex;
   bool ended = false;
   bool released = false;  // the end has released every entry
-  int outsideCalls = 0;  // running callFromOutside calls
+  int outsideCalls = 0;   // running callFromOutside calls
   std::condition_variable outsideCallsDone;
   std::deque<std::shared_ptr<Queued>> queued;
   std::unordered_set<Exported*> exported;

@@ -46,17 +46,10 @@ class MemoryStream final : public LayerObject<IStream> {
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
     LONGLONG base;
     switch (origin) {
-      case STREAM_SEEK_SET:
-        base = 0;
-        break;
-      case STREAM_SEEK_CUR:
-        base = static_cast<LONGLONG>(position);
-        break;
-      case STREAM_SEEK_END:
-        base = static_cast<LONGLONG>(bytes.size());
-        break;
-      default:
-        return STG_E_INVALIDFUNCTION;
+      case STREAM_SEEK_SET: base = 0; break;
+      case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(position); break;
+      case STREAM_SEEK_END: base = static_cast<LONGLONG>(bytes.size()); break;
+      default: return STG_E_INVALIDFUNCTION;
     }
     if (move.QuadPart < -base) return STG_E_INVALIDFUNCTION;
     position = static_cast<ULONGLONG>(base + move.QuadPart);
@@ -81,9 +74,7 @@ class MemoryStream final : public LayerObject<IStream> {
 
   HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
   HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
     return STG_E_INVALIDFUNCTION;
   }

@@ -164,7 +164,8 @@ class ContainerProxy final : public Proxy<IConnectionPointContainer> {
     const HRESULT hr = inside([&](IConnectionPointContainer* target) {
       IConnectionPoint* inner = nullptr;
       const HRESULT h = target->FindConnectionPoint(iid, &inner);
-      if (SUCCEEDED(h) && inner != nullptr) found = std::make_shared<Exported>(exported->home(), inner, IID_IConnectionPoint);
+      if (SUCCEEDED(h) && inner != nullptr)
+        found = std::make_shared<Exported>(exported->home(), inner, IID_IConnectionPoint);
       return h;
     });
     if (FAILED(hr)) return hr;
@@ -198,7 +199,8 @@ HRESULT makeProxy(const std::shared_ptr<Exported>& exported, REFIID iid, void** 
   *object = nullptr;
   const bool generic = iid == IID_IUnknown || iid == IID_IDispatch;
   const bool dispatch = generic || isDispatchInterface(iid);
-  if (!dispatch && iid != IID_IProvideClassInfo && iid != IID_IProvideClassInfo2 && iid != IID_IConnectionPointContainer)
+  if (!dispatch && iid != IID_IProvideClassInfo && iid != IID_IProvideClassInfo2 &&
+      iid != IID_IConnectionPointContainer)
     return E_NOINTERFACE;
   std::shared_ptr<Exported> target = exported;
   const bool reuse = generic ? isDispatchInterface(exported->iid()) : exported->iid() == iid;

@@ -93,7 +93,8 @@ class Parser {
   bool parseValue(RegistrarValue& value) {
     Token type;
     Token data;
-    if (!next(type) || type.kind != Token::Word || !next(data) || (data.kind != Token::Word && data.kind != Token::Text))
+    if (!next(type) || type.kind != Token::Word || !next(data) ||
+        (data.kind != Token::Word && data.kind != Token::Text))
       return false;
     if (equalsWord(type.text, u"s")) {
       value.type = REG_SZ;

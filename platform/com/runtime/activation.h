@@ -1,11 +1,10 @@
 // activation.h - creating objects by class identifier, and the identifiers of the registry.
 //
 // A class is found first among the layer's built-in classes (the memory stream,
-// CLSID_KvMemoryStream; the global interface table, CLSID_StdGlobalInterfaceTable), then in the registry: HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32
-// names the in-process server, which is loaded (LoadLibraryA) once and asked for the class
-// object through its export DllGetClassObject. CoFreeUnusedLibraries frees each loaded server
-// whose DllCanUnloadNow answers S_OK. The class's ThreadingModel is not read: an object lives
-// where its creator does.
+// CLSID_KvMemoryStream; the global interface table, CLSID_StdGlobalInterfaceTable), then in the registry:
+// HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names the in-process server, which is loaded (LoadLibraryA) once and
+// asked for the class object through its export DllGetClassObject. CoFreeUnusedLibraries frees each loaded server whose
+// DllCanUnloadNow answers S_OK. The class's ThreadingModel is not read: an object lives where its creator does.
 //
 // Thread safety: any thread. The loaded-server table's lock is held while a server is loaded,
 // asked for a class object or asked whether it can unload; a server may call back into these

@@ -32,12 +32,9 @@ HRESULT writeValue(HKEY key, const RegistrarValue& value) {
       data = reinterpret_cast<const BYTE*>(&value.number);
       size = sizeof value.number;
       break;
-    default:
-      data = value.bytes.data();
-      size = static_cast<DWORD>(value.bytes.size());
+    default: data = value.bytes.data(); size = static_cast<DWORD>(value.bytes.size());
   }
-  const LONG status =
-      RegSetValueExW(key, value.name.empty() ? nullptr : value.name.c_str(), 0, value.type, data, size);
+  const LONG status = RegSetValueExW(key, value.name.empty() ? nullptr : value.name.c_str(), 0, value.type, data, size);
   return status == ERROR_SUCCESS ? S_OK : failure(status);
 }
 
@@ -49,8 +46,8 @@ HRESULT registerKey(HKEY root, const std::u16string& parent, const RegistrarKey&
     if (key.flag == RegistrarFlag::Delete) return S_OK;
   }
   HKEY opened = 0;
-  const LONG status =
-      RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
+  const LONG status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                      &opened, nullptr);
   if (status != ERROR_SUCCESS) return failure(status);
   HRESULT hr = S_OK;
   for (const RegistrarValue& value : key.values)

@@ -105,7 +105,9 @@ struct ValueField<IUnknown*> {
 };
 
 template <class T>
-concept Value = requires(VARIANT& v) { ValueField<T>::of(v); };
+concept Value = requires(VARIANT& v) {
+  ValueField<T>::of(v);
+};
 
 // prepare() converts or checks an argument in place; get() reads it as the parameter.
 template <class T>
@@ -156,7 +158,9 @@ struct OutArg<VARIANT*> {
 };
 
 template <class T>
-concept Result = requires { typename OutArg<T>::Storage; };
+concept Result = requires {
+  typename OutArg<T>::Storage;
+};
 
 template <class... P, size_t... I>
 HRESULT prepareAll(VARIANT* args, std::index_sequence<I...>) {

@@ -98,8 +98,7 @@ HRESULT reportFailure(HRESULT scode, const ComError* thrown, EXCEPINFO* info) {
   return DISP_E_EXCEPTION;
 }
 
-HRESULT callMember(const MemberEntry& member, void* self, std::vector<VARIANT>& args, VARIANT& value,
-                   EXCEPINFO* info) {
+HRESULT callMember(const MemberEntry& member, void* self, std::vector<VARIANT>& args, VARIANT& value, EXCEPINFO* info) {
   HRESULT hr;
   try {
     hr = member.thunk(self, args.data(), static_cast<UINT>(args.size()), &value);
@@ -145,8 +144,8 @@ HRESULT tableGetIDsOfNames(const InterfaceEntry& table, REFIID iid, LPOLESTR* na
   return hr;
 }
 
-HRESULT tableInvoke(const InterfaceEntry& table, void* self, DISPID dispid, REFIID iid, WORD flags,
-                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+HRESULT tableInvoke(const InterfaceEntry& table, void* self, DISPID dispid, REFIID iid, WORD flags, DISPPARAMS* params,
+                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (params == nullptr || (params->cArgs != 0 && params->rgvarg == nullptr)) return E_INVALIDARG;
   const MemberEntry* const member = memberFor(table, dispid, flags);

@@ -57,7 +57,7 @@ HRESULT tableGetIDsOfNames(const InterfaceEntry& table, REFIID iid, LPOLESTR* na
 // - the result (VT_EMPTY for a member without one) is stored in *result, which is overwritten,
 //   not cleared; with a null `result` it is discarded.
 // DISP_E_UNKNOWNINTERFACE when `iid` is not IID_NULL; E_INVALIDARG for null `params`.
-HRESULT tableInvoke(const InterfaceEntry& table, void* self, DISPID member, REFIID iid, WORD flags,
-                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+HRESULT tableInvoke(const InterfaceEntry& table, void* self, DISPID member, REFIID iid, WORD flags, DISPPARAMS* params,
+                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
 
 }  // namespace kvcom

@@ -77,8 +77,8 @@ HRESULT copyDocumentation(const OLECHAR* nameText, const OLECHAR* helpText, BSTR
   return FAILED(hr) ? hr : copyText(helpText, docString);
 }
 
-TableTypeInfo::TableTypeInfo(ITypeLib& lib, const TypeLibEntry& table, UINT index,
-                             const InterfaceEntry* interfaceEntry, const CoclassEntry* coclass)
+TableTypeInfo::TableTypeInfo(ITypeLib& lib, const TypeLibEntry& table, UINT index, const InterfaceEntry* interfaceEntry,
+                             const CoclassEntry* coclass)
     : lib(lib), table(table), index(index), interfaceEntry(interfaceEntry), coclass(coclass) {}
 
 const InterfaceEntry* TableTypeInfo::namedInterface() const {

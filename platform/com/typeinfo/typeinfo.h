@@ -5,8 +5,8 @@
 // Every interface is described in its dispatch form (TKIND_DISPATCH): its members are dispatch
 // functions (FUNC_DISPATCH) with their declared parameters and result type; a dual interface is
 // marked TYPEFLAG_FDUAL. An interface lists no implemented types (its IDispatch base is not
-// described); a class lists its interfaces with their IMPLTYPEFLAG_ flags. The records handed out by Get...Attr and GetFuncDesc belong to the
-// caller until the matching Release... call.
+// described); a class lists its interfaces with their IMPLTYPEFLAG_ flags. The records handed out by Get...Attr and
+// GetFuncDesc belong to the caller until the matching Release... call.
 #pragma once
 
 #include "platform/com/automation/dispatch.h"
@@ -148,8 +148,8 @@ struct ITypeInfo : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(void* instance, MEMBERID member, WORD flags, DISPPARAMS* params,
                                            VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) = 0;
   // MEMBERID_NIL: the type's own name and help string. Every output may be null.
-  virtual HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID member, BSTR* name, BSTR* docString,
-                                                     DWORD* helpContext, BSTR* helpFile) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID member, BSTR* name, BSTR* docString, DWORD* helpContext,
+                                                     BSTR* helpFile) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID member, INVOKEKIND kind, BSTR* dll, BSTR* name,
                                                 WORD* ordinal) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetRefTypeInfo(HREFTYPE ref, ITypeInfo** info) = 0;

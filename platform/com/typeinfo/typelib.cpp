@@ -70,7 +70,8 @@ HRESULT RegisterTypeLib(ITypeLib* lib, LPCOLESTR fullPath, LPCOLESTR helpDir) {
 HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID, SYSKIND) {
   if (kvcom::deleteRegistryTree(HKEY_CLASSES_ROOT, versionKey(libid, major, minor)) != ERROR_SUCCESS)
     return TYPE_E_REGISTRYACCESS;
-  if (!kvcom::hasSubKeys(HKEY_CLASSES_ROOT, libraryKey(libid))) RegDeleteKeyW(HKEY_CLASSES_ROOT, libraryKey(libid).c_str());
+  if (!kvcom::hasSubKeys(HKEY_CLASSES_ROOT, libraryKey(libid)))
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, libraryKey(libid).c_str());
   return S_OK;
 }
 
@@ -80,7 +81,8 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLi
   const HRESULT hr = kvcom::openKnownTypeLib(libid, major, minor, lib);
   if (hr != TYPE_E_LIBNOTREGISTERED) return hr;
   const std::u16string version = versionKey(libid, major, minor);
-  std::optional<std::u16string> path = kvcom::readRegistryText(HKEY_CLASSES_ROOT, version + u"\\" + hex(lcid) + u"\\win32");
+  std::optional<std::u16string> path =
+      kvcom::readRegistryText(HKEY_CLASSES_ROOT, version + u"\\" + hex(lcid) + u"\\win32");
   if (!path) path = kvcom::readRegistryText(HKEY_CLASSES_ROOT, version + u"\\0\\win32");
   return path ? LoadTypeLib(path->c_str(), lib) : TYPE_E_LIBNOTREGISTERED;
 }

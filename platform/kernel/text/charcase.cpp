@@ -10,8 +10,7 @@ namespace {
 // Whether `unit` lies in a block whose letters alternate upper (even) and lower (odd).
 bool inPairedBlock(char16_t unit) {
   return (unit >= 0x0100 && unit <= 0x0137) || (unit >= 0x014A && unit <= 0x0177) ||
-         (unit >= 0x0460 && unit <= 0x0481) || (unit >= 0x048A && unit <= 0x04BF) ||
-         (unit >= 0x04D0 && unit <= 0x04FF);
+         (unit >= 0x0460 && unit <= 0x0481) || (unit >= 0x048A && unit <= 0x04BF) || (unit >= 0x04D0 && unit <= 0x04FF);
 }
 
 // Letters of 0x0139-0x0148 and 0x0179-0x017E pair odd (upper) with even (lower).

@@ -7,8 +7,7 @@ namespace {
 // Converts `text` into `out` code point by code point. A sequence that `next` refuses stops an
 // exact conversion; otherwise it becomes U+FFFD and only its first unit is skipped.
 template <class Text, class Out>
-bool convert(Text text, bool exact, bool (*next)(Text, size_t&, char32_t&), void (*append)(Out&, char32_t),
-             Out& out) {
+bool convert(Text text, bool exact, bool (*next)(Text, size_t&, char32_t&), void (*append)(Out&, char32_t), Out& out) {
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
     const size_t start = pos;

@@ -41,11 +41,8 @@ bool JSerializableObject::save(VariableList& out, int32_t index) {
       case FieldDescriptor::kString:
         out.append(JVariant::fromString(key, static_cast<const char*>(field.field)));
         break;
-      case FieldDescriptor::kObject:
-        static_cast<JSerializableObject*>(field.field)->save(out, index);
-        break;
-      default:
-        break;
+      case FieldDescriptor::kObject: static_cast<JSerializableObject*>(field.field)->save(out, index); break;
+      default: break;
     }
   }
   out.chain();

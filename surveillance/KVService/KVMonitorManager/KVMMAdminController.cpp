@@ -8,12 +8,12 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/core/TypeName.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCError.h"
 #include "kvapi/kvutils/jrpc/JRPCRemoteError.h"
-#include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "kvapi/kvutils/core/TypeName.h"
 #include "surveillance/KVService/Common/TextField.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
@@ -40,24 +40,23 @@ KVMMAdminController::~KVMMAdminController() { shutdown(); }
 
 void KVMMAdminController::declareMethods() {
   using C = KVMMAdminController;
-  static constexpr HandlerRow kRows[] = {
-      method<&C::loadCycle>("loadCycle"),
-      method<&C::saveCycle>("saveCycle"),
-      method<&C::addSource>("addSource"),
-      method<&C::resetCard>("resetCard"),
-      method<&C::setOsd>("setOsd"),
-      method<&C::setOsdFormat>("setOsdFormat"),
-      method<&C::pause>("pause"),
-      method<&C::resume>("resume"),
-      method<&C::getStat>("getStat"),
-      method<&C::getNumberOfCycleItems>("getNumberOfCycleItems"),
-      method<&C::switchToSource>("switchToSource"),
-      method<&C::switchToPreviousSource>("switchToPreviousSource"),
-      method<&C::switchToNextSource>("switchToNextSource"),
-      method<&C::getCycleItemInfo>("getCycleItemInfo"),
-      method<&C::clearSourceOSDAtIndex>("clearSourceOSDAtIndex"),
-      method<&C::addSourceOSDAtIndex>("addSourceOSDAtIndex"),
-      {}};
+  static constexpr HandlerRow kRows[] = {method<&C::loadCycle>("loadCycle"),
+                                         method<&C::saveCycle>("saveCycle"),
+                                         method<&C::addSource>("addSource"),
+                                         method<&C::resetCard>("resetCard"),
+                                         method<&C::setOsd>("setOsd"),
+                                         method<&C::setOsdFormat>("setOsdFormat"),
+                                         method<&C::pause>("pause"),
+                                         method<&C::resume>("resume"),
+                                         method<&C::getStat>("getStat"),
+                                         method<&C::getNumberOfCycleItems>("getNumberOfCycleItems"),
+                                         method<&C::switchToSource>("switchToSource"),
+                                         method<&C::switchToPreviousSource>("switchToPreviousSource"),
+                                         method<&C::switchToNextSource>("switchToNextSource"),
+                                         method<&C::getCycleItemInfo>("getCycleItemInfo"),
+                                         method<&C::clearSourceOSDAtIndex>("clearSourceOSDAtIndex"),
+                                         method<&C::addSourceOSDAtIndex>("addSourceOSDAtIndex"),
+                                         {}};
   setMethods(kRows);
 }
 
@@ -120,8 +119,7 @@ void KVMMAdminController::resume(const JParams&, JParams& answer) {
   postToCycle(SchedulerMessage::RESUME_CYCLE, "resume", "Resume called on cycle without sources for ", answer);
 }
 
-void KVMMAdminController::postToCycle(int32_t type, const char* operation, const char* messageStart,
-                                      JParams& answer) {
+void KVMMAdminController::postToCycle(int32_t type, const char* operation, const char* messageStart, JParams& answer) {
   size_t items = 0;
   {
     JAutoLock guard(monitor->schedulerLock());

@@ -34,7 +34,8 @@ void KVMMAdminController::getCycleItemInfo(const JParams& request, JParams& answ
 void KVMMAdminController::switchToSource(const JParams& request, JParams& answer) {
   int32_t index = -1;
   bool blocking = false;
-  if (!readRequired(request, "iSourceIndex", &index, nullptr) || !readRequired(request, "bBlocking", nullptr, &blocking)) {
+  if (!readRequired(request, "iSourceIndex", &index, nullptr) ||
+      !readRequired(request, "bBlocking", nullptr, &blocking)) {
     answer.setInt64("iConnectionStatus", -1);
     return;
   }
@@ -94,7 +95,8 @@ void KVMMAdminController::switchAndAnswer(int32_t index, bool blocking, JParams&
 void KVMMAdminController::clearSourceOSDAtIndex(const JParams& request, JParams& answer) {
   int32_t index = -1;
   bool onMain = true;
-  if (!readRequired(request, "iSourceIndex", &index, nullptr) || !readRequired(request, "bMainSource", nullptr, &onMain)) {
+  if (!readRequired(request, "iSourceIndex", &index, nullptr) ||
+      !readRequired(request, "bMainSource", nullptr, &onMain)) {
     answer.setInt64("iError", -1);
     return;
   }
@@ -106,8 +108,8 @@ void KVMMAdminController::addSourceOSDAtIndex(const JParams& request, JParams& a
   int32_t index = -1;
   bool onMain = true;
   KVMMOsd osd(KVMMOsd::emptyOsd());
-  if (!readRequired(request, "iSourceIndex", &index, nullptr) || !readRequired(request, "bMainSource", nullptr, &onMain) ||
-      !osd.load(request, -1)) {
+  if (!readRequired(request, "iSourceIndex", &index, nullptr) ||
+      !readRequired(request, "bMainSource", nullptr, &onMain) || !osd.load(request, -1)) {
     answer.setInt64("iError", -1);
     return;
   }

@@ -5,9 +5,9 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/ProtocolName.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/sysinfo/ModelType.h"
-#include "kvapi/kvutils/core/ProtocolName.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMAdminController.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/SchedulerMessage.h"
@@ -52,19 +52,14 @@ void describeBoardSource(const SharedCam::CameraDesc& desc, const std::string& i
 void describeSource(const SharedCam::CameraDesc& desc, const std::string& i, JParams& answer) {
   answer.setString("type" + i, SharedCam::typeName(desc.type(), true));
   switch (desc.type()) {
-    case SharedCam::kLocal:
-      describeBoardSource(desc, i, answer);
-      break;
+    case SharedCam::kLocal: describeBoardSource(desc, i, answer); break;
     case SharedCam::kNetwork:
       answer.setString("host" + i, desc.host());
       answer.setString("proto" + i, protocolName(desc.proto(), true));
       answer.setInt64("port" + i, desc.port());
       break;
-    case SharedCam::kFile:
-      answer.setString("filename" + i, desc.fileName());
-      break;
-    default:
-      break;
+    case SharedCam::kFile: answer.setString("filename" + i, desc.fileName()); break;
+    default: break;
   }
 }
 

@@ -40,10 +40,10 @@
 
 #include "kvapi/kvstream/boards/DynOsdSucker.h"
 #include "kvapi/kvstream/core/LinkNotifier.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
-#include "kvapi/kvutils/core/JMutex.h"
-#include "kvapi/kvutils/jthread/JThread.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "kvapi/kvutils/jthread/JWaitableTimer.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLinkQueue.h"
@@ -235,7 +235,7 @@ class KVMMChannelManager : public JThread, public LinkNotifier, public JTraceabl
   std::unique_ptr<KVMMAdminController> admin;  // null for a port of 0 or below
   JFlag stopFlag;
   JMutex scheduler;
-  KVMMCycle* current = nullptr;  // owned; null: the no-cycle constant
+  KVMMCycle* current = nullptr;        // owned; null: the no-cycle constant
   std::unique_ptr<KVMMCycle> pending;  // the copy of the LOAD_CYCLE being handled
   std::atomic<const KVMMSource*> currentDynOsd{nullptr};
   JWaitableTimer switchTimer{false};

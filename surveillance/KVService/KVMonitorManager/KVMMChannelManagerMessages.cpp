@@ -4,9 +4,9 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
 #include "kvapi/kvutils/jthread/JWaitableTimer.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 #include "platform/kernel/pointerkeys.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
@@ -80,8 +80,7 @@ bool KVMMChannelManager::linkDown(JError* error, uint32_t* context) {
   }
   if (activation->source != nullptr) {
     output->resetIfWatching(activation->description);
-    if (activation->source == currentDynOsd.load() && !activation->description.isEmpty())
-      dynOsd->setSource(nullptr, 0);
+    if (activation->source == currentDynOsd.load() && !activation->description.isEmpty()) dynOsd->setSource(nullptr, 0);
   }
   links.push(new SchedulerMessage(SchedulerMessage::LINK_DOWN, reinterpret_cast<uintptr_t>(activation)));
   return true;

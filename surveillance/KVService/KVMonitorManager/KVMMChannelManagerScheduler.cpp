@@ -64,22 +64,15 @@ void KVMMChannelManager::run() {
 void KVMMChannelManager::handleWakeUp(uint32_t signalled) {
   if (signalled >= baseWaitCount) return;  // the shown file ended or wrapped: nothing changes
   switch (signalled) {
-    case kMessages:
-      executeMessages();
-      break;
-    case kSwitchTimer:
-      timedSwitch();
-      break;
-    case kLifetimeTimer:
-      lifetimeEnded();
-      break;
+    case kMessages: executeMessages(); break;
+    case kSwitchTimer: timedSwitch(); break;
+    case kLifetimeTimer: lifetimeEnded(); break;
     case kLinks: {
       const std::unique_ptr<SchedulerMessage> message(links.pop());
       if (message != nullptr) handleLink(*message);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -111,20 +104,13 @@ void KVMMChannelManager::executeMessages() {
 
 bool KVMMChannelManager::execute(std::unique_ptr<SchedulerMessage>& message) {
   switch (message->type) {
-    case SchedulerMessage::LOAD_CYCLE:
-      loadCycleMessage(*message);
-      return false;
-    case SchedulerMessage::ADD_SOURCE:
-      return false;
-    case SchedulerMessage::RESET_CARD:
-      resetCard(*message);
-      return false;
+    case SchedulerMessage::LOAD_CYCLE: loadCycleMessage(*message); return false;
+    case SchedulerMessage::ADD_SOURCE: return false;
+    case SchedulerMessage::RESET_CARD: resetCard(*message); return false;
     case SchedulerMessage::SAVE_CYCLE:
       if (currentHasItems()) current->saveToRegistry(message->cycle.getName(), false);
       return false;
-    case SchedulerMessage::REHASH:
-      rehash();
-      return false;
+    case SchedulerMessage::REHASH: rehash(); return false;
     case SchedulerMessage::SET_OSD:
       output->setDefaultLabel(message->osd.text());
       if (osdBoard && current == nullptr) {
@@ -132,30 +118,15 @@ bool KVMMChannelManager::execute(std::unique_ptr<SchedulerMessage>& message) {
         refreshOsd();
       }
       return false;
-    case SchedulerMessage::PAUSE_CYCLE:
-      pauseCycle();
-      return false;
-    case SchedulerMessage::RESUME_CYCLE:
-      resumeCycle();
-      return false;
-    case SchedulerMessage::GET_STATUS:
-      answerStatus(message.release());
-      return false;
-    case SchedulerMessage::DELETE_MESSAGE:
-      deleteStatusRequest(*message);
-      return false;
-    case SchedulerMessage::RESTORE_DEFAULT:
-      return restoreDefaultCycle(*message);
-    case SchedulerMessage::SWITCH_SOURCE:
-      switchSource(message->index);
-      return false;
+    case SchedulerMessage::PAUSE_CYCLE: pauseCycle(); return false;
+    case SchedulerMessage::RESUME_CYCLE: resumeCycle(); return false;
+    case SchedulerMessage::GET_STATUS: answerStatus(message.release()); return false;
+    case SchedulerMessage::DELETE_MESSAGE: deleteStatusRequest(*message); return false;
+    case SchedulerMessage::RESTORE_DEFAULT: return restoreDefaultCycle(*message);
+    case SchedulerMessage::SWITCH_SOURCE: switchSource(message->index); return false;
     case SchedulerMessage::CLEAR_SOURCE_OSD:
-    case SchedulerMessage::ADD_SOURCE_OSD:
-      changeSourceOsd(*message);
-      return false;
-    case SchedulerMessage::SET_OSD_FORMAT:
-      defaultText = message->osd;
-      return true;
+    case SchedulerMessage::ADD_SOURCE_OSD: changeSourceOsd(*message); return false;
+    case SchedulerMessage::SET_OSD_FORMAT: defaultText = message->osd; return true;
     default:  // LINK_UP and LINK_DOWN belong on the link queue
       logf(3, "size:%d %s\n", static_cast<int>(queue.size()), std::string(97, '*').c_str());
       return false;

@@ -110,8 +110,7 @@ uint32_t KVMMCycle::sumOfDwellTimes(const std::list<cycleSource>& list) {
   return sum;
 }
 
-void KVMMCycle::addItem(const KVMMSource& mainSource, const KVMMSource& backupSource,
-                        const KVMMSource& dynOsdSource) {
+void KVMMCycle::addItem(const KVMMSource& mainSource, const KVMMSource& backupSource, const KVMMSource& dynOsdSource) {
   items.emplace_back(mainSource, backupSource, dynOsdSource);
 }
 
@@ -122,7 +121,8 @@ void KVMMCycle::setItems(const std::vector<cycleSource>& list) {
 }
 
 void KVMMCycle::removeItem(cycleSource* item) {
-  const auto found = std::find_if(items.begin(), items.end(), [item](const cycleSource& each) { return &each == item; });
+  const auto found =
+      std::find_if(items.begin(), items.end(), [item](const cycleSource& each) { return &each == item; });
   if (found == items.end()) return;
   for (KVMMSource* source : {&found->main, &found->backup, &found->fallback, &found->dynOsd})
     delete static_cast<KVMMActivationContext*>(source->close());

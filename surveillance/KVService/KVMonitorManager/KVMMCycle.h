@@ -41,9 +41,9 @@
 #include <list>
 #include <vector>
 
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jtime/JTime.h"
 #include "surveillance/KVService/Common/JSerializableObject.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMOsd.h"

@@ -68,8 +68,8 @@ void KVMMCycle::cycleSource::prepareBackup(KVMMChannelManager* monitor, int32_t 
 }
 
 void KVMMCycle::cycleSource::prepareFallback(KVMMChannelManager* monitor, int32_t outputFormat) {
-  if (isPresetOf({PresetFamily::kNetwork, PresetFamily::kFile, PresetFamily::kOpenChannel,
-                  PresetFamily::kClosedChannel, PresetFamily::kIdle},
+  if (isPresetOf({PresetFamily::kNetwork, PresetFamily::kFile, PresetFamily::kOpenChannel, PresetFamily::kClosedChannel,
+                  PresetFamily::kIdle},
                  backup)) {
     fallback.assign(backup);
     fallback.setOsds(main.osds());

@@ -22,14 +22,10 @@ uint64_t millisecondsSince(const JTime& mark) {
 // The description's protocol word (1 udp, 2 svc, 4 ipm) as the info code: 0 udp, 1 svc, 2 ipm.
 int32_t protoCode(int32_t proto) {
   switch (proto) {
-    case 1:
-      return 0;
-    case 2:
-      return 1;
-    case 4:
-      return 2;
-    default:
-      return -1;
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    default: return -1;
   }
 }
 
@@ -62,12 +58,9 @@ KVMMSource& KVMMCycle::cycleSource::currentSource() {
 
 const KVMMSource& KVMMCycle::cycleSource::currentSource() const {
   switch (current) {
-    case Current::kBackup:
-      return backup;
-    case Current::kFallback:
-      return fallback;
-    case Current::kMain:
-      break;
+    case Current::kBackup: return backup;
+    case Current::kFallback: return fallback;
+    case Current::kMain: break;
   }
   return main;
 }
@@ -105,9 +98,7 @@ void KVMMCycle::cycleSource::setConnectionStatus(int32_t code) {
       shortStatus = 0;
       releaseWaiters();
       break;
-    case 2:
-      shortStatus = 0;
-      break;
+    case 2: shortStatus = 0; break;
     case 3:
       shortStatus = 1;
       releaseWaiters();
@@ -116,8 +107,7 @@ void KVMMCycle::cycleSource::setConnectionStatus(int32_t code) {
       shortStatus = 2;
       releaseWaiters();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

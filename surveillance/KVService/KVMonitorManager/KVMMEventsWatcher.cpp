@@ -96,8 +96,7 @@ void KVMMEventsWatcher::process(const JEventController::JEventMessage& message, 
     if (channel == channelMap.end() || channel->second == nullptr) continue;
     KVMMChannelManager* manager = channel->second;
     entry.cycle.setOsd(KVMMOsd(KVMMOsd::kLeft, eventLineY(manager->defaultOsd()), text.c_str(), kEventTextColor,
-                               kEventBackColor, static_cast<uint32_t>(manager->noticeTransparency()),
-                               kEventTextSize));
+                               kEventBackColor, static_cast<uint32_t>(manager->noticeTransparency()), kEventTextSize));
     manager->postMessage(new SchedulerMessage(SchedulerMessage::LOAD_CYCLE, entry.cycle, 0));
   }
 }

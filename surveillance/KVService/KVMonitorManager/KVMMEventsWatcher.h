@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "kvapi/kvevent/JEventController.h"
-#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/jthread/JThreadedQueue.h"
+#include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMObject.h"
 

@@ -37,10 +37,10 @@ KVMMObject::KVMMObject(const char* root, JEventController* eventController,
     for (const ChannelSettings& channel : channels) {
       if (channelMap.count(channel.name) != 0)
         throw new JTextError(__FILE__, __LINE__, "channel '%s' is configured twice", channel.name.c_str());
-      auto* manager = new KVMMChannelManager(log.get(), channel.name.c_str(), channel.channelNumber,
-                                             channel.adminPort, channel.textScale, channel.noticeTransparency,
-                                             channel.videoFormat, channel.fontName.c_str(), channel.restoreDefault,
-                                             traceMask, channel.name.c_str());
+      auto* manager =
+          new KVMMChannelManager(log.get(), channel.name.c_str(), channel.channelNumber, channel.adminPort,
+                                 channel.textScale, channel.noticeTransparency, channel.videoFormat,
+                                 channel.fontName.c_str(), channel.restoreDefault, traceMask, channel.name.c_str());
       channelMap[channel.name] = manager;
     }
     restartWatcher();

@@ -17,9 +17,9 @@ constexpr int kFormatBytes = 256;
 }  // namespace
 
 const KVMMObject::VideoStandard KVMMObject::kVideoStandards[12] = {
-    {"PAL_BGHI", 0x1206}, {"PAL_M", 0x2208},  {"PAL_N", 0x1207},    {"PAL_443", 0x2209},
-    {"NTSC_M", 0x2100},   {"NTSC_N", 0x1101}, {"NTSC_JP", 0x2103},  {"NTSC_443", 0x2102},
-    {"NTSC_50_443", 0x1104}, {"SECAM_L", 0x130C}, {"BW_50", 0x120B}, {"BW_60", 0x2105},
+    {"PAL_BGHI", 0x1206},    {"PAL_M", 0x2208},   {"PAL_N", 0x1207},   {"PAL_443", 0x2209},
+    {"NTSC_M", 0x2100},      {"NTSC_N", 0x1101},  {"NTSC_JP", 0x2103}, {"NTSC_443", 0x2102},
+    {"NTSC_50_443", 0x1104}, {"SECAM_L", 0x130C}, {"BW_50", 0x120B},   {"BW_60", 0x2105},
 };
 
 bool KVMMObject::videoStandardCode(const char* name, int32_t& code) {

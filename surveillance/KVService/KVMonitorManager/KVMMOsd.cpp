@@ -50,9 +50,7 @@ KVMMOsd::KVMMOsd(const KVMMOsd& other)
   describeFields();
 }
 
-void KVMMOsd::appendText(const KVMMOsd& other) {
-  copyTextField(szOsd, sizeof szOsd, other.szOsd, true);
-}
+void KVMMOsd::appendText(const KVMMOsd& other) { copyTextField(szOsd, sizeof szOsd, other.szOsd, true); }
 
 bool KVMMOsd::sameText(const KVMMOsd& other) const { return sameTextIgnoringCase(szOsd, other.szOsd); }
 

@@ -16,11 +16,9 @@ struct GridCell {
 // "OsdPosition" 1..9, row by row from the top left; anything else is the first cell.
 GridCell cellOf(uint32_t position) {
   static constexpr GridCell kCells[9] = {
-      {KVMMOsd::kLeft, KVMMOsd::kTop},       {KVMMOsd::kCentre, KVMMOsd::kTop},
-      {KVMMOsd::kRight, KVMMOsd::kTop},      {KVMMOsd::kLeft, KVMMOsd::kMiddle},
-      {KVMMOsd::kCentre, KVMMOsd::kMiddle},  {KVMMOsd::kRight, KVMMOsd::kMiddle},
-      {KVMMOsd::kLeft, KVMMOsd::kBottom},    {KVMMOsd::kCentre, KVMMOsd::kBottom},
-      {KVMMOsd::kRight, KVMMOsd::kBottom}};
+      {KVMMOsd::kLeft, KVMMOsd::kTop},    {KVMMOsd::kCentre, KVMMOsd::kTop},    {KVMMOsd::kRight, KVMMOsd::kTop},
+      {KVMMOsd::kLeft, KVMMOsd::kMiddle}, {KVMMOsd::kCentre, KVMMOsd::kMiddle}, {KVMMOsd::kRight, KVMMOsd::kMiddle},
+      {KVMMOsd::kLeft, KVMMOsd::kBottom}, {KVMMOsd::kCentre, KVMMOsd::kBottom}, {KVMMOsd::kRight, KVMMOsd::kBottom}};
   return position >= 1 && position <= 9 ? kCells[position - 1] : kCells[0];
 }
 

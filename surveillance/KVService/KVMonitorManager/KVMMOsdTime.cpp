@@ -68,13 +68,9 @@ std::string KVMMOsd::KVMMOsdTime::formatDate(const char* format) const {
   return walk(format, [&](char c, std::string& out) {
     switch (c) {
       case 'D':
-      case 'd':
-        appendTwoDigits(out, day(), noTime);
-        return true;
+      case 'd': appendTwoDigits(out, day(), noTime); return true;
       case 'M':
-      case 'm':
-        appendTwoDigits(out, month(), noTime);
-        return true;
+      case 'm': appendTwoDigits(out, month(), noTime); return true;
       case 'Y':
       case 'y':
         if (noTime) {
@@ -85,8 +81,7 @@ std::string KVMMOsd::KVMMOsdTime::formatDate(const char* format) const {
           out += digits;
         }
         return true;
-      default:
-        return false;
+      default: return false;
     }
   });
 }
@@ -96,13 +91,9 @@ std::string KVMMOsd::KVMMOsdTime::formatTime(const char* format, bool withoutTen
   return walk(format, [&](char c, std::string& out) {
     switch (c) {
       case 'H':
-      case 'h':
-        appendTwoDigits(out, hour(), noTime);
-        return true;
+      case 'h': appendTwoDigits(out, hour(), noTime); return true;
       case 'M':
-      case 'm':
-        appendTwoDigits(out, minute(), noTime);
-        return true;
+      case 'm': appendTwoDigits(out, minute(), noTime); return true;
       case 'S':
       case 's':
         appendTwoDigits(out, second(), noTime);
@@ -111,8 +102,7 @@ std::string KVMMOsd::KVMMOsdTime::formatTime(const char* format, bool withoutTen
           out += static_cast<char>('0' + value / 100000 % 10);
         }
         return true;
-      default:
-        return false;
+      default: return false;
     }
   });
 }
@@ -135,27 +125,16 @@ std::string expandOsdText(const char* text, const char* sourceName, const JTime&
   return walk(text, [&](char c, std::string& out) {
     switch (c) {
       case 'S':
-      case 's':
-        out += sourceName != nullptr ? sourceName : "";
-        return true;
+      case 's': out += sourceName != nullptr ? sourceName : ""; return true;
       case 'D':
-      case 'd':
-        out += current.formatDate(dateFormat);
-        return true;
+      case 'd': out += current.formatDate(dateFormat); return true;
       case 'T':
-      case 't':
-        out += current.formatTime(timeFormat, true);
-        return true;
+      case 't': out += current.formatTime(timeFormat, true); return true;
       case 'V':
-      case 'v':
-        out += video.formatDate(dateFormat);
-        return true;
+      case 'v': out += video.formatDate(dateFormat); return true;
       case 'C':
-      case 'c':
-        out += video.formatTime(timeFormat, true);
-        return true;
-      default:
-        return false;
+      case 'c': out += video.formatTime(timeFormat, true); return true;
+      default: return false;
     }
   });
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresetPictures.h"
+#include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
 
 namespace {
 
@@ -24,19 +24,25 @@ std::array<KVMMSource, kFamilies * kVariants>& presets() {
 
 bool uses60Hz(int32_t format) {
   switch (format) {
-    case 8448: case 4353: case 8450: case 8451: case 8453: case 4356:
-      return true;
-    default:
-      return false;
+    case 8448:
+    case 4353:
+    case 8450:
+    case 8451:
+    case 8453:
+    case 4356: return true;
+    default: return false;
   }
 }
 
 int32_t secondOf(int32_t format) {
   switch (format) {
-    case 8448: case 4353: case 8450: case 8451: case 8453: case 8713:
-      return 10;
-    default:
-      return 20;
+    case 8448:
+    case 4353:
+    case 8450:
+    case 8451:
+    case 8453:
+    case 8713: return 10;
+    default: return 20;
   }
 }
 

@@ -27,8 +27,7 @@ class KVMMSource : public KVSource, public JSerializableObject {
 
   KVMMSource() = default;
   KVMMSource(int32_t sourceId, uint32_t displayMs, uint32_t switchingMs, const vecOfOsd& osds);
-  KVMMSource(const SharedCam::CameraDesc& description, uint32_t displayMs, uint32_t switchingMs,
-             const vecOfOsd& osds);
+  KVMMSource(const SharedCam::CameraDesc& description, uint32_t displayMs, uint32_t switchingMs, const vecOfOsd& osds);
   // Takes the other's source (open camera included, see KVSource.h), times, threshold and texts.
   KVMMSource(const KVMMSource& other);
   KVMMSource& operator=(const KVMMSource& other);

@@ -124,9 +124,7 @@ void KVSource::makeDisplayName() {
     case SharedCam::kNetwork:
       text = std::string(desc.host()) + "_" + std::to_string(static_cast<uint32_t>(desc.port()));
       break;
-    case SharedCam::kFile:
-      text = sourceFileBaseName(desc.fileName());
-      break;
+    case SharedCam::kFile: text = sourceFileBaseName(desc.fileName()); break;
     case SharedCam::kSoft:
       try {
         const SharedCam::CameraDesc::VideoInfo info = desc.videoInfo();
@@ -136,21 +134,18 @@ void KVSource::makeDisplayName() {
         logCatch(error, __FILE__, __LINE__);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   copyTextField(name, sizeof name, text.c_str());
 }
 
 std::string KVSource::toUrl() const {
   switch (desc.type()) {
-    case SharedCam::kLocal:
-      return "local://" + std::to_string(static_cast<uint32_t>(desc.board()));
+    case SharedCam::kLocal: return "local://" + std::to_string(static_cast<uint32_t>(desc.board()));
     case SharedCam::kNetwork:
       return protocolName(desc.proto(), true) + "://" + desc.host() + ":" +
              std::to_string(static_cast<uint32_t>(desc.port()));
-    case SharedCam::kFile:
-      return sourceFileBaseName(desc.fileName());
+    case SharedCam::kFile: return sourceFileBaseName(desc.fileName());
     case SharedCam::kSoft:
       try {
         const SharedCam::CameraDesc::VideoInfo info = desc.videoInfo();
@@ -160,7 +155,6 @@ std::string KVSource::toUrl() const {
         logCatch(error, __FILE__, __LINE__);
         return "soft://";
       }
-    default:
-      return "???";
+    default: return "???";
   }
 }

@@ -18,10 +18,14 @@ uint32_t boardParameterCode() {
   if (kind == KVSourceBoards::kFirstGeneration) return 1;
   if (kind == KVSourceBoards::kStellane || kind == KVSourceBoards::kHalyard) return 0;
   switch (getModelType()) {
-    case 0: case 1: case 5: case 7: case 8: case 10: case 11:
-      return 0;
-    default:
-      return 2;
+    case 0:
+    case 1:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 11: return 0;
+    default: return 2;
   }
 }
 
@@ -61,8 +65,7 @@ void readDescription(const JSystemRegistryKey& key, SharedCam::CameraDesc& desc)
       desc.setType(kind);
       desc.setFileName(key.getString("FileName").c_str());
       return;
-    default:
-      throw new JTextError(__FILE__, __LINE__, "registered source of unusable type");
+    default: throw new JTextError(__FILE__, __LINE__, "registered source of unusable type");
   }
 }
 

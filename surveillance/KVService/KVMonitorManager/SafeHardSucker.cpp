@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
@@ -208,8 +208,7 @@ void SafeHardSucker::writeStatus(const SharedCam::CameraDesc& desc) {
       writeStatusWord(kPortOffset, 0);
       writeStatusWord(kKindOffset, 128);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -41,10 +41,22 @@ OsdCommand SafeHardSucker::osdCommand(const KVMMOsd& osd, const std::string& tex
   command.size = static_cast<int32_t>(osd.textSize()) * textScale;
 
   switch (osd.x()) {
-    case KVMMOsd::kLeft: command.alignX = 0; command.x = kMarginX; break;
-    case KVMMOsd::kCentre: command.alignX = 1; command.x = width / 2; break;
-    case KVMMOsd::kRight: command.alignX = 2; command.x = width - kMarginX; break;
-    default: command.alignX = 0; command.x = osd.x(); break;
+    case KVMMOsd::kLeft:
+      command.alignX = 0;
+      command.x = kMarginX;
+      break;
+    case KVMMOsd::kCentre:
+      command.alignX = 1;
+      command.x = width / 2;
+      break;
+    case KVMMOsd::kRight:
+      command.alignX = 2;
+      command.x = width - kMarginX;
+      break;
+    default:
+      command.alignX = 0;
+      command.x = osd.x();
+      break;
   }
   const int32_t y = osd.y();
   if (y == KVMMOsd::kTop) {

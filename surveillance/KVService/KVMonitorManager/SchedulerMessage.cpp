@@ -45,8 +45,8 @@ SchedulerMessage::SchedulerMessage(int32_t messageType, int32_t itemIndex, bool 
 
 const char* SchedulerMessage::typeName(int32_t messageType) {
   static constexpr const char* kNames[] = {
-      "NULL_TYPE",    "LOAD_CYCLE", "ADD_SOURCE",     "RESET_CARD",      "SAVE_CYCLE",    "LINK_UP",
-      "LINK_DOWN",    "REHASH",     "SET_OSD",        "PAUSE_CYCLE",     "RESUME_CYCLE",  "GET_STATUS",
+      "NULL_TYPE",      "LOAD_CYCLE",      "ADD_SOURCE",    "RESET_CARD",       "SAVE_CYCLE",     "LINK_UP",
+      "LINK_DOWN",      "REHASH",          "SET_OSD",       "PAUSE_CYCLE",      "RESUME_CYCLE",   "GET_STATUS",
       "DELETE_MESSAGE", "RESTORE_DEFAULT", "SWITCH_SOURCE", "CLEAR_SOURCE_OSD", "ADD_SOURCE_OSD", "SET_OSD_FORMAT"};
   if (messageType < NULL_TYPE || messageType > SET_OSD_FORMAT) return "UNKNOWN";
   return kNames[messageType + 1];

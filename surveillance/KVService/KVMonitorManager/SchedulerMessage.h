@@ -63,9 +63,7 @@ class SchedulerMessage {
   static bool beforeOrEqual(const SchedulerMessage& a, const SchedulerMessage& b) {
     return before(a, b) || equals(a, b);
   }
-  static bool afterOrEqual(const SchedulerMessage& a, const SchedulerMessage& b) {
-    return after(a, b) || equals(a, b);
-  }
+  static bool afterOrEqual(const SchedulerMessage& a, const SchedulerMessage& b) { return after(a, b) || equals(a, b); }
 
   int32_t type = NULL_TYPE;
   uint64_t sequence;

@@ -89,8 +89,8 @@ void SchedulerQueue::clear() {
 
 SchedulerMessage* SchedulerQueue::findFirst(const std::function<bool(const SchedulerMessage&)>& match) {
   JAutoLock guard(lock);
-  const auto found =
-      std::find_if(messages.begin(), messages.end(), [&match](const SchedulerMessage* queued) { return match(*queued); });
+  const auto found = std::find_if(messages.begin(), messages.end(),
+                                  [&match](const SchedulerMessage* queued) { return match(*queued); });
   return found != messages.end() ? *found : nullptr;
 }
 

@@ -37,8 +37,8 @@ TEST_F(ArchivistTest, WithoutALinkMembersFailQuietlyAndRecordWhy) {
 
 TEST_F(ArchivistTest, MembersPassTheirTextsAsUtf8AndNullTextsAsEmpty) {
   connect();
-  EXPECT_EQ(u"0", call(u"Protect", {u"caméra", 25, u"01/02/2006 03:04:05.0", u"01/02/2006 04:00:00.0", nullptr,
-                                    nullptr, u"trial"}));
+  EXPECT_EQ(u"0", call(u"Protect", {u"caméra", 25, u"01/02/2006 03:04:05.0", u"01/02/2006 04:00:00.0", nullptr, nullptr,
+                                    u"trial"}));
   EXPECT_EQ(u"0", call(u"AddFile", {u"f.asf", nullptr, u"cam", u"door", u"any text"}));
   EXPECT_EQ(u"-1", call(u"Alarm", {u"cam", 25, u"door", nullptr, u"01/02/2006 03:04:05.0", u"01/02/2006 04:00:00.0"}));
   EXPECT_EQ(u"Alarm Failed: Bad format for Ntp date (see documentation)", call(u"GetLastError"));

@@ -28,9 +28,10 @@ TEST(GUIParams, KeysSetTheirSettingsOnly) {
   EXPECT_EQ(rgbColor(212, 208, 200), views.background);
   EXPECT_EQ("Arial", views.sources.faceName);
 
-  EXPECT_FALSE(raises("BackgroundColor=255, SourcesFontName=\"Courier\", TimeLineFontSize=14, "
-                      "TimeLineDateMask=\"%y-%mo-%d\", VisibleRangeColor=4294967295, MarkersColor=65280",
-                      views));
+  EXPECT_FALSE(
+      raises("BackgroundColor=255, SourcesFontName=\"Courier\", TimeLineFontSize=14, "
+             "TimeLineDateMask=\"%y-%mo-%d\", VisibleRangeColor=4294967295, MarkersColor=65280",
+             views));
   EXPECT_EQ(255u, views.background);
   EXPECT_EQ("Courier", views.sources.faceName);
   EXPECT_EQ(14, views.ruler.font.height);

@@ -11,8 +11,8 @@
 #include "platform/com/typeinfo/typelib.h"
 #include "platform/user/messages.h"
 #include "tests/support/ControlLibraryTest.h"
-#include "tests/support/MessagePump.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MessagePump.h"
 
 HRESULT JKVTimeLine::UpdateRegistry(BOOL) { return S_OK; }
 

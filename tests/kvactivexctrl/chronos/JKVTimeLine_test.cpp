@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "kvactivexctrl/chronos/ChronosIdentifiers.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
+#include "platform/com/ContainerSite.h"
 #include "platform/com/atlextent.h"
 #include "platform/com/ocidl.h"
 #include "platform/com/oleidl.h"
@@ -17,11 +19,9 @@
 #include "platform/gdi/test_hooks.h"
 #include "platform/user/window.h"
 #include "tests/support/ControlLibraryTest.h"
-#include "tests/support/MessagePump.h"
 #include "tests/support/FakeArchivePeers.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/PackedZone.h"
-#include "platform/com/ContainerSite.h"
-#include "kvapi/kvutils/base/WinsockStartup.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ class TimeLineInFolder : public ControlLibraryTest {
 
   // A new folder of the test's own, removed after it.
   fs::path ownFolder() {
-    folder = fs::temp_directory_path() / ("chronos_zone_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = fs::temp_directory_path() /
+             ("chronos_zone_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
     return folder;
   }
@@ -367,8 +368,8 @@ TEST_F(TimeLineControl, InPlaceWindowPaintsAndTakesTheMouse) {
     TimeSpanMap archived;
     archived[TimeSpan(at(0), at(300))] = spanAttributes({}, false, false);
     archive.serveSpans(archived);
-    ASSERT_NE(u"-4", call(u"AddQueryTimeSpan", {u"127.0.0.1", static_cast<LONG>(manager.port()), u"door", 2500,
-                                                 u"", u""}));
+    ASSERT_NE(u"-4",
+              call(u"AddQueryTimeSpan", {u"127.0.0.1", static_cast<LONG>(manager.port()), u"door", 2500, u"", u""}));
 
     ContainerSite* const container = ContainerSite::create();
     ASSERT_NE(nullptr, container);

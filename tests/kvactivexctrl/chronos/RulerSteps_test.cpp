@@ -13,8 +13,12 @@ TEST(RulerSteps, PicksTheFirstMajorStepThatIsLargeEnough) {
   const struct {
     uint64_t needed, major, minor;
   } cases[] = {
-      {0, 1 * kMs, 1 * kMs},      {1 * kMs, 1 * kMs, 1 * kMs},     {1 * kMs + 1, 2 * kMs, 1 * kMs},
-      {125 * kS, 5 * kMin, 1 * kMin}, {30 * kS, 30 * kS, 15 * kS}, {3 * kD, 5 * kD, 1 * kD},
+      {0, 1 * kMs, 1 * kMs},
+      {1 * kMs, 1 * kMs, 1 * kMs},
+      {1 * kMs + 1, 2 * kMs, 1 * kMs},
+      {125 * kS, 5 * kMin, 1 * kMin},
+      {30 * kS, 30 * kS, 15 * kS},
+      {3 * kD, 5 * kD, 1 * kD},
       {5000 * kD, 5000 * kD, 1000 * kD},
   };
   for (const auto& c : cases) {

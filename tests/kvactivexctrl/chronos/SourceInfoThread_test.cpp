@@ -11,8 +11,11 @@ TEST(SourceInfoThread, LabelShowsTheFrameRateOfVideoSources) {
   const struct {
     int32_t type, fps;
     const char* label;
-  } cases[] = {{1, 2500, "door @ 25 FPS"}, {1, 1250, "door @ 12.50 FPS"}, {1, 705, "door @ 7.05 FPS"},
-               {1, 0, "door @ 0 FPS"},     {2, 2500, "door"}};
+  } cases[] = {{1, 2500, "door @ 25 FPS"},
+               {1, 1250, "door @ 12.50 FPS"},
+               {1, 705, "door @ 7.05 FPS"},
+               {1, 0, "door @ 0 FPS"},
+               {2, 2500, "door"}};
   for (const auto& c : cases) EXPECT_EQ(c.label, sourceLabel("door", c.type, c.fps));
 }
 
@@ -25,7 +28,8 @@ std::unique_ptr<SourceInfoThread> readSource(FakeGroup& group) {
 
 TEST(SourceInfoThread, ReadsEverySpanWithItsAttributes) {
   FakeGroup group;
-  group.sources.push_back({"door", 1, 1250, {{10, 20, true, false, {"motion", "tamper"}}, {30, 40, false, true, {}}}, -1, false});
+  group.sources.push_back(
+      {"door", 1, 1250, {{10, 20, true, false, {"motion", "tamper"}}, {30, 40, false, true, {}}}, -1, false});
   const auto thread = readSource(group);
   ASSERT_NE(nullptr, thread->row);
   EXPECT_EQ("door @ 12.50 FPS", thread->row->displayName);
@@ -42,8 +46,13 @@ TEST(SourceInfoThread, ReadsEverySpanWithItsAttributes) {
 
 TEST(SourceInfoThread, FailuresKeepWhatWasRead) {
   FakeGroup group;
-  group.sources.push_back({"door", 1, 2500, {{10, 20, false, false, {}}, {30, 40, false, false, {}}, {50, 60, false, false, {}}}, 1, false});
-  
+  group.sources.push_back({"door",
+                           1,
+                           2500,
+                           {{10, 20, false, false, {}}, {30, 40, false, false, {}}, {50, 60, false, false, {}}},
+                           1,
+                           false});
+
   auto thread = readSource(group);
   ASSERT_NE(nullptr, thread->row) << "a span call that fails keeps the row";
   EXPECT_EQ(1u, thread->row->spans.size());

@@ -31,9 +31,7 @@ class TimeLineFixture : public testing::Test {
     views.sources.addRow(std::move(row), earliest, latest);
     return first;
   }
-  void showSeconds(uint64_t from, uint64_t to) {
-    views.range.visible = {kBase + from * kSecond, kBase + to * kSecond};
-  }
+  void showSeconds(uint64_t from, uint64_t to) { views.range.visible = {kBase + from * kSecond, kBase + to * kSecond}; }
   void draw(int width, int height) {
     canvas = std::make_unique<TimeLineCanvas>(width, height);
     views.draw(*canvas, {0, 0, width, height});

@@ -17,8 +17,7 @@ TEST(VisibleRange, SetWithClampingFitsTheTotalRange) {
   } cases[] = {
       {"inside", kBase + 10 * kS, kBase + 20 * kS, kBase + 10 * kS, kBase + 20 * kS},
       {"swapped", kBase + 20 * kS, kBase + 10 * kS, kBase + 10 * kS, kBase + 20 * kS},
-      {"shorter than 10 ms", kBase + 10 * kS, kBase + 10 * kS + 2000, kBase + 10 * kS - 4000,
-       kBase + 10 * kS + 6000},
+      {"shorter than 10 ms", kBase + 10 * kS, kBase + 10 * kS + 2000, kBase + 10 * kS - 4000, kBase + 10 * kS + 6000},
       {"before the start", kBase - 50 * kS, kBase + 10 * kS, kBase, kBase + 10 * kS},
       {"entirely before", kBase - 50 * kS, kBase - 40 * kS, kBase, kBase + 10 * kS},
       {"after the end", kBase + 90 * kS, kBase + 200 * kS, kBase + 90 * kS, kBase + 100 * kS},

@@ -12,14 +12,14 @@
 #include "kvactivexctrl/herald/CProxy__IKVEventCtrlEvents.h"
 #include "platform/com/base/RegistryText.h"
 #include "platform/com/base/Utf8.h"
-#include "platform/com/typeinfo/classinfo.h"
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
-#include "tests/support/BstrText.h"
-#include "tests/support/PersistRoundTrip.h"
-#include "tests/support/ControlLibraryTest.h"
-#include "tests/support/AtlTestSinks.h"
+#include "platform/com/typeinfo/classinfo.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
+#include "tests/support/AtlTestSinks.h"
+#include "tests/support/BstrText.h"
+#include "tests/support/ControlLibraryTest.h"
+#include "tests/support/PersistRoundTrip.h"
 
 namespace {
 
@@ -61,12 +61,13 @@ class HeraldTest : public ControlLibraryTest {
 };
 
 TEST_F(HeraldTest, AnswersTheInterfacesOfAFullControlAndBothSafetyOptions) {
-  expectInterfaces({IID_IKVEventCtrl, IID_IDispatch, IID_IViewObjectEx, IID_IViewObject2, IID_IViewObject,
-                    IID_IOleInPlaceObjectWindowless, IID_IOleInPlaceObject, IID_IOleWindow,
-                    IID_IOleInPlaceActiveObject, IID_IOleControl, IID_IOleObject, IID_IPersistStreamInit,
-                    IID_IPersistStorage, IID_IPersistPropertyBag, IID_IConnectionPointContainer,
-                    IID_ISpecifyPropertyPages, IID_IQuickActivate, IID_IDataObject, IID_IProvideClassInfo,
-                    IID_IProvideClassInfo2, IID_IObjectSafety});
+  expectInterfaces({IID_IKVEventCtrl,          IID_IDispatch,           IID_IViewObjectEx,
+                    IID_IViewObject2,          IID_IViewObject,         IID_IOleInPlaceObjectWindowless,
+                    IID_IOleInPlaceObject,     IID_IOleWindow,          IID_IOleInPlaceActiveObject,
+                    IID_IOleControl,           IID_IOleObject,          IID_IPersistStreamInit,
+                    IID_IPersistStorage,       IID_IPersistPropertyBag, IID_IConnectionPointContainer,
+                    IID_ISpecifyPropertyPages, IID_IQuickActivate,      IID_IDataObject,
+                    IID_IProvideClassInfo,     IID_IProvideClassInfo2,  IID_IObjectSafety});
   IObjectSafety* safety = nullptr;
   ASSERT_EQ(S_OK, herald->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)));
   DWORD supported = 0, enabled = 0;
@@ -81,8 +82,8 @@ TEST_F(HeraldTest, StartsWithTheEventServiceDefaultsReadThroughDispatch) {
   const struct {
     const char16_t* name;
     std::u16string value;
-  } cases[] = {{u"Server", u"localhost"}, {u"Port", u"8001"}, {u"TimeOut", u"5000"},
-               {u"Blocking", u"0"},      {u"Status", u"0"}};
+  } cases[] = {
+      {u"Server", u"localhost"}, {u"Port", u"8001"}, {u"TimeOut", u"5000"}, {u"Blocking", u"0"}, {u"Status", u"0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(kvcom::toUtf8(c.name));
     EXPECT_EQ(c.value, call(c.name, {}, DISPATCH_PROPERTYGET, fresh));
@@ -283,17 +284,13 @@ TEST_F(HeraldTest, ExtractMembersReadOneValueAndLeaveTheResultOtherwise) {
   const struct {
     const char16_t* text;
     const char16_t* name;
-    double number;   // -1: left unchanged
-    LONG boolean;    // -1: left unchanged
+    double number;  // -1: left unchanged
+    LONG boolean;   // -1: left unchanged
   } cases[] = {
-      {u"Port=8001", u"Port", 8001.0, 1},
-      {u"Ratio=0.5", u"Ratio", 0.5, 1},
-      {u"Ratio=\"3.25\"", u"Ratio", 3.25, -1},
-      {u"Mode=on", u"Mode", -1, -1},
-      {u"Mode=\"on\"", u"Mode", -1, 1},
-      {u"Count=2", u"Count", 2.0, 1},
-      {u"Flag=false, Count=0", u"Flag", 0.0, 0},
-      {u"Port=8001", u"port", -1, -1},
+      {u"Port=8001", u"Port", 8001.0, 1},        {u"Ratio=0.5", u"Ratio", 0.5, 1},
+      {u"Ratio=\"3.25\"", u"Ratio", 3.25, -1},   {u"Mode=on", u"Mode", -1, -1},
+      {u"Mode=\"on\"", u"Mode", -1, 1},          {u"Count=2", u"Count", 2.0, 1},
+      {u"Flag=false, Count=0", u"Flag", 0.0, 0}, {u"Port=8001", u"port", -1, -1},
       {u"Port=8001", u"Missing", -1, -1},
   };
   for (const auto& c : cases) {

@@ -9,8 +9,8 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
-#include "tests/support/MessagePump.h"
 #include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
 

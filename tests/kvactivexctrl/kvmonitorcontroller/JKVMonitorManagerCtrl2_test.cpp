@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kvactivexctrl/kvmonitorcontroller/IKVMonitorManagerCtrl2.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "platform/com/automation/bstr.h"
 #include "platform/com/runtime/connpoint.h"
 #include "platform/com/runtime/marshal.h"
@@ -20,10 +20,10 @@
 #include "platform/user/messages.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMCycle.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
+#include "tests/peers/ScriptedService.h"
 #include "tests/support/BstrText.h"
 #include "tests/support/ControlLibraryTest.h"
 #include "tests/support/MessagePump.h"
-#include "tests/peers/ScriptedService.h"
 
 namespace {
 
@@ -99,10 +99,18 @@ TEST_F(MonitorManagerCtrl2Test, TheTypeInformationNamesEveryMemberWithItsDispid)
   const struct {
     const char16_t* name;
     DISPID dispid;
-  } cases[] = {{u"Server", 1},           {u"Blocking", 4},       {u"Connect", 6},
-               {u"AddSource", 8},        {u"ResetCardAndSetOSD", 21}, {u"Rehash", 105},
-               {u"LoadCycle", 106},      {u"Resume", 126},       {u"ExtractInteger", 127},
-               {u"GetId", 131},          {u"AddSourceOSD2", 132}, {u"SetDynamicOSD", 136},
+  } cases[] = {{u"Server", 1},
+               {u"Blocking", 4},
+               {u"Connect", 6},
+               {u"AddSource", 8},
+               {u"ResetCardAndSetOSD", 21},
+               {u"Rehash", 105},
+               {u"LoadCycle", 106},
+               {u"Resume", 126},
+               {u"ExtractInteger", 127},
+               {u"GetId", 131},
+               {u"AddSourceOSD2", 132},
+               {u"SetDynamicOSD", 136},
                {u"AddSourceOSDAtIndex", 144}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dispid);
@@ -251,7 +259,7 @@ TEST_F(MonitorManagerCtrl2Test, MembersSendTheirRequests) {
 TEST_F(MonitorManagerCtrl2Test, PositionedSourceTextsNeedValuesInRange) {
   const struct {
     LONG x, y, textColor, backColor, result;
-  } cases[] = {{3, 0, 0, 0, -1}, {0, -1, 0, 0, -1}, {0, 0, 3, 0, -1}, {0, 0, 0, -1, -1},
+  } cases[] = {{3, 0, 0, 0, -1},   {0, -1, 0, 0, -1}, {0, 0, 3, 0, -1}, {0, 0, 0, -1, -1},
                {0, 101, 0, 0, -1}, {2, 100, 2, 2, 0}, {1, 50, 1, 0, 0}};
   BstrText mode(u"SEQUENTIAL"), osd(u"caf\u00e9");
   dual->BeginCustomCycle(mode, 0);
@@ -369,8 +377,8 @@ TEST_F(MonitorManagerCtrl2Test, EachIdServesOneReceiver) {
     IStream* stream = kvcom::streamFromMarshalId(static_cast<DWORD>(id));
     ASSERT_NE(nullptr, stream);
     IKVMonitorManagerCtrl2* other = nullptr;
-    ASSERT_EQ(S_OK, CoGetInterfaceAndReleaseStream(stream, IID_IKVMonitorManagerCtrl2,
-                                                   reinterpret_cast<void**>(&other)));
+    ASSERT_EQ(S_OK,
+              CoGetInterfaceAndReleaseStream(stream, IID_IKVMonitorManagerCtrl2, reinterpret_cast<void**>(&other)));
     LONG port = 0;
     other->get_Port(&port);
     EXPECT_EQ(31337, port);

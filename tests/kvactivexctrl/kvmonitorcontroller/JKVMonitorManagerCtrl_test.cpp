@@ -18,9 +18,9 @@
 #include "platform/gdi/test_hooks.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/window.h"
+#include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
 #include "tests/support/ControlLibraryTest.h"
 #include "tests/support/MessagePump.h"
-#include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "tests/kvactivexctrl/kvmonitorcontroller/MonitorPeer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ThrownText.h"

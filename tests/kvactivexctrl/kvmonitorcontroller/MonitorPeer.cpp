@@ -5,8 +5,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 
 namespace {
 

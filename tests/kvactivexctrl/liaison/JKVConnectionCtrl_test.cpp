@@ -11,12 +11,12 @@
 #include "common/RPCControlMembers.h"
 #include "kvactivexctrl/liaison/LiaisonTypeLib.h"
 #include "kvactivexctrl/quartermaster/QuartermasterIdentifiers.h"
+#include "platform/com/ContainerSite.h"
 #include "platform/com/typeinfo/typelib.h"
+#include "tests/common/testcontrol/TestControl.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/RPCControlLibraryTest.h"
 #include "tests/support/RPCTestControl.h"
-#include "tests/common/testcontrol/TestControl.h"
-#include "platform/com/ContainerSite.h"
 
 namespace {
 

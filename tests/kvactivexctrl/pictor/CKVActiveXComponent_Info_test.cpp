@@ -54,8 +54,8 @@ TEST_F(InfoTest, CpuSpeedComesFromTheRegistry) {
   activate();
   EXPECT_EQ(0, info(u"cpuspeed"));
   HKEY key = 0;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Hardware\\Description\\System\\CentralProcessor\\0",
-                                           0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Hardware\\Description\\System\\CentralProcessor\\0", 0,
+                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   const DWORD mhz = 2400;
   RegSetValueExW(key, u"~MHz", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mhz), sizeof mhz);
   RegCloseKey(key);
@@ -95,7 +95,9 @@ TEST_F(InfoTest, WithoutDirectDrawNoModeIsListed) {
     LONG answer = -7;
     other->GetInfo(text, &answer);
     SysFreeString(text);
-    const LONG expected = command == std::u16string(u"actualdisplaymode") ? -1 : command == std::u16string(u"videomode") ? 1 : 0;
+    const LONG expected = command == std::u16string(u"actualdisplaymode") ? -1
+                          : command == std::u16string(u"videomode")       ? 1
+                                                                          : 0;
     EXPECT_EQ(expected, answer) << kvcom::toUtf8(command);
   }
   other->Release();

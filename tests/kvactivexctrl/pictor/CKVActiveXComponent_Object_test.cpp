@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
-#include "platform/com/base/Utf8.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/com/atlextent.h"
-#include "platform/com/typeinfo/classinfo.h"
+#include "platform/com/base/Utf8.h"
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
+#include "platform/com/typeinfo/classinfo.h"
 #include "platform/user/test_hooks.h"
-#include "tests/support/BstrText.h"
-#include "tests/support/PersistRoundTrip.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/BstrText.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/PersistRoundTrip.h"
 
 namespace {
 

@@ -16,18 +16,18 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "kvapi/kvutils/base/WinsockStartup.h"
-#include "platform/com/automation/bstr.h"
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "platform/com/automation/bstr.h"
 #include "platform/com/olepicture.h"
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_test_hooks.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
 #include "tests/support/Bmp24.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/support/RecordedFrames.h"
 
 namespace {
@@ -327,7 +327,8 @@ TEST_F(RecordingTest, CaptureScreenWritesTheBmpWhereAsked) {
   EXPECT_EQ(24, header[28]);
   const auto word = [&](int at) {
     return static_cast<int32_t>(static_cast<uint8_t>(header[at]) | static_cast<uint8_t>(header[at + 1]) << 8 |
-                                static_cast<uint8_t>(header[at + 2]) << 16 | static_cast<uint8_t>(header[at + 3]) << 24);
+                                static_cast<uint8_t>(header[at + 2]) << 16 |
+                                static_cast<uint8_t>(header[at + 3]) << 24);
   };
   SHORT width = 0;
   dual->get_VideoWidth(&width);

@@ -12,12 +12,12 @@
 #include "common/KVErrorCodes.h"
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/winmm/test_hooks.h"
 #include "tests/kvactivexctrl/pictor/LiveVideoControlTest.h"
-#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/FrameFixture.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

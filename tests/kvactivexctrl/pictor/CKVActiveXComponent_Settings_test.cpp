@@ -101,7 +101,8 @@ TEST_F(SettingsTest, RunModeRefusesOutOfRangeValues) {
   } cases[] = {
       {"DecoderMode 4", &IKVActiveXComponent::put_DecoderMode, &IKVActiveXComponent::get_DecoderMode, 4},
       {"DecoderColorMode 2", &IKVActiveXComponent::put_DecoderColorMode, &IKVActiveXComponent::get_DecoderColorMode, 2},
-      {"DecoderColorMode -1", &IKVActiveXComponent::put_DecoderColorMode, &IKVActiveXComponent::get_DecoderColorMode, -1},
+      {"DecoderColorMode -1", &IKVActiveXComponent::put_DecoderColorMode, &IKVActiveXComponent::get_DecoderColorMode,
+       -1},
       {"VideoZoom 4", &IKVActiveXComponent::put_VideoZoom, &IKVActiveXComponent::get_VideoZoom, 4},
       {"VideoMode 6", &IKVActiveXComponent::put_VideoMode, &IKVActiveXComponent::get_VideoMode, 6},
       {"DecoderSize 5", &IKVActiveXComponent::put_DecoderSize, &IKVActiveXComponent::get_DecoderSize, 5},
@@ -238,8 +239,8 @@ TEST_F(SettingsWithPictureTest, ZoomNarrowsAndCenterZoomRestores) {
 
 TEST_F(SettingsWithPictureTest, PolicyPlacesTheDecodedPicture) {
   constexpr uint32_t kRed = 0xFF0000;  // BackColor 0x0000FF as the window shows it
-  dual->put_DecoderSize(1);   // 360 x 288 of the 720 x 576 source size
-  dual->put_VideoZoom(1);     // best fit in 640 x 480: (20, 0, 620, 480)
+  dual->put_DecoderSize(1);            // 360 x 288 of the 720 x 576 source size
+  dual->put_VideoZoom(1);              // best fit in 640 x 480: (20, 0, 620, 480)
   dual->put_BackColor(0x0000FF);
   EXPECT_EQ(kRed, pixelAt(10, 240));
   EXPECT_EQ(kRed, pixelAt(630, 240));

@@ -11,8 +11,8 @@
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/support/FrameFixture.h"
 #include "tests/support/ASFTestFiles.h"
+#include "tests/support/FrameFixture.h"
 
 namespace {
 
@@ -132,11 +132,8 @@ TEST_F(SourcesTest, NetworkEntriesKeepTheirAddress) {
     std::u16string address;
     SHORT type;
   } cases[] = {
-      {u"udp://server:4000", 2},
-      {u"udp://server:4000,4002", 3},
-      {u"udp://server:4000,svc://other:5000", 3},
-      {u"udp://server:,4002", 1},
-      {u"IPM://239.1.2.3:6000", 2},
+      {u"udp://server:4000", 2},  {u"udp://server:4000,4002", 3}, {u"udp://server:4000,svc://other:5000", 3},
+      {u"udp://server:,4002", 1}, {u"IPM://239.1.2.3:6000", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.address.begin(), c.address.end()));

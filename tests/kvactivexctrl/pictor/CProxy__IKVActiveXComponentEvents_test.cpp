@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/ValueText.h"
-#include "platform/com/runtime/apartment.h"
 #include "platform/com/atlcom.h"
 #include "platform/com/base/Utf8.h"
+#include "platform/com/runtime/apartment.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "kvapi/kvcodec/FrameFormat.h"
-#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/gdi/test_hooks.h"
 #include "tests/kvactivexctrl/pictor/PictorControlTest.h"
-#include "tests/support/FrameFixture.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/FrameFixture.h"
 
 class LiveVideoControlTest : public PictorControlTest {
  protected:

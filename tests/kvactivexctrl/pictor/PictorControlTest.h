@@ -20,13 +20,13 @@
 
 #include "kvactivexctrl/pictor/IKVActiveXComponent.h"
 #include "kvactivexctrl/pictor/PictorIdentifiers.h"
+#include "platform/com/ContainerSite.h"
 #include "platform/com/oleidl.h"
 #include "platform/gdi/test_hooks.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "tests/support/ControlLibraryTest.h"
 #include "tests/support/MessagePump.h"
-#include "platform/com/ContainerSite.h"
 
 class PictorControlTest : public ControlLibraryTest {
  protected:

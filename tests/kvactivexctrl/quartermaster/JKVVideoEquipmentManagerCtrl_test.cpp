@@ -94,8 +94,6 @@ TEST_F(QuartermasterTest, ALostLinkFiresLinkDownOnceAndALaterLinkFiresLinkUp) {
   });
 }
 
-TEST_F(QuartermasterTest, AStreamKeepsTheFourConnectionProperties) {
-  expectConnectionMembersPersist(u"equipment-7");
-}
+TEST_F(QuartermasterTest, AStreamKeepsTheFourConnectionProperties) { expectConnectionMembersPersist(u"equipment-7"); }
 
 }  // namespace

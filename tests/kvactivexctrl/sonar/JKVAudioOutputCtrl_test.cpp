@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "kvactivexctrl/sonar/SonarIdentifiers.h"
-#include "platform/com/typeinfo/classinfo.h"
 #include "platform/com/objsafe.h"
-#include "platform/com/runtime/marshal.h"
 #include "platform/com/ocidl.h"
+#include "platform/com/runtime/marshal.h"
 #include "platform/com/runtime/stream.h"
+#include "platform/com/typeinfo/classinfo.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/RPCControlLibraryTest.h"
 
@@ -119,8 +119,8 @@ TEST_F(SonarTest, ANewControlHasTheGroupDefaultsAndNoEquipment) {
   EXPECT_EQ(u"750", get(u"TimeOut"));
   EXPECT_EQ(u"1", get(u"Blocking"));
   expectInterfaces({IID_IViewObjectEx, IID_IOleInPlaceObjectWindowless, IID_IOleObject, IID_IPersistStreamInit,
-                    IID_IPersistStorage, IID_IQuickActivate, IID_IDataObject, IID_IProvideClassInfo2,
-                    IID_IObjectSafety, IID_ISpecifyPropertyPages, IID_IConnectionPointContainer});
+                    IID_IPersistStorage, IID_IQuickActivate, IID_IDataObject, IID_IProvideClassInfo2, IID_IObjectSafety,
+                    IID_ISpecifyPropertyPages, IID_IConnectionPointContainer});
 }
 
 TEST_F(SonarTest, OneEquipmentIsReadAndSetByItsName) {
@@ -154,11 +154,11 @@ TEST_F(SonarTest, GroupRequestsAreCheckedThenSentToEveryEquipment) {
   call(u"SetParams", {u"Volume=1"});
   call(u"ResetSource");
   call(u"FlushGroup");
-  EXPECT_EQ((std::vector<std::string>{"setNetSource(proto=\"udp\", host=\"10.0.0.9\", port=5004)",
-                                      "setHardSource(cardNumber=3, connector=\"dor2_spdif_in\")",
-                                      "setFileSource(fileSource=\"d:\\\\a.mp3\")", "setParams(Volume=1)",
-                                      "resetSource()"}),
-            lines());
+  EXPECT_EQ(
+      (std::vector<std::string>{"setNetSource(proto=\"udp\", host=\"10.0.0.9\", port=5004)",
+                                "setHardSource(cardNumber=3, connector=\"dor2_spdif_in\")",
+                                "setFileSource(fileSource=\"d:\\\\a.mp3\")", "setParams(Volume=1)", "resetSource()"}),
+      lines());
   call(u"ResetGroup");
   EXPECT_EQ(u"-2", call(u"GetStatusOf", {wide("127.0.0.1:" + std::to_string(service->peer.port())).c_str()}));
 }
@@ -220,9 +220,7 @@ TEST_F(SonarTest, ExtractMembersReadOneValue) {
   EXPECT_EQ(u"2.5", call(u"ExtractNumber", {u"x", u"x=2.5"}));
 }
 
-TEST_F(SonarTest, AStreamKeepsTheSettingsForTheNextEquipment) {
-  expectConnectionMembersPersist(u"speaker-3");
-}
+TEST_F(SonarTest, AStreamKeepsTheSettingsForTheNextEquipment) { expectConnectionMembersPersist(u"speaker-3"); }
 
 TEST_F(SonarTest, GetIdHandsOutTheControlForAnotherThread) {
   const std::u16string id = call(u"GetId");

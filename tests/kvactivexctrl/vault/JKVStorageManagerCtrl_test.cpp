@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "kvactivexctrl/vault/CProxy__IKVStorageManagerCtrlEvents.h"
+#include "platform/com/automation/errorinfo.h"
 #include "platform/com/base/RegistryText.h"
 #include "platform/com/base/Utf8.h"
-#include "platform/com/typeinfo/classinfo.h"
-#include "platform/com/automation/errorinfo.h"
-#include "platform/com/runtime/marshal.h"
 #include "platform/com/objsafe.h"
 #include "platform/com/ocidl.h"
+#include "platform/com/runtime/marshal.h"
+#include "platform/com/typeinfo/classinfo.h"
 #include "tests/support/BstrText.h"
 #include "tests/support/PersistRoundTrip.h"
 #include "tests/support/RPCControlLibraryTest.h"
@@ -60,12 +60,13 @@ class VaultTest : public RPCControlLibraryTest {
 };
 
 TEST_F(VaultTest, AnswersTheInterfacesOfAFullControlWithoutPropertyBag) {
-  expectInterfaces({IID_IKVStorageManagerCtrl, IID_IDispatch, IID_IViewObjectEx, IID_IViewObject2, IID_IViewObject,
-                    IID_IOleInPlaceObjectWindowless, IID_IOleInPlaceObject, IID_IOleWindow,
-                    IID_IOleInPlaceActiveObject, IID_IOleControl, IID_IOleObject, IID_IPersistStreamInit,
-                    IID_IPersistStorage, IID_ISupportErrorInfo, IID_IConnectionPointContainer,
-                    IID_ISpecifyPropertyPages, IID_IQuickActivate, IID_IDataObject, IID_IProvideClassInfo,
-                    IID_IProvideClassInfo2, IID_IObjectSafety});
+  expectInterfaces({IID_IKVStorageManagerCtrl, IID_IDispatch,          IID_IViewObjectEx,
+                    IID_IViewObject2,          IID_IViewObject,        IID_IOleInPlaceObjectWindowless,
+                    IID_IOleInPlaceObject,     IID_IOleWindow,         IID_IOleInPlaceActiveObject,
+                    IID_IOleControl,           IID_IOleObject,         IID_IPersistStreamInit,
+                    IID_IPersistStorage,       IID_ISupportErrorInfo,  IID_IConnectionPointContainer,
+                    IID_ISpecifyPropertyPages, IID_IQuickActivate,     IID_IDataObject,
+                    IID_IProvideClassInfo,     IID_IProvideClassInfo2, IID_IObjectSafety});
   IUnknown* bag = nullptr;
   EXPECT_EQ(E_NOINTERFACE, vault->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&bag)));
 }
@@ -76,8 +77,8 @@ TEST_F(VaultTest, StartsWithTheControllerDefaultsReadThroughDispatch) {
   const struct {
     const char16_t* name;
     std::u16string value;
-  } cases[] = {{u"Server", u"localhost"}, {u"Port", u"31337"}, {u"TimeOut", u"2500"},
-               {u"Blocking", u"0"},      {u"Status", u"0"}};
+  } cases[] = {
+      {u"Server", u"localhost"}, {u"Port", u"31337"}, {u"TimeOut", u"2500"}, {u"Blocking", u"0"}, {u"Status", u"0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(kvcom::toUtf8(c.name));
     EXPECT_EQ(c.value, call(c.name, {}, DISPATCH_PROPERTYGET, fresh));

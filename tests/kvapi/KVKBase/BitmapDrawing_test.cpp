@@ -27,7 +27,9 @@ TEST(BitmapDrawing, DrawColourFromRgb) {
   const struct {
     uint8_t b, g, r;
     std::vector<int> ycbcr;
-  } cases[] = {{255, 255, 255, {235, 128, 128}}, {255, 0, 0, {40, 239, 109}}, {0, 0, 255, {81, 90, 239}},
+  } cases[] = {{255, 255, 255, {235, 128, 128}},
+               {255, 0, 0, {40, 239, 109}},
+               {0, 0, 255, {81, 90, 239}},
                {0, 0, 0, {16, 128, 128}}};
   for (const auto& c : cases) {
     Bitmap b(BITMAP_NB8, 2, 2, 0, true);
@@ -121,8 +123,10 @@ TEST(BitmapDrawing, TintingMask) {
   const uint8_t m[4] = {5, 0, 0, 5};
   std::memcpy(mask->getRow(0), m, 4);
   planar.DrawMask(*mask, uint8_t{0}, 5u);
-  EXPECT_EQ((std::vector<int>{11, 0}), (std::vector<int>{planar.getPlane(1)->getRow(0)[0], planar.getPlane(1)->getRow(0)[1]}));
-  EXPECT_EQ((std::vector<int>{0, 22}), (std::vector<int>{planar.getPlane(2)->getRow(0)[0], planar.getPlane(2)->getRow(0)[1]}));
+  EXPECT_EQ((std::vector<int>{11, 0}),
+            (std::vector<int>{planar.getPlane(1)->getRow(0)[0], planar.getPlane(1)->getRow(0)[1]}));
+  EXPECT_EQ((std::vector<int>{0, 22}),
+            (std::vector<int>{planar.getPlane(2)->getRow(0)[0], planar.getPlane(2)->getRow(0)[1]}));
 }
 
 TEST(BitmapDrawing, LevelMask) {

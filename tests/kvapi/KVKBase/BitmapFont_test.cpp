@@ -37,9 +37,12 @@ TEST(BitmapFont, TableKeepsItsShapeRules) {
 }
 
 TEST(BitmapFont, LooksUpGlyphs) {
-  const struct { char character; uint8_t code; int width; } cases[] = {
-      {'a', 'a', 6}, {'\t', ' ', 4}, {'\x80', '*', 6}, {'\0', '*', 6}, {'\xE6', 0xE6, 6}, {'W', 'W', 7},
-      {'I', 'I', 3}, {'|', '|', 1}, {'\xC6', 0xC6, 7}, {'~', '~', 5}};
+  const struct {
+    char character;
+    uint8_t code;
+    int width;
+  } cases[] = {{'a', 'a', 6}, {'\t', ' ', 4}, {'\x80', '*', 6}, {'\0', '*', 6},    {'\xE6', 0xE6, 6},
+               {'W', 'W', 7}, {'I', 'I', 3},  {'|', '|', 1},    {'\xC6', 0xC6, 7}, {'~', '~', 5}};
   for (const auto& c : cases) {
     const BuiltinGlyph* glyph = findGlyph(c.character);
     ASSERT_NE(nullptr, glyph);
@@ -50,15 +53,17 @@ TEST(BitmapFont, LooksUpGlyphs) {
 
 TEST(BitmapFont, GivenGlyphsHaveTheirPixels) {
   using Rows = std::vector<std::set<int>>;
-  const struct { char character; Rows rows; } cases[] = {
-      {'a', {{}, {}, {}, {1, 2, 3, 4}, {5}, {1, 2, 3, 4, 5}, {0, 5}, {0, 4, 5}, {1, 2, 3, 5}, {}, {}}},
-      {'g', {{}, {}, {}, {1, 2, 3, 5}, {0, 4}, {0, 4}, {1, 2, 3}, {0}, {1, 2, 3, 4}, {0, 5}, {1, 2, 3, 4}}},
-      {'A', {{2, 3}, {1, 4}, {0, 5}, {0, 5}, {0, 5}, {0, 1, 2, 3, 4, 5}, {0, 5}, {0, 5}, {0, 5}, {}, {}}},
-      {'0', {{2}, {1, 3}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 3}, {2}, {}, {}}},
-      {'*', {{}, {}, {}, {1, 4}, {2, 3}, {0, 1, 2, 3, 4, 5}, {2, 3}, {1, 4}, {}, {}, {}}},
-      {'.', {{}, {}, {}, {}, {}, {}, {}, {0, 1}, {0, 1}, {}, {}}},
-      {'|', {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {}, {}}},
-      {' ', Rows(kBuiltinGlyphRows)}};
+  const struct {
+    char character;
+    Rows rows;
+  } cases[] = {{'a', {{}, {}, {}, {1, 2, 3, 4}, {5}, {1, 2, 3, 4, 5}, {0, 5}, {0, 4, 5}, {1, 2, 3, 5}, {}, {}}},
+               {'g', {{}, {}, {}, {1, 2, 3, 5}, {0, 4}, {0, 4}, {1, 2, 3}, {0}, {1, 2, 3, 4}, {0, 5}, {1, 2, 3, 4}}},
+               {'A', {{2, 3}, {1, 4}, {0, 5}, {0, 5}, {0, 5}, {0, 1, 2, 3, 4, 5}, {0, 5}, {0, 5}, {0, 5}, {}, {}}},
+               {'0', {{2}, {1, 3}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 3}, {2}, {}, {}}},
+               {'*', {{}, {}, {}, {1, 4}, {2, 3}, {0, 1, 2, 3, 4, 5}, {2, 3}, {1, 4}, {}, {}, {}}},
+               {'.', {{}, {}, {}, {}, {}, {}, {}, {0, 1}, {0, 1}, {}, {}}},
+               {'|', {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {}, {}}},
+               {' ', Rows(kBuiltinGlyphRows)}};
   for (const auto& c : cases) EXPECT_EQ(c.rows, setColumns(findGlyph(c.character))) << c.character;
 }
 
@@ -72,7 +77,8 @@ TEST(BitmapFont, Text16ReadsBackPixelByPixel) {
   for (int32_t y = 0; y < rows; ++y)
     for (int32_t x = 0; x < pitch; ++x) {
       const int r = y - 1;
-      const bool set = r >= 0 && r < kBuiltinGlyphRows && ((x < 6 && a[r].count(x)) || (x >= 8 && x < 14 && b[r].count(x - 8)));
+      const bool set =
+          r >= 0 && r < kBuiltinGlyphRows && ((x < 6 && a[r].count(x)) || (x >= 8 && x < 14 && b[r].count(x - 8)));
       const uint8_t* pixel = &picture[2 * (y * pitch + x)];
       ASSERT_EQ(set ? 255 : 0x11, pixel[0]) << x << "," << y;
       ASSERT_EQ(set ? 0 : 0x11, pixel[1]) << x << "," << y;
@@ -91,8 +97,9 @@ TEST(BitmapFont, PackedYCbCrStartsAtTheEvenPixel) {
   EXPECT_EQ(1, drawGlyphYuy2(findGlyph('|'), 3, 0, picture.data(), pitch, 200, 90, 240));
   for (int32_t y = 0; y < 12; ++y) {
     const uint8_t* row = &picture[2 * pitch * y];
-    const std::vector<uint8_t> want =
-        y < 9 ? std::vector<uint8_t>{0, 0, 0, 0, 200, 90, 200, 240, 0, 0, 0, 0, 0, 0, 0, 0} : std::vector<uint8_t>(16, 0);
+    const std::vector<uint8_t> want = y < 9
+                                          ? std::vector<uint8_t>{0, 0, 0, 0, 200, 90, 200, 240, 0, 0, 0, 0, 0, 0, 0, 0}
+                                          : std::vector<uint8_t>(16, 0);
     EXPECT_EQ(want, std::vector<uint8_t>(row, row + 16)) << "row " << y;
   }
   // An odd column swaps the chroma bytes it writes: "." has columns 0 and 1 set.

@@ -28,7 +28,8 @@ Box changed(const Bitmap& b, uint32_t i, uint8_t background) {
 }
 
 TEST(BitmapMarks, PrintTextFormatsAndBounds) {
-  Bitmap planar(BITMAP_YCBCR422, 64, 40, 0, true), packed(BITMAP_YUY2, 64, 40, 0, true), grey(BITMAP_NB8, 64, 40, 0, true);
+  Bitmap planar(BITMAP_YCBCR422, 64, 40, 0, true), packed(BITMAP_YUY2, 64, 40, 0, true),
+      grey(BITMAP_NB8, 64, 40, 0, true);
   EXPECT_EQ(0, Bitmap::printText(grey, 0, 0, "ab"));
   EXPECT_EQ(0u, changed(grey, 0, 0).count);
   EXPECT_EQ(16, Bitmap::printText(planar, 0, 40 - 16, "%c%c", 'a', 'b'));  // measured 12, advance 16
@@ -56,7 +57,8 @@ TEST(BitmapMarks, PrintTextPaintsTheGlyphInTheColour) {
 }
 
 TEST(BitmapMarks, ClearWhereKey) {
-  Bitmap picture(BITMAP_YCBCR422, 8, 2, 0, true), key(BITMAP_YCBCR422, 8, 2, 0, true), greyKey(BITMAP_NB8, 8, 2, 0, true);
+  Bitmap picture(BITMAP_YCBCR422, 8, 2, 0, true), key(BITMAP_YCBCR422, 8, 2, 0, true),
+      greyKey(BITMAP_NB8, 8, 2, 0, true);
   for (uint32_t i = 0; i < 3; ++i) picture.getPlane(i)->fill(99);
   key.getPlane(0)->getRow(1)[5] = 7;
   greyKey.getPlane(0)->getRow(1)[5] = 7;
@@ -75,8 +77,10 @@ TEST(BitmapMarks, StampPictureTables) {
   Bitmap planar(BITMAP_YCBCR422, 640, 480, 0, true);
   planar.stampPicture(630, 470);  // placed at (580, 437)
   const Box luma = changed(planar, 0, 0), cb = changed(planar, 1, 0), cr = changed(planar, 2, 0);
-  EXPECT_EQ((std::vector<int>{586, 639, 441, 479, 736}), (std::vector<int>{luma.minX, luma.maxX, luma.minY, luma.maxY, luma.count}));
-  EXPECT_EQ((std::vector<int>{293, 319, 441, 479, 368}), (std::vector<int>{cb.minX, cb.maxX, cb.minY, cb.maxY, cb.count}));
+  EXPECT_EQ((std::vector<int>{586, 639, 441, 479, 736}),
+            (std::vector<int>{luma.minX, luma.maxX, luma.minY, luma.maxY, luma.count}));
+  EXPECT_EQ((std::vector<int>{293, 319, 441, 479, 368}),
+            (std::vector<int>{cb.minX, cb.maxX, cb.minY, cb.maxY, cb.count}));
   EXPECT_EQ(368, cr.count);
 
   const struct {

@@ -76,8 +76,8 @@ TEST(Bitmap, FrameBufferConstructors) {
   const struct {
     FrameBufferType type;
     uint32_t format, pixelFormat, pitch;
-  } wraps[] = {{FRAMEBUF_565, 23, 39, 1400},  {FRAMEBUF_RGB, 0, 1, 2800},   {FRAMEBUF_BGR, 1, 0, 2800},
-               {FRAMEBUF_YUY2, 5, 5, 1400},   {FRAMEBUF_RGB24, 2, 2, 2100}, {FRAMEBUF_BGR24, 3, 3, 2100},
+  } wraps[] = {{FRAMEBUF_565, 23, 39, 1400}, {FRAMEBUF_RGB, 0, 1, 2800},   {FRAMEBUF_BGR, 1, 0, 2800},
+               {FRAMEBUF_YUY2, 5, 5, 1400},  {FRAMEBUF_RGB24, 2, 2, 2100}, {FRAMEBUF_BGR24, 3, 3, 2100},
                {FRAMEBUF_NB8, 6, 9, 700}};
   std::vector<uint8_t> pixels(2800 * 3, 0x3C);
   for (const auto& w : wraps) {
@@ -112,9 +112,8 @@ TEST(Bitmap, RefusedFrameBufferTypesLogCriticalAndThrow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     ScopedLogCapture capture;
-    const std::string text = thrownText([&] {
-      BitmapPtr b(c.wrap ? new Bitmap(pixels, c.type, 4, 4, 4) : new Bitmap(c.type, 4, 4, 0, true));
-    });
+    const std::string text = thrownText(
+        [&] { BitmapPtr b(c.wrap ? new Bitmap(pixels, c.type, 4, 4, 4) : new Bitmap(c.type, 4, 4, 0, true)); });
     EXPECT_EQ(std::string("FATAL ASSERTION FAILED !! (0): ") + c.message, text);
     const auto critical = capture->linesContaining("FATAL ASSERTION FAILED !! (0): ");
     ASSERT_FALSE(critical.empty());

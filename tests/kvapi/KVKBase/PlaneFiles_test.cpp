@@ -22,9 +22,8 @@ using Bytes = std::vector<uint8_t>;
 class PlaneFiles : public testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("kv-planefiles-" + std::to_string(std::random_device{}()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("kv-planefiles-" + std::to_string(std::random_device{}()) + "-" +
+                                                    testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -36,7 +35,8 @@ class PlaneFiles : public testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   static void write(const std::string& p, const Bytes& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
   std::filesystem::path dir;
@@ -69,7 +69,8 @@ Bytes outsideBmp(int32_t width, int32_t height, uint16_t bits, uint32_t paletteE
 PlanePtr patterned(uint32_t format, uint32_t width, uint32_t height) {
   PlanePtr p(Plane::allocConstruct(format, width, height, 0));
   for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t b = 0; b < width * p->getPixelSize(); ++b) p->getRow(static_cast<int>(y))[b] = uint8_t(1 + y * 40 + b);
+    for (uint32_t b = 0; b < width * p->getPixelSize(); ++b)
+      p->getRow(static_cast<int>(y))[b] = uint8_t(1 + y * 40 + b);
   return p;
 }
 
@@ -96,9 +97,9 @@ TEST_F(PlaneFiles, GreyBmpRoundTrip) {
   const Bytes file = read(path("g.bmp"));
   ASSERT_EQ(1078u + 8 * 3, file.size());
   EXPECT_EQ(file.size(), u32(file, 2));
-  EXPECT_EQ(0x00808080u, u32(file, 54 + 4 * 128));      // palette entry 128
-  EXPECT_EQ(grey->getRow(2)[0], file[1078]);            // bottom row first
-  EXPECT_EQ(0, file[1078 + 5]);                         // row padding
+  EXPECT_EQ(0x00808080u, u32(file, 54 + 4 * 128));  // palette entry 128
+  EXPECT_EQ(grey->getRow(2)[0], file[1078]);        // bottom row first
+  EXPECT_EQ(0, file[1078 + 5]);                     // row padding
   PlanePtr back(Plane::loadBMP(path("g.bmp").c_str()));
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(10u, back->getFormat());
@@ -178,8 +179,8 @@ TEST_F(PlaneFiles, BadFilesAreRefusedWithTheirCodes) {
   testing::internal::CaptureStderr();
   Plane* plane = nullptr;
   EXPECT_EQ(-1, readBMP2Plane(path("ba").c_str(), &plane, false));
-  EXPECT_EQ("[readBMPHeader]: input file is not in BMP format. Returning\n[readBMP2Plane]: Header of " +
-                path("ba") + " could not be read correctly. Returning.\n",
+  EXPECT_EQ("[readBMPHeader]: input file is not in BMP format. Returning\n[readBMP2Plane]: Header of " + path("ba") +
+                " could not be read correctly. Returning.\n",
             testing::internal::GetCapturedStderr());
 
   testing::internal::CaptureStderr();

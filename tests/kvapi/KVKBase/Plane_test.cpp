@@ -81,7 +81,8 @@ TEST(Plane, FillRectWritesEveryByteOfTheRectangleOnly) {
       for (int x = -1; x < 13; ++x) {
         const bool inside = x >= 2 && x < 9 && y >= 1 && y < 5;
         for (uint32_t b = 0; b < ps; ++b)
-          ASSERT_EQ(inside ? value[b] : 0, p->getRow(y)[x * static_cast<int>(ps) + static_cast<int>(b)]) << x << "," << y;
+          ASSERT_EQ(inside ? value[b] : 0, p->getRow(y)[x * static_cast<int>(ps) + static_cast<int>(b)])
+              << x << "," << y;
       }
   }
 }

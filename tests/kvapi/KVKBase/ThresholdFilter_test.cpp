@@ -10,8 +10,12 @@ namespace {
 
 struct Picture {
   Picture(int32_t width, int32_t height, int shift, unsigned seed)
-      : yPitch(width + 37), chromaPitch(width / 2 + 21), offset(shift),
-        luma(size_t(yPitch) * height + shift), cb(size_t(chromaPitch) * height + shift), cr(cb.size()) {
+      : yPitch(width + 37),
+        chromaPitch(width / 2 + 21),
+        offset(shift),
+        luma(size_t(yPitch) * height + shift),
+        cb(size_t(chromaPitch) * height + shift),
+        cr(cb.size()) {
     std::mt19937 rng(seed);
     // Mostly combed lines, with smooth stretches so that both decisions occur.
     for (int32_t y = 0; y < height; ++y)
@@ -30,9 +34,7 @@ struct Picture {
 };
 
 TEST(ThresholdFilter, EveryTwinMatchesScalar) {
-  const struct {
-    int32_t t1, t2;
-  } thresholds[] = {{27, 25}, {5, 3}, {181, 90}, {0, 0}};
+  const struct { int32_t t1, t2; } thresholds[] = {{27, 25}, {5, 3}, {181, 90}, {0, 0}};
   for (const auto& twin : kThresholdLineTwins) {
     if (!kernelIsaAvailable(twin.isa)) continue;
     for (int32_t width : {1, 15, 16, 17, 31, 33, 65, 721})

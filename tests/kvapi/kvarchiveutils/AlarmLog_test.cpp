@@ -61,9 +61,9 @@ TEST_F(AlarmLogTest, WritesAndReadsTheFileByteForByte) {
     AlarmLog log(path);
     log.add(new AlarmLogRecord(kB, "motion", TimeSpan(kB, kB)), false);
     log.add(new AlarmLogRecord(kA, "door 1", TimeSpan(kA, kB)), true);
-    EXPECT_EQ(kAText + "\tdoor 1\t" + kAText + "\t" + kBText + "\n" + kBText + "\tmotion\t" + kBText + "\t" + kBText +
-                  "\n",
-              readText(dir.host("alarm.log")));
+    EXPECT_EQ(
+        kAText + "\tdoor 1\t" + kAText + "\t" + kBText + "\n" + kBText + "\tmotion\t" + kBText + "\t" + kBText + "\n",
+        readText(dir.host("alarm.log")));
   }
   writeText(dir.host("alarm.log"), kAText + "\t\tdoor\t" + kAText + "\t" + kBText + "\r\n");
   AlarmLog back;
@@ -77,10 +77,10 @@ TEST_F(AlarmLogTest, WritesAndReadsTheFileByteForByte) {
 TEST_F(AlarmLogTest, DamagedFilesFailWithParseErrorAndStayUnchanged) {
   const std::string good = kAText + "\tdoor\t" + kAText + "\t" + kBText + "\n";
   const std::string cases[] = {
-      kAText + "\tdoor\t" + kAText + "\n",                       // three fields
-      kAText + "\tdoor\t" + kAText + "\t" + kBText + "\tx\n",    // five fields
-      good + "\n",                                               // an empty line
-      good + kAText + "\tdoor",                                  // truncated
+      kAText + "\tdoor\t" + kAText + "\n",                     // three fields
+      kAText + "\tdoor\t" + kAText + "\t" + kBText + "\tx\n",  // five fields
+      good + "\n",                                             // an empty line
+      good + kAText + "\tdoor",                                // truncated
       std::string("\xff\xfe\0", 3),
   };
   for (const std::string& content : cases) {
@@ -129,7 +129,11 @@ TEST_F(AlarmLogTest, TheCountSumsAllLogsAndDestructionWithdraws) {
 }
 
 TEST_F(AlarmLogTest, RemoveByIntervalCutsMatchingAlarms) {
-  const struct { const char* pattern; uint64_t s, e; const char* expected; } cases[] = {
+  const struct {
+    const char* pattern;
+    uint64_t s, e;
+    const char* expected;
+  } cases[] = {
       {"door", 10, 20, "[door 0,9][motion 0,100][door 21,100]"},
       {"*", 0, 100, ""},
       {"d*", 50, 500, "[door 0,49][motion 0,100]"},
@@ -210,9 +214,9 @@ TEST(AlarmLogWire, RoundTripsWithoutCountingOrLimits) {
   EXPECT_NE("", readWire("AlarmLog_a__size=1, AlarmLog_a__AlarmLogRecord_set0__Name=\"x\"", "a", back));
 
   const AlarmLogRecord r(kA, "door", TimeSpan(kA, kB));
-  EXPECT_EQ("Name=\"door\",SpanStartDate=\"" + kAText + "\",SpanEndDate=\"" + kBText + "\",AlarmDate=\"" + kAText +
-                "\"",
-            r.toString());
+  EXPECT_EQ(
+      "Name=\"door\",SpanStartDate=\"" + kAText + "\",SpanEndDate=\"" + kBText + "\",AlarmDate=\"" + kAText + "\"",
+      r.toString());
 }
 
 }  // namespace

@@ -23,10 +23,9 @@ class TempFolder {
  public:
   TempFolder() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    path = fs::temp_directory_path() /
-           ("kvarchive_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)));
+    path = fs::temp_directory_path() / ("kvarchive_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                                        std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::remove_all(path);
     fs::create_directories(path);
   }

@@ -51,8 +51,8 @@ class ArchiveSearch : public testing::Test {
     std::string out;
     for (const StorageSearchItem* item : *set)
       out += item->SourceName + "@" + std::to_string(item->FPS) + "/" + std::to_string(item->Type) + "[" +
-             std::to_string(item->m_startDate.value - kT.value) + "," + std::to_string(item->m_endDate.value - kT.value) +
-             "]";
+             std::to_string(item->m_startDate.value - kT.value) + "," +
+             std::to_string(item->m_endDate.value - kT.value) + "]";
     return out;
   }
 
@@ -71,7 +71,11 @@ TEST_F(ArchiveSearch, AnswersQueriesInSourceRateAndTimeOrder) {
     configure(q);
     return q;
   };
-  const struct { const char* what; StorageQuery query; std::string expected; } cases[] = {
+  const struct {
+    const char* what;
+    StorageQuery query;
+    std::string expected;
+  } cases[] = {
       {"default", StorageQuery(), "cam1@5/1[1000,2000]cam1@25/1[0,200]cam2@8/2[50,60]"},
       {"one rate", query([](StorageQuery& q) { q.setFPS(25); }), "cam1@25/1[0,200]"},
       {"rate range", query([](StorageQuery& q) { q.setFPSRange(6, 10); }), "cam2@8/2[50,60]"},
@@ -80,8 +84,7 @@ TEST_F(ArchiveSearch, AnswersQueriesInSourceRateAndTimeOrder) {
       {"no source", query([](StorageQuery& q) { q.setSourceName("door*"); }), ""},
       {"clipped", query([](StorageQuery& q) { q.setTimeSpan(at(40), at(1500)); }),
        "cam1@5/1[1000,1500]cam1@25/1[40,200]cam2@8/2[50,60]"},
-      {"single shared instant", query([](StorageQuery& q) { q.setTimeSpan(at(60), at(70)); }),
-       "cam1@25/1[60,70]"},
+      {"single shared instant", query([](StorageQuery& q) { q.setTimeSpan(at(60), at(70)); }), "cam1@25/1[60,70]"},
       {"protected", query([](StorageQuery& q) { q.setRequireProtected(true); }), "cam1@25/1[150,200]"},
       {"any alarm", query([](StorageQuery& q) { q.setRequireAlarm(true); }), "cam1@25/1[10,20]cam1@25/1[30,40]"},
       {"named alarm", query([](StorageQuery& q) {
@@ -127,8 +130,8 @@ TEST_F(ArchiveSearch, GapsBetweenSlicesSplitTheResult) {
   info->release();
   ArchiveUnit* unit = addUnit("cam3", 25, 1);
   unit->addSlice(new Slice(TimeSpan(at(0), at(1000)), path, n), nullptr);
-  slice(unit, 50000, 60000);       // 49 ms after: joined
-  slice(unit, 1000000, 2000000);   // far after: a span of its own
+  slice(unit, 50000, 60000);      // 49 ms after: joined
+  slice(unit, 1000000, 2000000);  // far after: a span of its own
   StorageQuery query;
   query.setSourceName("cam3");
   EXPECT_EQ("cam3@25/1[0,60000]cam3@25/1[1000000,2000000]", run(query));

@@ -39,8 +39,8 @@ std::string mapText(ArchiveUnit& unit) {
 std::string spansText(const SpanList& list) {
   std::string out;
   for (const TimeSpan& s : list)
-    out += "[" + std::to_string(s.m_startDate.value - kT.value) + "," + std::to_string(s.m_endDate.value - kT.value) +
-           "]";
+    out +=
+        "[" + std::to_string(s.m_startDate.value - kT.value) + "," + std::to_string(s.m_endDate.value - kT.value) + "]";
   return out;
 }
 
@@ -88,12 +88,12 @@ class ArchiveUnitTest : public testing::Test {
 };
 
 TEST_F(ArchiveUnitTest, AddSliceTrimsTouchingSlicesAndReplacesOverlappingOnes) {
-  const struct { uint64_t s0, e0, s1, e1; const char* expected; } cases[] = {
-      {0, 10, 10, 20, "[0,10][11,20]"},
-      {10, 20, 0, 10, "[0,9][10,20]"},
-      {0, 10, 5, 15, "[5,15]"},
-      {0, 10, 20, 30, "[0,10][20,30]"},
-      {0, 10, 0, 10, "[0,10]"},
+  const struct {
+    uint64_t s0, e0, s1, e1;
+    const char* expected;
+  } cases[] = {
+      {0, 10, 10, 20, "[0,10][11,20]"}, {10, 20, 0, 10, "[0,9][10,20]"}, {0, 10, 5, 15, "[5,15]"},
+      {0, 10, 20, 30, "[0,10][20,30]"}, {0, 10, 0, 10, "[0,10]"},
   };
   for (const auto& c : cases) {
     auto unit = makeUnit();
@@ -171,7 +171,10 @@ TEST_F(ArchiveUnitTest, TimeSpansCloseGapsOfUpToTwoFrameDurations) {
     info->stream(1)->durationDenominator = 25;
     info->release();
   }
-  const struct { uint64_t s; const char* expected; } cases[] = {{179, "[0,300]"}, {180, "[0,100][180,300]"}};
+  const struct {
+    uint64_t s;
+    const char* expected;
+  } cases[] = {{179, "[0,300]"}, {180, "[0,100][180,300]"}};
   for (const auto& c : cases) {
     auto unit = makeUnit();
     unit->addSlice(new Slice(TimeSpan(at(0), at(100)), reference, 10), nullptr);
@@ -207,8 +210,8 @@ TEST_F(ArchiveUnitTest, WithoutAReadableFileEverySliceJoinsOneSpan) {
 TEST_F(ArchiveUnitTest, ExpiryByDateKeepsProtectedAndOptionallyAlarmedSlices) {
   auto unit = makeUnit();
   add(*unit, 0, 10);
-  add(*unit, 20, 30);   // protected
-  add(*unit, 40, 50);   // under an alarm
+  add(*unit, 20, 30);  // protected
+  add(*unit, 40, 50);  // under an alarm
   add(*unit, 60, 70);
   add(*unit, 900, 1000);  // too young
   unit->getProtectedLog().add(new ProtectedLogRecord(TimeSpan(at(25), at(26)), TimeSpan(), ""), false);
@@ -231,9 +234,16 @@ TEST_F(ArchiveUnitTest, ExpiryByDateKeepsProtectedAndOptionallyAlarmedSlices) {
 }
 
 TEST_F(ArchiveUnitTest, ExpiryBySpaceTakesTheOldestUnprotectedSlices) {
-  const struct { uint64_t maxSpace; const char* expected; bool warned; } cases[] = {
-      {0, "", false},       {1000, "", false},   {350, "[0,10]", false},
-      {200, "[0,10][40,50]", false}, {150, "[0,10][40,50]", true},
+  const struct {
+    uint64_t maxSpace;
+    const char* expected;
+    bool warned;
+  } cases[] = {
+      {0, "", false},
+      {1000, "", false},
+      {350, "[0,10]", false},
+      {200, "[0,10][40,50]", false},
+      {150, "[0,10][40,50]", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxSpace);
@@ -264,9 +274,18 @@ TEST_F(ArchiveUnitTest, OpenFileFollowsTheModeBetweenSlices) {
   unit->addSlice(new Slice(TimeSpan(s1, e1), p1, n1), nullptr);
   unit->addSlice(new Slice(TimeSpan(s2, e2), p2, n2), nullptr);
   const JTime between = at(5000000);
-  const struct { JTime t; int32_t mode; bool opens; uint64_t start; } cases[] = {
-      {between, 0, false, 0},        {between, 1, true, s2.value},  {between, 2, true, s1.value},
-      {s1, 0, true, s1.value},       {at(20000000), 1, false, 0},   {at(20000000), 2, true, s2.value},
+  const struct {
+    JTime t;
+    int32_t mode;
+    bool opens;
+    uint64_t start;
+  } cases[] = {
+      {between, 0, false, 0},
+      {between, 1, true, s2.value},
+      {between, 2, true, s1.value},
+      {s1, 0, true, s1.value},
+      {at(20000000), 1, false, 0},
+      {at(20000000), 2, true, s2.value},
       {JTime(kT.value - 1), 2, false, 0},
   };
   for (const auto& c : cases) {
@@ -331,8 +350,9 @@ TEST_F(ArchiveUnitTest, MaxFrameSizeOfAnAudioUnitFromItsFiles) {
   const int32_t size = unit->estimateMaxFrameSize(at(0));
   EXPECT_GT(size, 0);
   EXPECT_LE(size, 16384);
-  EXPECT_EQ(1u, capture->linesContaining("ArchiveUnit::estimateMaxFrameSize encountered a file with null duration: "
-                                         "missing-3000000.")
+  EXPECT_EQ(1u, capture
+                    ->linesContaining("ArchiveUnit::estimateMaxFrameSize encountered a file with null duration: "
+                                      "missing-3000000.")
                     .size());
 }
 
@@ -340,14 +360,18 @@ TEST_F(ArchiveUnitTest, BufferSizeFallbacksAndTheIndex) {
   FileInfo info("x", false);
   info.setStreamCount(1);
   StreamRecord* stream = info.stream(1);
-  const struct { int32_t type; int32_t expected; } fallbacks[] = {{1, 131040}, {3, 131040}, {2, 16384}, {7, 0}};
+  const struct {
+    int32_t type;
+    int32_t expected;
+  } fallbacks[] = {{1, 131040}, {3, 131040}, {2, 16384}, {7, 0}};
   for (const auto& c : fallbacks) {
     int32_t size = 0;
     ArchiveUnit::updateMaxBufferSize(c.type, &info, stream, size);
     EXPECT_EQ(c.expected, size) << c.type;
   }
-  EXPECT_EQ(2u, capture->linesContaining("could not get current MaxBufSize QOS contract may be inadequate using: "
-                                         "131040.")
+  EXPECT_EQ(2u, capture
+                    ->linesContaining("could not get current MaxBufSize QOS contract may be inadequate using: "
+                                      "131040.")
                     .size());
   int32_t size = 0;
   EXPECT_EQ("Bad archive unit type", errorText([&] { ArchiveUnit::updateMaxBufferSize(0, &info, stream, size); }));

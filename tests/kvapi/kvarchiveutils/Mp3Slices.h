@@ -9,8 +9,8 @@
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileOutput.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 
 namespace archive_test {
 

@@ -51,8 +51,8 @@ TEST_F(ProtectedLogTest, WritesTheFileByteForByte) {
   log.load(path, JTime(3600000000));
   log.add(new ProtectedLogRecord(TimeSpan(kB, kB), TimeSpan(kA, kB), "second"), false);
   log.add(new ProtectedLogRecord(TimeSpan(kA, kB), TimeSpan(kB, kB), "first one"), true);
-  EXPECT_EQ("ProtectionPeriod=3600000000\n" + kAText + "\t" + kBText + "\t" + kBText + "\t" + kBText +
-                "\tfirst one\n" + kBText + "\t" + kBText + "\t" + kAText + "\t" + kBText + "\tsecond\n",
+  EXPECT_EQ("ProtectionPeriod=3600000000\n" + kAText + "\t" + kBText + "\t" + kBText + "\t" + kBText + "\tfirst one\n" +
+                kBText + "\t" + kBText + "\t" + kAText + "\t" + kBText + "\tsecond\n",
             readText(dir.host("protection.log")));
   // The record order follows the protected start.
   ProtectedLog back(path);
@@ -62,13 +62,13 @@ TEST_F(ProtectedLogTest, WritesTheFileByteForByte) {
 
 TEST_F(ProtectedLogTest, ReadsFieldsAndPeriodsLeniently) {
   writeText(dir.host("protection.log"),
-            kAText + "\t" + kBText + "\t" + kAText + "\t" + kBText + "\r\n" +        // four fields: no details
-            kAText + "\t\t" + kBText + "\t" + kAText + "\t" + kBText + "\tx\t\ty\n" +  // runs of tabs
-            "PrepostProtectionPeriod=7\nProtectionPeriod=5\nProtectionPeriod=9\n");
+            kAText + "\t" + kBText + "\t" + kAText + "\t" + kBText + "\r\n" +              // four fields: no details
+                kAText + "\t\t" + kBText + "\t" + kAText + "\t" + kBText + "\tx\t\ty\n" +  // runs of tabs
+                "PrepostProtectionPeriod=7\nProtectionPeriod=5\nProtectionPeriod=9\n");
   ProtectedLog log;
   log.load(path, JTime(0));
-  EXPECT_EQ("[" + std::to_string(kA.value) + "," + std::to_string(kB.value) + " ][" + std::to_string(kA.value) +
-                "," + std::to_string(kB.value) + " x\ty]",
+  EXPECT_EQ("[" + std::to_string(kA.value) + "," + std::to_string(kB.value) + " ][" + std::to_string(kA.value) + "," +
+                std::to_string(kB.value) + " x\ty]",
             records(log));
   EXPECT_EQ(5u, log.getProtectionPeriod().value);  // the first non-zero value wins
   EXPECT_EQ(7u, log.getPrepostProtectionPeriod().value);
@@ -86,9 +86,9 @@ TEST_F(ProtectedLogTest, DamagedFilesFailWithParseErrorAndStayUnchanged) {
   const std::string good = kAText + "\t" + kBText + "\t" + kAText + "\t" + kBText + "\tok\n";
   const std::string cases[] = {
       "garbage\n",
-      good + "\n" + good,                               // an empty line
-      good + kAText + "\t" + kBText + "\t" + kAText,    // three fields, no line end (truncated)
-      "ProtectionPeriod=1\n" + good + "\t\t\t\n",       // only tabs
+      good + "\n" + good,                             // an empty line
+      good + kAText + "\t" + kBText + "\t" + kAText,  // three fields, no line end (truncated)
+      "ProtectionPeriod=1\n" + good + "\t\t\t\n",     // only tabs
       std::string("\0\0\0", 3),
   };
   for (const std::string& content : cases) {
@@ -101,13 +101,12 @@ TEST_F(ProtectedLogTest, DamagedFilesFailWithParseErrorAndStayUnchanged) {
 }
 
 TEST_F(ProtectedLogTest, UnprotectCutsProtections) {
-  const struct { uint64_t s, e; const char* expected; } cases[] = {
-      {10, 20, "[0,9 d][21,100 d]"},
-      {0, 100, ""},
-      {0, 50, "[51,100 d]"},
-      {50, 200, "[0,49 d]"},
-      {200, 300, "[0,100 d]"},
-      {100, 100, "[0,99 d]"},
+  const struct {
+    uint64_t s, e;
+    const char* expected;
+  } cases[] = {
+      {10, 20, "[0,9 d][21,100 d]"}, {0, 100, ""},           {0, 50, "[51,100 d]"}, {50, 200, "[0,49 d]"},
+      {200, 300, "[0,100 d]"},       {100, 100, "[0,99 d]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.s << "," << c.e);
@@ -150,9 +149,10 @@ TEST_F(ProtectedLogTest, EqualStartsKeepInsertionOrderAndRemoveDeletesOne) {
 TEST_F(ProtectedLogTest, LineBreaksInDetailsCannotForgeRecords) {
   ProtectedLog log;
   log.load(path, JTime(0));
-  log.add(new ProtectedLogRecord(TimeSpan(kA, kB), TimeSpan(), "x\n" + kAText + "\t" + kAText + "\t" + kAText +
-                                                                   "\t" + kAText + "\r\nProtectionPeriod=9"),
-          true);
+  log.add(
+      new ProtectedLogRecord(TimeSpan(kA, kB), TimeSpan(),
+                             "x\n" + kAText + "\t" + kAText + "\t" + kAText + "\t" + kAText + "\r\nProtectionPeriod=9"),
+      true);
   ProtectedLog back(path);
   ASSERT_EQ(1u, back.getRecords().size());
   EXPECT_EQ(0u, back.getProtectionPeriod().value);

@@ -15,8 +15,8 @@ using archive_test::utc;
 const std::string kExample = "20061003-120000000000-20061003-121500500000-000123456789.asf";
 
 TEST(SliceFileName, ComposesTheDocumentedExample) {
-  EXPECT_EQ(kExample, ArchiveUnit::computeFileName(".asf", utc(2006, 10, 3, 12), utc(2006, 10, 3, 12, 15, 0, 500000),
-                                                   123456789));
+  EXPECT_EQ(kExample,
+            ArchiveUnit::computeFileName(".asf", utc(2006, 10, 3, 12), utc(2006, 10, 3, 12, 15, 0, 500000), 123456789));
 }
 
 TEST(SliceFileName, OversizedFilesGetALongerNameAndAWarning) {
@@ -38,14 +38,20 @@ TEST(SliceFileName, ParsesOnlyWellFormedNames) {
     name[at] = c;
     return name;
   };
-  const struct { std::string name; bool parses; } cases[] = {
+  const struct {
+    std::string name;
+    bool parses;
+  } cases[] = {
       {kExample, true},
       {"20061003-120000000000-20061003-121500500000-000123456789.mp3", true},
       {"20061003-120000000000-20061003-121500500000-000123456789.a", false},   // 58 characters
       {"20061003-120000000000-20061003-121500500000-000123456789.as", false},  // 59 characters
       {"20061003-120000000000-20061003-121500500000-000123456789", false},     // no extension
       {"20061003-120000000000-20061003-121500500000-000123456789.asfv2", true},
-      {with(8, '_'), false}, {with(21, '_'), false}, {with(30, '_'), false}, {with(43, '_'), false},
+      {with(8, '_'), false},
+      {with(21, '_'), false},
+      {with(30, '_'), false},
+      {with(43, '_'), false},
       {with(56, '_'), false},
       {"19011231-000000000000-20061003-121500500000-000123456789.asf", false},  // year 1901
       {"19020101-000000000000-20061003-121500500000-000123456789.asf", true},   // year 1902
@@ -81,9 +87,13 @@ TEST(SliceFileName, ParsesOnlyWellFormedNames) {
 }
 
 TEST(SliceFileName, DateTimeFields) {
-  const struct { const char* date; const char* time; bool parses; } cases[] = {
-      {"20061003", "120000000000", true},  {"2006100", "120000000000", false},  {"20061003", "12000000000", false},
-      {"20061003", "235959999999", true},  {"20061003", "1200000000xx", true},  // microseconds as written
+  const struct {
+    const char* date;
+    const char* time;
+    bool parses;
+  } cases[] = {
+      {"20061003", "120000000000", true}, {"2006100", "120000000000", false}, {"20061003", "12000000000", false},
+      {"20061003", "235959999999", true}, {"20061003", "1200000000xx", true},  // microseconds as written
   };
   for (const auto& c : cases) {
     JTime out;

@@ -47,8 +47,9 @@ TEST_F(SliceIndexTest, FindsOnlyRegisteredSourcesAndRates) {
 TEST_F(SliceIndexTest, RegisteringRewritesBothLogsInTheirWritersForm) {
   const std::string unitFolder = folder("u");
   writeText(dir.host("u") / "protection.log", "ProtectionPeriod=0\r\nPrepostProtectionPeriod=0\r\n");
-  writeText(dir.host("u") / "alarm.log", "10/03/2006 12:00:00.000000UTC\tdoor\t10/03/2006 12:00:00.000000UTC\t\t"
-                                         "10/03/2006 12:00:01.000000UTC\r\n");
+  writeText(dir.host("u") / "alarm.log",
+            "10/03/2006 12:00:00.000000UTC\tdoor\t10/03/2006 12:00:00.000000UTC\t\t"
+            "10/03/2006 12:00:01.000000UTC\r\n");
   ArchiveUnit* unit = index.addUnit("cam", 5, 0, JTime(3), JTime(0), 0, unitFolder, 1);
   EXPECT_EQ(0, unit->getSliceCount());
   EXPECT_EQ("ProtectionPeriod=3\n", readText(dir.host("u") / "protection.log"));

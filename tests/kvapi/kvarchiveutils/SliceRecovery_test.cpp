@@ -33,8 +33,9 @@ TEST_F(SliceRecovery, RenamesAFileAfterItsContentAndKeepsAWellNamedOne) {
   EXPECT_EQ(dir.file(name), info->fileName());
   EXPECT_TRUE(std::filesystem::exists(dir.host(name)));
   EXPECT_FALSE(std::filesystem::exists(dir.host("recording.mp3")));
-  EXPECT_EQ(1u, capture->linesContaining("File has been renamed according to its content (old: " +
-                                         dir.file("recording.mp3") + "  new: " + dir.file(name) + ")")
+  EXPECT_EQ(1u, capture
+                    ->linesContaining("File has been renamed according to its content (old: " +
+                                      dir.file("recording.mp3") + "  new: " + dir.file(name) + ")")
                     .size());
   info->release();
 
@@ -57,9 +58,13 @@ TEST_F(SliceRecovery, ASingleFrameFileEndsOneMicrosecondAfterItStarts) {
 
 TEST_F(SliceRecovery, UnreadableFilesGiveNoneWithTheReason) {
   writeText(dir.host("notes.txt"), "not a media file");
-  const struct { std::string path; std::string logged; } cases[] = {
+  const struct {
+    std::string path;
+    std::string logged;
+  } cases[] = {
       {dir.file("notes.txt"), "Could not retrieve the file information from cache for " + dir.file("notes.txt")},
-      {dir.file("missing.mp3"), "Could not retrieve the file information from cache for " + dir.file("missing.mp3") + ": "},
+      {dir.file("missing.mp3"),
+       "Could not retrieve the file information from cache for " + dir.file("missing.mp3") + ": "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -73,8 +78,12 @@ TEST_F(SliceRecovery, UnreadableFilesGiveNoneWithTheReason) {
 TEST_F(SliceRecovery, NeedsRepairChecksEveryStreamsTimes) {
   FileInfo info("x", false);
   info.setStreamCount(1);
-  const struct { uint64_t first, last; bool indexing; bool needs; } cases[] = {
-      {10, 20, false, false}, {0, 20, false, true},  {10, 0, false, true}, {UINT64_MAX, 20, false, true},
+  const struct {
+    uint64_t first, last;
+    bool indexing;
+    bool needs;
+  } cases[] = {
+      {10, 20, false, false},        {0, 20, false, true},  {10, 0, false, true},   {UINT64_MAX, 20, false, true},
       {10, UINT64_MAX, false, true}, {20, 10, false, true}, {10, 10, false, false}, {10, 20, true, true},
   };
   for (const auto& c : cases) {

@@ -44,8 +44,10 @@ TEST(TimeSpan, PointConstructorAndOverlapOrdering) {
   EXPECT_EQ(7u, point.m_startDate.value);
   EXPECT_EQ(8u, point.m_endDate.value);
 
-  const struct { uint64_t as, ae, bs, be; bool overlap; } cases[] = {
-      {0, 10, 10, 20, true}, {0, 10, 11, 20, false}, {5, 5, 0, 10, true}, {0, 100, 20, 30, true}};
+  const struct {
+    uint64_t as, ae, bs, be;
+    bool overlap;
+  } cases[] = {{0, 10, 10, 20, true}, {0, 10, 11, 20, false}, {5, 5, 0, 10, true}, {0, 100, 20, 30, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.as << "," << c.ae << " vs " << c.bs << "," << c.be);
     const TimeSpan a(JTime(c.as), JTime(c.ae)), b(JTime(c.bs), JTime(c.be));
@@ -61,7 +63,10 @@ TEST(TimeSpan, PointConstructorAndOverlapOrdering) {
 }
 
 TEST(SpanLists, Unite) {
-  const struct { SpanList a, b; std::string expected; } cases[] = {
+  const struct {
+    SpanList a, b;
+    std::string expected;
+  } cases[] = {
       {spans({{0, 10}}), spans({{10, 20}}), "[0,20]"},
       {spans({{0, 10}}), spans({{11, 20}}), "[0,10][11,20]"},
       {spans({{0, 5}, {30, 40}}), spans({{3, 12}, {12, 25}, {50, 60}}), "[0,25][30,40][50,60]"},
@@ -77,7 +82,10 @@ TEST(SpanLists, Unite) {
 }
 
 TEST(SpanLists, Intersect) {
-  const struct { SpanList a, b; std::string expected; } cases[] = {
+  const struct {
+    SpanList a, b;
+    std::string expected;
+  } cases[] = {
       {spans({{0, 10}}), spans({{10, 20}}), ""},
       {spans({{0, 10}}), spans({{5, 20}}), "[5,10]"},
       {spans({{0, 100}}), spans({{10, 20}, {30, 40}}), "[10,20][30,40]"},
@@ -93,7 +101,10 @@ TEST(SpanLists, Intersect) {
 }
 
 TEST(SpanLists, JoinTouching) {
-  const struct { SpanList list; std::string expected; } cases[] = {
+  const struct {
+    SpanList list;
+    std::string expected;
+  } cases[] = {
       {spans({{0, 10}, {10, 20}, {21, 30}}), "[0,20][21,30]"},
       {spans({{0, 1}, {1, 2}, {2, 3}}), "[0,3]"},
       {spans({{5, 6}}), "[5,6]"},
@@ -106,7 +117,11 @@ TEST(SpanLists, JoinTouching) {
 }
 
 TEST(SpanLists, Split) {
-  const struct { SpanList a, b; uint64_t gap; std::string expected; } cases[] = {
+  const struct {
+    SpanList a, b;
+    uint64_t gap;
+    std::string expected;
+  } cases[] = {
       {spans({{0, 100}}), spans({{10, 20}}), 1, "[0,9][10,20][21,100]"},
       {spans({{0, 100}}), spans({{0, 20}}), 1, "[0,20][21,100]"},
       {spans({{0, 100}}), spans({{200, 300}}), 1, "[0,100]"},

@@ -57,8 +57,10 @@ TEST(StorageQuery, TextForm) {
       "12:00:00.000000UTC,10/03/2006 12:15:00.500000UTC], Require Alarm: true, Alarm Name: *, Require Protect: "
       "false",
       query.toString());
-  const struct { int32_t type; const char* name; } names[] = {
-      {0, "Any"}, {1, "Video"}, {2, "Audio"}, {3, "MetaData"}, {4, "Other"}, {-1, "Other"}};
+  const struct {
+    int32_t type;
+    const char* name;
+  } names[] = {{0, "Any"}, {1, "Video"}, {2, "Audio"}, {3, "MetaData"}, {4, "Other"}, {-1, "Other"}};
   for (const auto& c : names) EXPECT_STREQ(c.name, StorageQuery::typeName(c.type));
 }
 

@@ -25,7 +25,8 @@ void expectDecodedLevels(const PlaneDecoder& levels, const PlaneDecoder& decoded
     for (int32_t y = 0; y < decoded.subbands[n].height; ++y)
       for (int32_t x = 0; x < decoded.subbands[n].width; ++x) {
         const int16_t v = levels.at(n, x, y);
-        ASSERT_EQ(v == 0 ? 0 : reconstructCoefficient(v, bw), decoded.at(n, x, y)) << "block " << n << " at " << x << "," << y;
+        ASSERT_EQ(v == 0 ? 0 : reconstructCoefficient(v, bw), decoded.at(n, x, y))
+            << "block " << n << " at " << x << "," << y;
       }
   }
 }
@@ -244,8 +245,8 @@ std::vector<int32_t> decodeOneByOne(PlaneDecoder& decoder, std::vector<uint32_t>
                                      : kind == kBlockDetailChroma ? vlcDecodeDetailB
                                                                   : vlcDecodeLowpass;
       int32_t consumed;
-      const uint32_t* end = decode(&frame[p], 24, d.coefficients, &consumed, d.width, d.height,
-                                   (d.pitch - d.width) * 2, blockBinWidth(frame[p]));
+      const uint32_t* end = decode(&frame[p], 24, d.coefficients, &consumed, d.width, d.height, (d.pitch - d.width) * 2,
+                                   blockBinWidth(frame[p]));
       start = std::max(p, static_cast<int32_t>(end - frame.data()));
     }
     if (++n == kFrameBlockCount) break;
@@ -401,7 +402,8 @@ TEST(FixedPointDecoder, QualityAndBandwidth) {
   std::vector<uint32_t> frame(352 * 288, 0);
   for (int n = 0; n < kFrameBlockCount; ++n)
     for (int32_t y = 0; y < decoder.subbands[n].height; ++y)
-      for (int32_t x = 0; x < decoder.subbands[n].width; ++x) decoder.set(n, x, y, static_cast<int16_t>((x * 7 + y * 3) % 23 - 11));
+      for (int32_t x = 0; x < decoder.subbands[n].width; ++x)
+        decoder.set(n, x, y, static_cast<int16_t>((x * 7 + y * 3) % 23 - 11));
   const QuantiserPair before = decoder.quantiserPairs[30];
   decoder.encodeInto(frame.data(), 2, nullptr, 0);
   EXPECT_EQ(90, decoder.getQuality());
@@ -415,7 +417,9 @@ TEST(FixedPointDecoder, QualityAndBandwidth) {
 }
 
 TEST(FixedPointDecoder, ProcessorFlagsFromTheFeatureWord) {
-  const struct { uint32_t features, flags; } cases[] = {
+  const struct {
+    uint32_t features, flags;
+  } cases[] = {
       {0, 0},
       {kCpuFeatureCmov | kCpuFeatureMmx, kDecoderCmov | kDecoderMmx},
       {kCpuFeatureSse | kCpuFeatureFpu, kDecoderSse},
@@ -438,9 +442,11 @@ TEST(FixedPointDecoder, ProcessorFlagsFromTheFeatureWord) {
 TEST(FixedPointDecoder, TextControl) {
   PlaneDecoder decoder(kW, kH, 0, 0);
   char reply[32] = "unchanged";
-  const struct { const char* command; int32_t result; } cases[] = {
-      {"FixedPointDecoder.flags=3", -3}, {"FixedPointDecoder.flags?", -3}, {"Decoder.parity?", -3},
-      {"FixedPointDecoderX.flags?", -5}, {"MMXDecoder_zest.flags=1", -3}, {"FixedPointDecoder.flags", -5}};
+  const struct {
+    const char* command;
+    int32_t result;
+  } cases[] = {{"FixedPointDecoder.flags=3", -3}, {"FixedPointDecoder.flags?", -3}, {"Decoder.parity?", -3},
+               {"FixedPointDecoderX.flags?", -5}, {"MMXDecoder_zest.flags=1", -3},  {"FixedPointDecoder.flags", -5}};
   for (const auto& c : cases) EXPECT_EQ(c.result, decoder.control(c.command, reply, sizeof reply)) << c.command;
   EXPECT_STREQ("unchanged", reply);
 }

@@ -33,10 +33,11 @@ std::vector<int32_t> FamilyLine(const std::vector<int32_t>& low, const std::vect
   std::vector<int32_t> out(n);
   for (int i = 0; i < n; ++i) {
     const int k = i / 2;
-    out[i] = i % 2 == 0 ? Wrap16(m(L(k), 18270) - m(Wrap16(H(k - 1) + H(k)), 8745) + m(Wrap16(L(k - 1) + L(k + 1)), -943) -
-                                 m(Wrap16(H(k - 2) + H(k + 1)), -553))
-                        : Wrap16(m(H(k), 19757) + m(Wrap16(L(k) + L(k + 1)), 9687) + m(Wrap16(H(k - 1) + H(k + 1)), -2563) +
-                                 m(Wrap16(L(k - 1) + L(k + 2)), -1495) + m(Wrap16(H(k - 2) + H(k + 2)), 877));
+    out[i] = i % 2 == 0
+                 ? Wrap16(m(L(k), 18270) - m(Wrap16(H(k - 1) + H(k)), 8745) + m(Wrap16(L(k - 1) + L(k + 1)), -943) -
+                          m(Wrap16(H(k - 2) + H(k + 1)), -553))
+                 : Wrap16(m(H(k), 19757) + m(Wrap16(L(k) + L(k + 1)), 9687) + m(Wrap16(H(k - 1) + H(k + 1)), -2563) +
+                          m(Wrap16(L(k - 1) + L(k + 2)), -1495) + m(Wrap16(H(k - 2) + H(k + 2)), 877));
   }
   return out;
 }

@@ -85,7 +85,8 @@ TEST(FloatsDecoder, ScaleFiveShowsTheLowBandsAsTheyAre) {
   ASSERT_EQ(6, ll.width);
   ASSERT_EQ(5, ll.height);
   for (int32_t y = 0; y < ll.height; ++y)
-    for (int32_t x = 0; x < ll.width; ++x) ll.coefficients[y * ll.pitch + x] = static_cast<int16_t>((x * 7 - y * 9) * 16 - 5);
+    for (int32_t x = 0; x < ll.width; ++x)
+      ll.coefficients[y * ll.pitch + x] = static_cast<int16_t>((x * 7 - y * 9) * 16 - 5);
   rig.decoder.reconstruct();
   for (int32_t y = 0; y < ll.height; ++y)
     for (int32_t x = 0; x < ll.width; ++x) {
@@ -153,8 +154,8 @@ TEST(FloatsDecoder, FrameBlocksLandAtTheirPlacesInTheComponentPlanes) {
   FloatRig rig(0, FRAMEBUF_YUY2);
   std::vector<uint32_t> copy = frame;
   reference.parseOnly(frame.data(), static_cast<int32_t>(frame.size()), FRAMEBUF_YUY2, nullptr, 0);
-  rig.decoder.decodeTimedWithLength(copy.data(), static_cast<int32_t>(copy.size()), FRAMEBUF_YUY2,
-                                    rig.picture.data(), rig.pitch);
+  rig.decoder.decodeTimedWithLength(copy.data(), static_cast<int32_t>(copy.size()), FRAMEBUF_YUY2, rig.picture.data(),
+                                    rig.pitch);
   for (int n = 0; n < kFrameBlockCount; ++n) {
     const SubbandDescriptor& d = rig.decoder.subbands[n];
     SCOPED_TRACE(n);
@@ -173,8 +174,9 @@ TEST(FloatsDecoder, TextControlHasNoParameters) {
   const struct {
     const char* command;
     int32_t answer;
-  } cases[] = {{"FloatsDecoder.flags?", -3},   {"FloatsDecoder.anything=4", -3}, {"MMXDecoder_zest.flags?", -3},
-               {"FixedPointDecoder.flags=1", -3}, {"FloatsDecoder", -5},           {"FloatsDecoderX.flags?", -5}};
+  } cases[] = {{"FloatsDecoder.flags?", -3},   {"FloatsDecoder.anything=4", -3},
+               {"MMXDecoder_zest.flags?", -3}, {"FixedPointDecoder.flags=1", -3},
+               {"FloatsDecoder", -5},          {"FloatsDecoderX.flags?", -5}};
   for (const auto& c : cases) {
     char reply[32] = "";
     EXPECT_EQ(c.answer, decoder.control(c.command, reply, sizeof reply)) << c.command;

@@ -76,8 +76,7 @@ double roundTripPsnr(int32_t scale, const uint8_t* source, int32_t sourcePitch, 
   auto encoder = makeCodec(scale, FRAMEBUF_BGR);
   FramePayloadGuard guard(*encoder);
   std::vector<uint32_t> frame(FramePayloadGuard::kChunkPayloadWords);
-  const int32_t length =
-      guard.encode(frame.data(), frameType, FRAMEBUF_BGR, const_cast<uint8_t*>(source), sourcePitch);
+  const int32_t length = guard.encode(frame.data(), frameType, FRAMEBUF_BGR, const_cast<uint8_t*>(source), sourcePitch);
   EXPECT_GT(length, 0);
   EXPECT_EQ(1, guard.attempts());
 
@@ -173,11 +172,10 @@ TEST(MMXDecoderAnalyze, QuantisedBandsAreTheUnquantisedBandsTimesTheirMultiplier
           codec->setOutput(picture.data(), pitch, type);
           codec->analyze();
         }
-        forEachBand(*plain, *quantised, analysedBlocks(*quantised),
-                    [&](int n, int16_t unquantised, int16_t value) {
-                      const uint32_t m = static_cast<uint32_t>(quantised->quantiserPairs[n].multiplier);
-                      ASSERT_EQ(kvkernels::ScaleSignCorrected(unquantised, m, 2), value) << "block " << n;
-                    });
+        forEachBand(*plain, *quantised, analysedBlocks(*quantised), [&](int n, int16_t unquantised, int16_t value) {
+          const uint32_t m = static_cast<uint32_t>(quantised->quantiserPairs[n].multiplier);
+          ASSERT_EQ(kvkernels::ScaleSignCorrected(unquantised, m, 2), value) << "block " << n;
+        });
       }
 }
 
@@ -281,7 +279,8 @@ TEST(MMXDecoderAnalyze, FramesOfEveryQualityPassTheStrictParse) {
     const int32_t length = guard.encode(frame.data(), field.frameType, FRAMEBUF_BGR, field.pixels, field.linePitch);
     ASSERT_GT(length, 0);
     try {
-      decoder->parseOnly(frame.data(), FramePayloadGuard::kChunkPayloadWords, FRAMEBUF_YUY2, yuy2.data(), surfacePitch(kW));
+      decoder->parseOnly(frame.data(), FramePayloadGuard::kChunkPayloadWords, FRAMEBUF_YUY2, yuy2.data(),
+                         surfacePitch(kW));
     } catch (JError* error) {
       ADD_FAILURE() << errorText(error);
     }

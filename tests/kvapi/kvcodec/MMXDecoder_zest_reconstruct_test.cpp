@@ -23,16 +23,12 @@ constexpr uint32_t kFirstField = 0x40000000u;
 int bytesPerPixel(uint32_t type) {
   switch (type) {
     case FRAMEBUF_RGB:
-    case FRAMEBUF_BGR:
-      return 4;
+    case FRAMEBUF_BGR: return 4;
     case FRAMEBUF_RGB24:
-    case FRAMEBUF_BGR24:
-      return 3;
+    case FRAMEBUF_BGR24: return 3;
     case FRAMEBUF_NB8:
-    case FRAMEBUF_NB8M4:
-      return 1;
-    default:
-      return 2;
+    case FRAMEBUF_NB8M4: return 1;
+    default: return 2;
   }
 }
 
@@ -133,15 +129,11 @@ struct Rig {
 std::vector<int> flatPixel(uint32_t type, bool colour, int grey, int rgb) {
   switch (type) {
     case FRAMEBUF_RGB:
-    case FRAMEBUF_BGR:
-      return colour ? std::vector<int>{rgb, rgb, rgb, 0} : std::vector<int>{grey, grey, grey, 0};
+    case FRAMEBUF_BGR: return colour ? std::vector<int>{rgb, rgb, rgb, 0} : std::vector<int>{grey, grey, grey, 0};
     case FRAMEBUF_RGB24:
-    case FRAMEBUF_BGR24:
-      return colour ? std::vector<int>{rgb, rgb, rgb} : std::vector<int>{grey, grey, grey};
-    case FRAMEBUF_YUY2:
-      return {grey, 128};
-    default:
-      return {grey};
+    case FRAMEBUF_BGR24: return colour ? std::vector<int>{rgb, rgb, rgb} : std::vector<int>{grey, grey, grey};
+    case FRAMEBUF_YUY2: return {grey, 128};
+    default: return {grey};
   }
 }
 

@@ -119,8 +119,7 @@ TEST(TemporalHaarSteps, FourPictureForwardAndPlainInverse) {
     SCOPED_TRACE(testing::Message() << c.withC << c.withD);
     const int16_t in[4] = {10, 4, 3, 1};
     for (int k = 0; k < 4; ++k) fillAll(*d[k], in[k]);
-    Dec::temporalHaarInverse4(d[0].get(), d[1].get(), c.withC ? d[2].get() : nullptr,
-                              c.withD ? d[3].get() : nullptr);
+    Dec::temporalHaarInverse4(d[0].get(), d[1].get(), c.withC ? d[2].get() : nullptr, c.withD ? d[3].get() : nullptr);
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(bandIs(*d[k], 40, c.expected[k])) << k;
   }
 }

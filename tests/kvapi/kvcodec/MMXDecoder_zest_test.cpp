@@ -15,8 +15,8 @@
 #include "kvapi/kvcodec/kernels/KernelConventions.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "tests/support/FrameFixture.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 

@@ -17,9 +17,9 @@ TEST(PictureFields, FieldsStartOnTheLineTheDecoderInterleavesThemTo) {
     int32_t pitch, unitBytes;
     int firstLine, secondLine;
   } cases[] = {
-      {720, 576, FRAMEBUF_BGR, 720, 4, 0, 1},   // second field on the lower line
+      {720, 576, FRAMEBUF_BGR, 720, 4, 0, 1},  // second field on the lower line
       {720, 576, FRAMEBUF_YUY2, 720, 2, 0, 1},
-      {720, 486, FRAMEBUF_BGR, 736, 4, 1, 0},   // first field on the lower line
+      {720, 486, FRAMEBUF_BGR, 736, 4, 1, 0},    // first field on the lower line
       {352, 288, FRAMEBUF_RGB24, 352, 4, 0, 1},  // other sizes read like the 576-line ones
   };
   for (const auto& c : cases) {

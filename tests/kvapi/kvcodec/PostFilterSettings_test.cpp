@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ class PostFilterTest : public RegistryTest {
 TEST_F(PostFilterTest, StaticPlacesAverageWithTheHistoryOfTheirParity) {
   Configure({{"Post Filter Level", 2}, {"Filter Chroma", 0}});
   filter.create(kSse2, 0, 2, decoder.Source());
-  EXPECT_EQ(100, Picture(100, 100));  // against zero history: everything changed
-  EXPECT_EQ(105, Picture(100, 120));  // static: (3 x 100 + 120 + 2) >> 2
+  EXPECT_EQ(100, Picture(100, 100));           // against zero history: everything changed
+  EXPECT_EQ(105, Picture(100, 120));           // static: (3 x 100 + 120 + 2) >> 2
   EXPECT_EQ(-80, Picture(100, -80, kSecond));  // the second field's history is still zero: changed
   EXPECT_EQ(104, Picture(100, 100, kThird));   // shares the first field's history (105)
   EXPECT_EQ(9000, Picture(9000, 9000));        // a change in the detection band passes unfiltered
@@ -85,7 +85,7 @@ TEST_F(PostFilterTest, LevelOneLeavesTheLowPassBandAndItsHistory) {
   EXPECT_EQ(100, Picture(100, 100));  // a change against the zero history
   EXPECT_EQ(120, Picture(100, 120));  // the low-pass history stays zero, so 100 is a change again
   EXPECT_EQ(100, decoder.get(0, 1, 0).at(2, 2));
-  EXPECT_EQ(115, Picture(0, 100));    // static: (3 x 120 + 100 + 2) >> 2
+  EXPECT_EQ(115, Picture(0, 100));  // static: (3 x 120 + 100 + 2) >> 2
 }
 
 TEST_F(PostFilterTest, LevelThreeKeepsZeros) {
@@ -93,8 +93,8 @@ TEST_F(PostFilterTest, LevelThreeKeepsZeros) {
   filter.create(kSse2, 0, 2, decoder.Source());
   Picture(0, 100);
   Picture(0, 100);
-  EXPECT_EQ(0, Picture(0, 0));     // a zero is not averaged and resets its history
-  EXPECT_EQ(20, Picture(0, 80));   // (3 x 0 + 80 + 2) >> 2
+  EXPECT_EQ(0, Picture(0, 0));    // a zero is not averaged and resets its history
+  EXPECT_EQ(20, Picture(0, 80));  // (3 x 0 + 80 + 2) >> 2
 }
 
 TEST_F(PostFilterTest, OnlyScalesFromFilteringToDetectionAreTouched) {

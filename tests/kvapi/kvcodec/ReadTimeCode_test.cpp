@@ -43,10 +43,10 @@ TEST(ReadTimeCode, ZeroAndSingleBitWords) {
 
 TEST(ReadTimeCode, FieldsOfATimeAddress) {
   Word t;
-  t.Field(2, 4, 3), t.Field(12, 2, 2);    // frames 23
-  t.Field(22, 4, 9), t.Field(32, 3, 5);   // seconds 59
-  t.Field(42, 4, 7), t.Field(52, 3, 4);   // minutes 47
-  t.Field(62, 4, 1), t.Field(72, 2, 2);   // hours 21
+  t.Field(2, 4, 3), t.Field(12, 2, 2);   // frames 23
+  t.Field(22, 4, 9), t.Field(32, 3, 5);  // seconds 59
+  t.Field(42, 4, 7), t.Field(52, 3, 4);  // minutes 47
+  t.Field(62, 4, 1), t.Field(72, 2, 2);  // hours 21
   t.Field(6, 4, 0xA), t.Field(16, 4, 0x5);
   t.Field(26, 4, 0xC), t.Field(36, 4, 0x1), t.Field(46, 2, 3);
   t.Field(56, 4, 0x6), t.Field(66, 4, 0x9), t.Field(48, 2, 1);
@@ -54,15 +54,17 @@ TEST(ReadTimeCode, FieldsOfATimeAddress) {
   t.Set(35), t.Seal();
   uint32_t record[kTimeCodeRecordEntries];
   EXPECT_EQ(0u, readTimeCode(t.w, record));
-  const uint32_t expected[kTimeCodeRecordEntries] = {3 * 256 + 0x1 * 16 + 0xC, 1, 23, 59, 47, 21, 0xA5,
-                                                     0x96 * 4 + 1, 0x2B * 16 + 0xD};
+  const uint32_t expected[kTimeCodeRecordEntries] = {3 * 256 + 0x1 * 16 + 0xC, 1, 23, 59, 47, 21, 0xA5, 0x96 * 4 + 1,
+                                                     0x2B * 16 + 0xD};
   for (int i = 0; i < kTimeCodeRecordEntries; ++i) EXPECT_EQ(expected[i], record[i]) << "entry " << i;
 }
 
 // Entry 1 follows position 75 exactly when position 37 (bit 5 of entry 0) is set, else position 35.
 TEST(ReadTimeCode, FlagFollowsPositionThirtySeven) {
-  const struct { bool p37, p35, p75; uint32_t flag; } cases[] = {
-      {false, true, false, 1}, {false, false, true, 0}, {true, true, false, 0}, {true, false, true, 1}};
+  const struct {
+    bool p37, p35, p75;
+    uint32_t flag;
+  } cases[] = {{false, true, false, 1}, {false, false, true, 0}, {true, true, false, 0}, {true, false, true, 1}};
   for (const auto& c : cases) {
     Word t;
     t.Set(37, c.p37), t.Set(35, c.p35), t.Set(75, c.p75);

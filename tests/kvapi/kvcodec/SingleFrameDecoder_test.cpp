@@ -11,8 +11,8 @@
 #include "kvapi/kvcodec/entropy/VlcDecode.h"
 #include "kvapi/kvstream/base/FrameProvider.h"
 #include "tests/support/FrameFixture.h"
-#include "tests/support/PlaneDecoder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PlaneDecoder.h"
 
 namespace {
 
@@ -55,18 +55,30 @@ TEST(SingleFrameDecoder, QuantiserTablesInterpolateAndNormalise) {
     decoder.setQuantiserTables(ta.data(), tb.data(), weight);
     return decoder.quantiserPairs[0];
   };
-  const struct { QuantiserPair a, b; double weight; int32_t m, w; } cases[] = {
-      {{100, 2621}, {200, 1310}, 50, 141, 1859}, {{3, 1000}, {0, 0}, 0, 5, 32767},
-      {{1000, 3}, {0, 0}, -1, 52428, 5},          {{0, 0}, {0, 700}, 100, 0, 0},
-      {{700, 0}, {0, 0}, 0, 0, 0},                {{0, 0}, {512, 512}, 120, 512, 512}};
+  const struct {
+    QuantiserPair a, b;
+    double weight;
+    int32_t m, w;
+  } cases[] = {{{100, 2621}, {200, 1310}, 50, 141, 1859},
+               {{3, 1000}, {0, 0}, 0, 5, 32767},
+               {{1000, 3}, {0, 0}, -1, 52428, 5},
+               {{0, 0}, {0, 700}, 100, 0, 0},
+               {{700, 0}, {0, 0}, 0, 0, 0},
+               {{0, 0}, {512, 512}, 120, 512, 512}};
   for (const auto& c : cases) {
     const QuantiserPair p = pairFor(c.a, c.b, c.weight);
     EXPECT_EQ(c.m, p.multiplier) << c.weight;
     EXPECT_EQ(c.w, p.binWidth) << c.weight;
   }
-  const struct { QuantiserPair a; double k; int32_t m, w; } scaled[] = {
-      {{100, 1000}, 2.0, 50, 5242}, {{1000, 100}, 0.5, 2000, 64}, {{1000, 200}, 1.0, 1310, 200},
-      {{10, 500}, 1.0, 0, 0},       {{1000, 0}, 1.0, 0, 0}};
+  const struct {
+    QuantiserPair a;
+    double k;
+    int32_t m, w;
+  } scaled[] = {{{100, 1000}, 2.0, 50, 5242},
+                {{1000, 100}, 0.5, 2000, 64},
+                {{1000, 200}, 1.0, 1310, 200},
+                {{10, 500}, 1.0, 0, 0},
+                {{1000, 0}, 1.0, 0, 0}};
   for (const auto& c : scaled) {
     std::vector<QuantiserPair> t(42, c.a);
     decoder.setQuantiserTablesScaled(t.data(), t.data(), 0, c.k);
@@ -133,9 +145,15 @@ std::vector<uint32_t> header(uint32_t type, uint32_t word2 = 0) { return {0xFFFF
 
 TEST(SingleFrameDecoder, FieldSelectionAndInterleaving) {
   uint8_t picture[16];
-  const struct { int32_t height; uint32_t type; int32_t shift; } cases[] = {
-      {576, kFrameFirstField, 0}, {576, kFrameSecondField, 4 * 100}, {486, kFrameFirstField, 4 * 100},
-      {486, kFrameSecondField, 0}, {576, kFrameThirdKind, 0}};
+  const struct {
+    int32_t height;
+    uint32_t type;
+    int32_t shift;
+  } cases[] = {{576, kFrameFirstField, 0},
+               {576, kFrameSecondField, 4 * 100},
+               {486, kFrameFirstField, 4 * 100},
+               {486, kFrameSecondField, 0},
+               {576, kFrameThirdKind, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.height << " " << std::hex << c.type);
     QueueProvider provider;
@@ -153,7 +171,8 @@ TEST(SingleFrameDecoder, FieldSelectionAndInterleaving) {
 
   // Parity 1 drops second fields and keeps first-field and third-kind frames.
   QueueProvider provider;
-  for (uint32_t type : {kFrameSecondField, kFrameFirstField, kFrameSecondField, kFrameThirdKind}) provider.push(header(type));
+  for (uint32_t type : {kFrameSecondField, kFrameFirstField, kFrameSecondField, kFrameThirdKind})
+    provider.push(header(type));
   RecordingDecoder decoder(720, 576, 0, 0, &provider);
   decoder.setOutput(picture, 100, 3);
   decoder.setParity(1);
@@ -197,7 +216,8 @@ TEST(SingleFrameDecoder, TimedDecodeTraceLine) {
     uint32_t traceMask = mask;
     PlaneDecoder decoder(352, 288, 0, 0, nullptr, &traceMask);
     std::vector<uint32_t> frame = withSpareWords(packRandomFrame(352, 288, 8, kFrameFirstField));
-    for (int i = 0; i < 3; ++i) decoder.decodeTimedWithLength(frame.data(), static_cast<int32_t>(frame.size()), 2, nullptr, 0);
+    for (int i = 0; i < 3; ++i)
+      decoder.decodeTimedWithLength(frame.data(), static_cast<int32_t>(frame.size()), 2, nullptr, 0);
     const auto lines = log->linesContaining("Decoding time: ");
     ASSERT_EQ(mask == 0x200u ? 1u : 0u, lines.size());
     if (!lines.empty()) {
@@ -238,8 +258,9 @@ TEST(SingleFrameDecoder, RelayEmptiesTheListedBlocks) {
     if (n == 26 || n == 28 || n == 30) {
       EXPECT_TRUE(decoder.blockIs(n, 0));
     } else {
-      EXPECT_EQ(levels.at(n, 0, 0) == 0 ? 0 : reconstructCoefficient(levels.at(n, 0, 0), decoder.quantiserPairs[n].binWidth),
-                decoder.at(n, 0, 0));
+      EXPECT_EQ(
+          levels.at(n, 0, 0) == 0 ? 0 : reconstructCoefficient(levels.at(n, 0, 0), decoder.quantiserPairs[n].binWidth),
+          decoder.at(n, 0, 0));
     }
   }
   // Table 0 at scale 0 keeps only luma: blocks 2 to 29 are emptied.

@@ -57,7 +57,8 @@ TEST(SubbandLayout, KindsFollowPlaneAndPlace) {
     const bool luma = blockPlane(n) == 1;
     // Detail-coded: luma through level 3 (places 0..18), chroma through level 4 (places 1..29).
     const bool fine = blockPlace(n) <= (luma ? 18 : 29);
-    const uint32_t expected = luma ? (fine ? kBlockDetailLuma : kBlockLowLuma) : (fine ? kBlockDetailChroma : kBlockLowChroma);
+    const uint32_t expected =
+        luma ? (fine ? kBlockDetailLuma : kBlockLowLuma) : (fine ? kBlockDetailChroma : kBlockLowChroma);
     EXPECT_EQ(expected, packedBlockKind(n));
   }
 }

@@ -31,20 +31,22 @@ struct Bands {
   std::vector<int16_t> LL, LH, HL, HH;
 };
 
-using Plane16 = void (*)(int16_t*, int32_t, int16_t*, int32_t, int16_t*, int32_t, int16_t*, int32_t, int16_t*,
-                         int32_t, int32_t, int32_t);
+using Plane16 = void (*)(int16_t*, int32_t, int16_t*, int32_t, int16_t*, int32_t, int16_t*, int32_t, int16_t*, int32_t,
+                         int32_t, int32_t);
 using Grey = void (*)(int16_t*, int32_t, int16_t*, int32_t, int16_t*, int32_t, int16_t*, int32_t, uint8_t*, int32_t,
                       int32_t, int32_t);
 
 std::vector<int16_t> run16(Plane16 fn, Bands b, int32_t pitch) {
   std::vector<int16_t> out(static_cast<size_t>(pitch) * b.h);
-  fn(b.LL.data(), b.pitch, b.LH.data(), b.pitch, b.HL.data(), b.pitch, b.HH.data(), b.pitch, out.data(), pitch, b.w, b.h);
+  fn(b.LL.data(), b.pitch, b.LH.data(), b.pitch, b.HL.data(), b.pitch, b.HH.data(), b.pitch, out.data(), pitch, b.w,
+     b.h);
   return out;
 }
 
 std::vector<uint8_t> runGrey(Grey fn, Bands b, int32_t pitch) {
   std::vector<uint8_t> out(static_cast<size_t>(pitch) * b.h);
-  fn(b.LL.data(), b.pitch, b.LH.data(), b.pitch, b.HL.data(), b.pitch, b.HH.data(), b.pitch, out.data(), pitch, b.w, b.h);
+  fn(b.LL.data(), b.pitch, b.LH.data(), b.pitch, b.HL.data(), b.pitch, b.HH.data(), b.pitch, out.data(), pitch, b.w,
+     b.h);
   return out;
 }
 
@@ -77,7 +79,11 @@ TEST(SynthesizeLevelSse2, CloseToThePortableKernels) {
 }
 
 TEST(SynthesizeLevelSse2, ChromaAndYuy2Conversions) {
-  const struct { int16_t ll; int8_t chroma; uint8_t luma; } cases[] = {{0, 0, 128}, {5000, 127, 255}, {-3171, -128, 0}};
+  const struct {
+    int16_t ll;
+    int8_t chroma;
+    uint8_t luma;
+  } cases[] = {{0, 0, 128}, {5000, 127, 255}, {-3171, -128, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ll);
     Bands b(16, 4, 0, c.ll);
@@ -121,8 +127,12 @@ inline int32_t LaneHalf(int32_t w) { return (w + 15) / 16 * 8; }
 
 struct LaneLevel {
   LaneLevel(int32_t w, int32_t h, uint32_t seed, int lowRange, int highRange)
-      : w(w), h(h), rng(seed), ll((w + 1) / 2, (h + 1) / 2, LaneHalf(w), rng, lowRange),
-        lh((w + 1) / 2, h / 2, LaneHalf(w), rng, highRange), hl(w / 2, (h + 1) / 2, LaneHalf(w), rng, highRange),
+      : w(w),
+        h(h),
+        rng(seed),
+        ll((w + 1) / 2, (h + 1) / 2, LaneHalf(w), rng, lowRange),
+        lh((w + 1) / 2, h / 2, LaneHalf(w), rng, highRange),
+        hl(w / 2, (h + 1) / 2, LaneHalf(w), rng, highRange),
         hh(w / 2, h / 2, LaneHalf(w), rng, highRange) {}
   int32_t w, h;
   std::mt19937 rng;
@@ -196,15 +206,15 @@ constexpr int16_t kGuard16 = 0x7A5A;
 constexpr int8_t kGuard8 = 0x5A;
 
 // Odd sizes, the decoder's, and even widths whose row ends fall at or next to a register's end.
-const struct { int32_t w, h; } kLaneSizes[] = {{5, 4},     {14, 6},    {16, 8},    {17, 5},    {23, 36},
-                                               {30, 11},   {31, 9},    {33, 7},    {45, 18},   {45, 36},
-                                               {45, 72},   {61, 13},   {90, 72},   {90, 144},  {99, 30},
-                                               {180, 144}, {180, 288}, {360, 144}, {360, 288}};
+const struct {
+  int32_t w, h;
+} kLaneSizes[] = {{5, 4},   {14, 6},    {16, 8},    {17, 5},    {23, 36},  {30, 11}, {31, 9},
+                  {33, 7},  {45, 18},   {45, 36},   {45, 72},   {61, 13},  {90, 72}, {90, 144},
+                  {99, 30}, {180, 144}, {180, 288}, {360, 144}, {360, 288}};
 const std::pair<int, int> kLaneRanges[] = {{3000, 160}, {65536, 65536}, {0, 0}};  // ordinary, saturating, limits
 
 #define KV_LANE_BANDS(l) \
-  (l).ll.at(), (l).ll.pitch, (l).lh.at(), (l).lh.pitch, (l).hl.at(), (l).hl.pitch, (l).hh.at(), \
-      (l).hh.pitch
+  (l).ll.at(), (l).ll.pitch, (l).lh.at(), (l).lh.pitch, (l).hl.at(), (l).hl.pitch, (l).hh.at(), (l).hh.pitch
 
 // The 16-bit and chroma forms equal the model on random bands of odd sizes and the decoder's level
 // sizes, and write nothing past their rounded-up rows.
@@ -250,7 +260,8 @@ TEST(SynthesizeLevelSse2, EveryTwinFollowsTheLaneModel) {
         int32_t next = 0;
         auto check = [&](int32_t y, const int16_t* row) {
           ASSERT_EQ(next++, y);
-          for (int32_t x = 0; x < size.w; ++x) ASSERT_EQ(expected[static_cast<size_t>(y) * size.w + x], row[x]) << x << "," << y;
+          for (int32_t x = 0; x < size.w; ++x)
+            ASSERT_EQ(expected[static_cast<size_t>(y) * size.w + x], row[x]) << x << "," << y;
         };
         auto rows = [&](int32_t y, const int16_t* row, const int16_t* second) {
           check(y, row);

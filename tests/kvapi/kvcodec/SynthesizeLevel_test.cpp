@@ -8,17 +8,22 @@
 #include <iterator>
 #include <vector>
 
-#include "kvapi/kvcodec/cpuSimdLevel.h"
 #include "kvapi/kvcodec/Fill_sse2.h"
+#include "kvapi/kvcodec/cpuSimdLevel.h"
 
 namespace {
 
 // Four bands for a W x H level, each row followed by spare samples, LL filled with `ll`.
 struct LevelBands {
   LevelBands(int32_t w, int32_t h, int16_t ll, int16_t others = 0)
-      : w(w), h(h), lowPitch((w + 1) / 2 + 4), highPitch(w / 2 + 4),
-        LL(static_cast<size_t>(lowPitch) * ((h + 1) / 2), ll), LH(static_cast<size_t>(lowPitch) * (h / 2), others),
-        HL(static_cast<size_t>(highPitch) * ((h + 1) / 2), others), HH(static_cast<size_t>(highPitch) * (h / 2), others) {}
+      : w(w),
+        h(h),
+        lowPitch((w + 1) / 2 + 4),
+        highPitch(w / 2 + 4),
+        LL(static_cast<size_t>(lowPitch) * ((h + 1) / 2), ll),
+        LH(static_cast<size_t>(lowPitch) * (h / 2), others),
+        HL(static_cast<size_t>(highPitch) * ((h + 1) / 2), others),
+        HH(static_cast<size_t>(highPitch) * (h / 2), others) {}
   int32_t w, h, lowPitch, highPitch;
   std::vector<int16_t> LL, LH, HL, HH;
 };
@@ -47,8 +52,12 @@ TEST(SynthesizeLevel, ConstantLevelOfTheWorkedExample) {
 }
 
 TEST(SynthesizeLevel, ZeroBandsAndClamping) {
-  const struct { int16_t ll; int16_t plane; int8_t chroma; uint8_t grey; } cases[] = {
-      {0, 0, 0, 128}, {5000, 5000, 127, 255}, {-3171, -3171, -128, 0}};
+  const struct {
+    int16_t ll;
+    int16_t plane;
+    int8_t chroma;
+    uint8_t grey;
+  } cases[] = {{0, 0, 0, 128}, {5000, 5000, 127, 255}, {-3171, -3171, -128, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ll);
     LevelBands b(16, 8, c.ll);
@@ -112,10 +121,14 @@ TEST(SynthesizeLevel, OddSizesAndSymmetry) {
   LevelBands a(15, 8, 0), m(15, 8, 0);
   std::srand(3);
   for (int y = 0; y < 4; ++y) {
-    for (int n = 0; n < 8; ++n) a.LL[y * a.lowPitch + n] = m.LL[y * m.lowPitch + 7 - n] = static_cast<int16_t>(std::rand() % 2000 - 1000);
-    for (int n = 0; n < 7; ++n) a.HL[y * a.highPitch + n] = m.HL[y * m.highPitch + 6 - n] = static_cast<int16_t>(std::rand() % 400 - 200);
-    for (int n = 0; n < 8; ++n) a.LH[y * a.lowPitch + n] = m.LH[y * m.lowPitch + 7 - n] = static_cast<int16_t>(std::rand() % 400 - 200);
-    for (int n = 0; n < 7; ++n) a.HH[y * a.highPitch + n] = m.HH[y * m.highPitch + 6 - n] = static_cast<int16_t>(std::rand() % 400 - 200);
+    for (int n = 0; n < 8; ++n)
+      a.LL[y * a.lowPitch + n] = m.LL[y * m.lowPitch + 7 - n] = static_cast<int16_t>(std::rand() % 2000 - 1000);
+    for (int n = 0; n < 7; ++n)
+      a.HL[y * a.highPitch + n] = m.HL[y * m.highPitch + 6 - n] = static_cast<int16_t>(std::rand() % 400 - 200);
+    for (int n = 0; n < 8; ++n)
+      a.LH[y * a.lowPitch + n] = m.LH[y * m.lowPitch + 7 - n] = static_cast<int16_t>(std::rand() % 400 - 200);
+    for (int n = 0; n < 7; ++n)
+      a.HH[y * a.highPitch + n] = m.HH[y * m.highPitch + 6 - n] = static_cast<int16_t>(std::rand() % 400 - 200);
   }
   const std::vector<int16_t> pa = synth16(a, 16), pm = synth16(m, 16);
   for (int y = 0; y < 8; ++y)
@@ -133,10 +146,13 @@ TEST(Sse2Fill, WritesExactlyCountBytes) {
 
 TEST(CpuSimdLevel, Classification) {
   const uint32_t sse = 1u << 25, sse2 = 1u << 26, fxsr = 1u << 24;
-  const struct { uint32_t family, features; bool saved; int level; } cases[] = {
-      {15, sse | sse2 | fxsr, true, 2}, {15, sse | sse2 | fxsr, false, 1}, {6, fxsr | sse, true, 1},
-      {6, fxsr | sse | sse2, true, 1},  {6, fxsr | sse, false, 0},         {6, sse, true, 0},
-      {5, fxsr | sse | sse2, true, 0},  {15, sse | fxsr, true, 0}};
+  const struct {
+    uint32_t family, features;
+    bool saved;
+    int level;
+  } cases[] = {{15, sse | sse2 | fxsr, true, 2}, {15, sse | sse2 | fxsr, false, 1}, {6, fxsr | sse, true, 1},
+               {6, fxsr | sse | sse2, true, 1},  {6, fxsr | sse, false, 0},         {6, sse, true, 0},
+               {5, fxsr | sse | sse2, true, 0},  {15, sse | fxsr, true, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(c.level, classifySimdLevel(c.family << 8, c.features, c.saved)) << c.family << " " << c.features;
   EXPECT_EQ(cpuSimdLevel(), cpuSimdLevel());

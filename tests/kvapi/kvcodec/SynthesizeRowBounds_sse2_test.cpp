@@ -53,7 +53,9 @@ struct Input {
 // its last row; guard bytes everywhere else.
 struct Frame {
   Frame(int32_t h, size_t rowBytes, size_t pitchBytes)
-      : h(h), rowBytes(rowBytes), pitchBytes(pitchBytes),
+      : h(h),
+        rowBytes(rowBytes),
+        pitchBytes(pitchBytes),
         storage(2 * kSlack + 64 + (h - 1) * pitchBytes + rowBytes, kGuard) {
     const auto base = reinterpret_cast<uintptr_t>(storage.data()) + kSlack;
     frame = storage.data() + kSlack + (64 - base % 64) % 64;
@@ -74,7 +76,7 @@ struct Frame {
   uint8_t* frame = nullptr;
 };
 
-#define KV_BANDS1(in) \
+#define KV_BANDS1(in)                                                                                   \
   (in).bands[0].at(), (in).bands[0].pitch, (in).bands[1].at(), (in).bands[1].pitch, (in).bands[2].at(), \
       (in).bands[2].pitch, (in).bands[3].at(), (in).bands[3].pitch
 #define KV_BANDS2(in) KV_BANDS1(in), (in).bands[4].at(), (in).bands[4].pitch
@@ -91,7 +93,9 @@ struct Case {
 
 const Case kCases[] = {
     {"level grey", false, false,
-     [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) { synthesizeLevelToGrey8Sse2(KV_BANDS1(in), f, p, w, h); },
+     [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) {
+       synthesizeLevelToGrey8Sse2(KV_BANDS1(in), f, p, w, h);
+     },
      [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) { synthesizeLevelToGrey8(KV_BANDS1(in), f, p, w, h); }},
     {"level YUY2", false, true,
      [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) {
@@ -104,7 +108,9 @@ const Case kCases[] = {
      [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) {
        synthesizeTwoLevelsToGrey8Sse2(KV_BANDS2(in), f, p, w, h);
      },
-     [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) { synthesizeTwoLevelsToGrey8(KV_BANDS2(in), f, p, w, h); }},
+     [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) {
+       synthesizeTwoLevelsToGrey8(KV_BANDS2(in), f, p, w, h);
+     }},
     {"two levels YUY2", true, true,
      [](Input& in, uint8_t* f, int32_t p, int32_t w, int32_t h) {
        synthesizeTwoLevelsToYUY2Sse2(KV_BANDS2(in), w, h, KV_CHROMA(in), f, p);

@@ -2,8 +2,8 @@
 // chroma members writing over their own high band, how far the two arithmetics part, and the SSE2
 // members as the SSE2 level followed by the SSE2 level-1 rows.
 #include "kvapi/kvcodec/SynthesizeTwoLevels.h"
-#include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
 #include "kvapi/kvcodec/SynthesizeLevel_sse2.h"
+#include "kvapi/kvcodec/SynthesizeTwoLevels_sse2.h"
 #include "kvapi/kvcodec/kernels/LevelOneRow.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,12 @@ struct Band {
 // The five bands of an output of w x h: level-2 LL, LH, HL, HH of the n x h low band, and X.
 struct Bands {
   Bands(int32_t w, int32_t h, int16_t llValue = 0)
-      : n((w + 1) / 2), ll((n + 1) / 2, (h + 1) / 2, llValue), lh((n + 1) / 2, h / 2), hl(n / 2, (h + 1) / 2),
-        hh(n / 2, h / 2), x(w - n, h) {}
+      : n((w + 1) / 2),
+        ll((n + 1) / 2, (h + 1) / 2, llValue),
+        lh((n + 1) / 2, h / 2),
+        hl(n / 2, (h + 1) / 2),
+        hh(n / 2, h / 2),
+        x(w - n, h) {}
   void Randomise(uint32_t seed) {
     std::mt19937 rng(seed);
     for (Band* b : {&ll, &lh, &hl, &hh, &x})
@@ -38,14 +42,19 @@ struct Bands {
   Band ll, lh, hl, hh, x;
 };
 
-#define BANDS(b) (b).ll.at(0), (b).ll.pitch, (b).lh.at(0), (b).lh.pitch, (b).hl.at(0), (b).hl.pitch, \
-                 (b).hh.at(0), (b).hh.pitch, (b).x.at(0), (b).x.pitch
+#define BANDS(b)                                                                                                  \
+  (b).ll.at(0), (b).ll.pitch, (b).lh.at(0), (b).lh.pitch, (b).hl.at(0), (b).hl.pitch, (b).hh.at(0), (b).hh.pitch, \
+      (b).x.at(0), (b).x.pitch
 
 constexpr int8_t kUnwritten = 0x5A;
 
 TEST(SynthesizeTwoLevels, FlatAndZeroLowBands) {
-  const struct { int16_t ll; int16_t samples[4]; int8_t chroma; uint8_t grey; } cases[] = {
-      {0, {0, 0, 0, 0}, 0, 128}, {160, {160, 159, 159, 159}, 10, 138}};
+  const struct {
+    int16_t ll;
+    int16_t samples[4];
+    int8_t chroma;
+    uint8_t grey;
+  } cases[] = {{0, {0, 0, 0, 0}, 0, 128}, {160, {160, 159, 159, 159}, 10, 138}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ll);
     const int32_t w = 16, h = 8;
@@ -114,17 +123,15 @@ TEST(SynthesizeTwoLevels, ChromaOverItsHighBandGivesTheSamePlane) {
   synthesizeTwoLevelsToChroma8(BANDS(separate), w, h, expected.data(), pitch);
 
   std::vector<int16_t> buffer(static_cast<size_t>(pitch) * (h + 8), 0);  // 4 border rows above and below
-  int16_t* x = buffer.data() + 4 * pitch + 4;                               // 8 x pitch + 8 bytes in
+  int16_t* x = buffer.data() + 4 * pitch + 4;                            // 8 x pitch + 8 bytes in
   for (int32_t r = 0; r < h; ++r) std::copy_n(inPlace.x.at(r), w - inPlace.n, x + r * pitch);
   int8_t* out = reinterpret_cast<int8_t*>(buffer.data()) + 4 * pitch + 8;
-  synthesizeTwoLevelsToChroma8(inPlace.ll.at(0), inPlace.ll.pitch, inPlace.lh.at(0), inPlace.lh.pitch,
-                               inPlace.hl.at(0), inPlace.hl.pitch, inPlace.hh.at(0), inPlace.hh.pitch, x, pitch, w,
-                               h, out, pitch);
+  synthesizeTwoLevelsToChroma8(inPlace.ll.at(0), inPlace.ll.pitch, inPlace.lh.at(0), inPlace.lh.pitch, inPlace.hl.at(0),
+                               inPlace.hl.pitch, inPlace.hh.at(0), inPlace.hh.pitch, x, pitch, w, h, out, pitch);
   for (int32_t r = 0; r < h; ++r)
     for (int32_t i = 0; i < 2 * ((w + 1) / 2); ++i)
       ASSERT_EQ(expected[2 * pitch * r + i], out[2 * pitch * r + i]) << "row " << r << " col " << i;
 }
-
 
 // The SSE2 arithmetic is the decoder's own form, chosen by its flag, so KV_FORCE_ISA does not hide it.
 bool HaveSse2() { return __builtin_cpu_supports("sse2"); }
@@ -203,8 +210,8 @@ TEST(SynthesizeTwoLevelsSse2, ChromaOverItsHighBandGivesTheSamePlane) {
   for (int32_t r = 0; r < h; ++r) std::copy_n(inPlace.x.at(r), w - inPlace.n, x + r * pitch);
   int8_t* out = reinterpret_cast<int8_t*>(buffer.data()) + 4 * pitch + 8;
   synthesizeTwoLevelsToChroma8Sse2(inPlace.ll.at(0), inPlace.ll.pitch, inPlace.lh.at(0), inPlace.lh.pitch,
-                                   inPlace.hl.at(0), inPlace.hl.pitch, inPlace.hh.at(0), inPlace.hh.pitch, x, pitch,
-                                   w, h, out, pitch);
+                                   inPlace.hl.at(0), inPlace.hl.pitch, inPlace.hh.at(0), inPlace.hh.pitch, x, pitch, w,
+                                   h, out, pitch);
   for (int32_t r = 0; r < h; ++r)
     for (int32_t i = 0; i < w; ++i)
       ASSERT_EQ(expected[2 * pitch * r + i], out[2 * pitch * r + i]) << "row " << r << " col " << i;
@@ -225,14 +232,15 @@ TEST(SynthesizeTwoLevelsSse2, IsTheLevelThenTheLevelOneRows) {
     std::vector<int16_t> low(static_cast<size_t>(lowPitch) * c.h), row(columns);
     std::vector<int16_t> scratch(kvkernels::LevelOneSse2ScratchSamples(c.w) + 8);
     int16_t* aligned = scratch.data() + (8 - reinterpret_cast<uintptr_t>(scratch.data()) / 2 % 8) % 8;
-    synthesizeLevelSse2(model.ll.at(0), model.ll.pitch, model.lh.at(0), model.lh.pitch, model.hl.at(0),
-                        model.hl.pitch, model.hh.at(0), model.hh.pitch, low.data(), lowPitch, model.n, c.h);
+    synthesizeLevelSse2(model.ll.at(0), model.ll.pitch, model.lh.at(0), model.lh.pitch, model.hl.at(0), model.hl.pitch,
+                        model.hh.at(0), model.hh.pitch, low.data(), lowPitch, model.n, c.h);
     std::vector<int16_t> out(static_cast<size_t>(pitch) * c.h + 8, 0x7A5A);
     std::vector<int8_t> chroma(2 * out.size(), kUnwritten);
     synthesizeTwoLevelsSse2(BANDS(bands), c.w, c.h, out.data(), pitch);
     synthesizeTwoLevelsToChroma8Sse2(BANDS(chromaBands), c.w, c.h, chroma.data(), pitch);
     for (int32_t r = 0; r < c.h; ++r) {
-      kvkernels::LevelOneRowSse2(low.data() + static_cast<size_t>(r) * lowPitch, model.x.at(r), c.w, row.data(), aligned);
+      kvkernels::LevelOneRowSse2(low.data() + static_cast<size_t>(r) * lowPitch, model.x.at(r), c.w, row.data(),
+                                 aligned);
       const size_t at = static_cast<size_t>(r) * pitch;
       for (int32_t i = 0; i < c.w; ++i) {
         ASSERT_EQ(row[i], out[at + i]) << "row " << r << " col " << i;

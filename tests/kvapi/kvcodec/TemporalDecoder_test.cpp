@@ -129,13 +129,16 @@ TEST(TemporalDecoder, LevelTwoGroupsWithLostSubbands) {
     std::initializer_list<std::pair<uint32_t, uint32_t>> frames;  // word 1, word 0
     std::vector<int> expected;
   } cases[] = {
-      {"full group", {{0, kOn}, {1, kOn}, {2, kOn}, {3, kOn}, {4, kOn}, {5, kOn}},
+      {"full group",
+       {{0, kOn}, {1, kOn}, {2, kOn}, {3, kOn}, {4, kOn}, {5, kOn}},
        {pixelOf(s + x2), pixelOf(s - x2), pixelOf(e + x3), pixelOf(e - x3)}},
-      {"position 2 lost", {{0, kOn}, {1, kOn}, {3, kOn}, {4, kOn}, {5, kOn}},
+      {"position 2 lost",
+       {{0, kOn}, {1, kOn}, {3, kOn}, {4, kOn}, {5, kOn}},
        {pixelOf(s), pixelOf(e + x3), pixelOf(e - x3)}},
       {"positions 0 and 1 only", {{0, kOn}, {1, kOn}, {4, kOn}, {5, kOn}}, {pixelOf(s), pixelOf(e)}},
       {"position 2 without 1 is skipped", {{0, kOn}, {2, kOn}, {4, kOn}, {5, kOn}}, {pixelOf(x0)}},
-      {"a hidden picture is used but not shown", {{0, kOn}, {1, kOn}, {2, 0xFFFFFFFDu}, {3, kOn}, {4, kOn}, {5, kOn}},
+      {"a hidden picture is used but not shown",
+       {{0, kOn}, {1, kOn}, {2, 0xFFFFFFFDu}, {3, kOn}, {4, kOn}, {5, kOn}},
        {pixelOf(s + x2), pixelOf(s - x2), pixelOf(e - x3)}},
   };
   for (const auto& c : cases) {

@@ -12,8 +12,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jthread/JThread.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jthread/JThread.h"
 #include "platform/kernel/sync.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
@@ -220,8 +220,8 @@ class ConnectedControllerTest : public EventControllerTest {
   void SetUp() override {
     EventControllerTest::SetUp();
     server = std::make_unique<LinePeer>();
-    controller = std::make_unique<JEventController>("127.0.0.1", server->port(), 2000, true, &notify, &traceMask,
-                                                    "events");
+    controller =
+        std::make_unique<JEventController>("127.0.0.1", server->port(), 2000, true, &notify, &traceMask, "events");
     ASSERT_TRUE(server->waitForLines(1));
     ASSERT_EQ("subscribe(eventName=\"pong\")", server->lines()[0]);
   }
@@ -254,14 +254,13 @@ TEST_F(ConnectedControllerTest, SubscriptionRequestsGoOutOncePerEventAndHost) {
   controller->send("door", nullptr);
   controller->unsubscribe(hosted);
   ASSERT_TRUE(server->waitForLines(7));
-  const std::vector<std::string> expected = {
-      "subscribe(eventName=\"pong\")",
-      "subscribe(eventName=\"door\")",
-      "subscribe(hostName=\"CamHost\", eventName=\"door\")",
-      "unsubscribe(hostName=\"all\", eventName=\"door\")",
-      "send(eventData=\"open\", eventName=\"door\")",
-      "send(eventName=\"door\")",
-      "unsubscribe(hostName=\"camhost\", eventName=\"door\")"};
+  const std::vector<std::string> expected = {"subscribe(eventName=\"pong\")",
+                                             "subscribe(eventName=\"door\")",
+                                             "subscribe(hostName=\"CamHost\", eventName=\"door\")",
+                                             "unsubscribe(hostName=\"all\", eventName=\"door\")",
+                                             "send(eventData=\"open\", eventName=\"door\")",
+                                             "send(eventName=\"door\")",
+                                             "unsubscribe(hostName=\"camhost\", eventName=\"door\")"};
   EXPECT_EQ(expected, server->lines());
   EXPECT_EQ(0, notify.upCount()) << "no link-up notice for the link made at construction";
 }
@@ -329,10 +328,9 @@ TEST_F(EventControllerTest, LostLinkIsMadeAgainAndEverySubscriptionResent) {
   // The next attempt comes after the 10 s retry period.
   ASSERT_TRUE(eventually([&] { return notify.upCount() == 2; }, 15000));
   ASSERT_TRUE(server.waitForLines(4));
-  const std::vector<std::string> expected = {"subscribe(eventName=\"pong\")",
-                                             "subscribe(hostName=\"CamHost\", eventName=\"door\")",
-                                             "subscribe(hostName=\"camhost\", eventName=\"door\")",
-                                             "subscribe(eventName=\"pong\")"};
+  const std::vector<std::string> expected = {
+      "subscribe(eventName=\"pong\")", "subscribe(hostName=\"CamHost\", eventName=\"door\")",
+      "subscribe(hostName=\"camhost\", eventName=\"door\")", "subscribe(eventName=\"pong\")"};
   EXPECT_EQ(expected, server.lines());
   ASSERT_TRUE(server.sendLine("EVENT \"door\" DATA \"again\""));
   EXPECT_TRUE(eventually([&] { return isSet(door); }));

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kvapi/kviofilters/ASFIO/ASFFileInfo.h"
@@ -125,9 +125,9 @@ TEST_F(FileFactories, WriterFollowsTheExtensionInAnyCase) {
     const char* name;
     const char* kind;
   } cases[] = {
-      {"a.asf", "ASF"},     {"b.ASF", "ASF"},         {"c.AsfV2", "ASF"},  {"asf", "ASF"},      {"d.avi", "AVI"},
-      {"e.Mp3", "MP3"},     {"f.WAV", "WAVE"},        {"g.wave", "null"},  {"h", "null"},       {"i.asf.txt", "null"},
-      {"j.mp3.", "null"},   {"dir.avi/clip", "null"},
+      {"a.asf", "ASF"}, {"b.ASF", "ASF"},      {"c.AsfV2", "ASF"}, {"asf", "ASF"},
+      {"d.avi", "AVI"}, {"e.Mp3", "MP3"},      {"f.WAV", "WAVE"},  {"g.wave", "null"},
+      {"h", "null"},    {"i.asf.txt", "null"}, {"j.mp3.", "null"}, {"dir.avi/clip", "null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,13 +197,13 @@ TEST_F(FileFactories, ReaderFollowsTheTypeCode) {
     int type;
     const char* kind;
   } cases[] = {
-      {&asf, 1, "ASF"}, {&avi, 3, "AVI"}, {&mp3, 6, "MP3"}, {&wav, 7, "WAVE"},
-      {&asf, 0, "ASF"}, {&avi, 0, "AVI"}, {&mp3, 0, "MP3"},
-      {&asf, 2, "null"}, {&avi, 4, "null"}, {&mp3, 5, "null"}, {&wav, 99, "null"}, {&wav, -1, "null"},
+      {&asf, 1, "ASF"}, {&avi, 3, "AVI"},  {&mp3, 6, "MP3"},  {&wav, 7, "WAVE"}, {&asf, 0, "ASF"},   {&avi, 0, "AVI"},
+      {&mp3, 0, "MP3"}, {&asf, 2, "null"}, {&avi, 4, "null"}, {&mp3, 5, "null"}, {&wav, 99, "null"}, {&wav, -1, "null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << *c.path << " type=" << c.type);
-    EXPECT_EQ(c.kind, readerOf(*c.path, [&](JFileSocket* file) { return FileInput::createByType(file, false, c.type); }));
+    EXPECT_EQ(c.kind,
+              readerOf(*c.path, [&](JFileSocket* file) { return FileInput::createByType(file, false, c.type); }));
   }
   // The reduced test of code 0 takes every RIFF file for AVI: the AVI reader refuses a WAVE file.
   EXPECT_EQ("error: Not an AVI file",

@@ -51,8 +51,7 @@ TEST_F(FileInfoIndex, BlocksGrowOneEntryBeforeTheyAreFull) {
     info.addTimedEntry(2, i, i * 20, 1000 + i * 40);
   }
   // Position and timed blocks interleave: 1024, 2048, 4096, 8192 and 16384 entries each.
-  const std::vector<size_t> expected = {8192,   16384,  16384, 32768,  32768,
-                                        65536,  65536,  131072, 131072, 262144};
+  const std::vector<size_t> expected = {8192, 16384, 16384, 32768, 32768, 65536, 65536, 131072, 131072, 262144};
   EXPECT_EQ(expected, allocations);
   ASSERT_EQ(frames, info.stream(1)->frameCount);
   ASSERT_EQ(frames, info.stream(2)->frameCount);
@@ -145,9 +144,12 @@ TEST(FileInfo, ExtensionFollowsTheKind) {
     uint32_t kind;
     const char* lower;
     const char* upper;
-  } cases[] = {{FileInfo::kKindRiff, "avi", "AVI"},       {FileInfo::kKindAsf, "asf", "ASF"},
-               {FileInfo::kKindPublishedAsf, "asf", "ASF"}, {FileInfo::kKindWave, nullptr, nullptr},
-               {0x0000E0FF, nullptr, nullptr},              {0, nullptr, nullptr}};
+  } cases[] = {{FileInfo::kKindRiff, "avi", "AVI"},
+               {FileInfo::kKindAsf, "asf", "ASF"},
+               {FileInfo::kKindPublishedAsf, "asf", "ASF"},
+               {FileInfo::kKindWave, nullptr, nullptr},
+               {0x0000E0FF, nullptr, nullptr},
+               {0, nullptr, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     FileInfo info("x", false);
@@ -260,8 +262,12 @@ TEST_F(FileInfoCache, FunctionsNeedTheCache) {
   } cases[] = {
       {"get", [] { FileInfo::get("nothing"); }, "FileInfo cache not initialized", 60},
       {"uncache", [&] { FileInfo::uncache(&info, false); }, "FileInfo cache not initialized", 84},
-      {"initCache twice", [] { FileInfo::initCache(2); FileInfo::initCache(2); }, "File info cache already initialized",
-       49},
+      {"initCache twice",
+       [] {
+         FileInfo::initCache(2);
+         FileInfo::initCache(2);
+       },
+       "File info cache already initialized", 49},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -31,9 +31,9 @@ TEST(FileInput, CheckFrameSizeTrustsOnlyFramesThatFitTheirStream) {
     uint32_t size;
     bool ok;
   } cases[] = {
-      {1, 0, true},       {1, 131072, true}, {1, 131073, false}, {2, 672, true},   {2, 673, false},
-      {3, 1, false},      // no descriptor
-      {0, 1, false},      {4, 1, false},     {-1, 1, false},
+      {1, 0, true},   {1, 131072, true}, {1, 131073, false},
+      {2, 672, true}, {2, 673, false},   {3, 1, false},  // no descriptor
+      {0, 1, false},  {4, 1, false},     {-1, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "stream=" << c.stream << " size=" << c.size);

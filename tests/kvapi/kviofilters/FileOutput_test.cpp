@@ -123,7 +123,7 @@ TEST(FileOutput, WriteChunkPassesThePayloadWithTheStampCleared) {
 
 TEST(FileOutput, IndexEntriesCarryTheKeyBitAndTheTimes) {
   RecordingWriter writer;
-  writer.addStream(video(kCodecKvv1));                            // stream 1: position index
+  writer.addStream(video(kCodecKvv1));                             // stream 1: position index
   writer.addStream(StreamInfo::fromWaveFormat(8000, 16, 1, 320));  // stream 2: timed index
   FileInfo* info = writer.getFileInfo();
   writer.addIndexEntry(1, 0, true, 0);
@@ -142,7 +142,8 @@ TEST(FileOutput, IndexEntriesCarryTheKeyBitAndTheTimes) {
   ASSERT_EQ(3u, audio->frameCount);
   EXPECT_EQ(5'040'000u, audio->lastTime.value);
   EXPECT_EQ(0u, audio->firstTime.value);  // the first frame came without a stamp
-  EXPECT_EQ((TimedIndexEntry{StreamRecord::kKeyFrameBit | 3000, 5'000'000}.position), audio->timedEntries()[1].position);
+  EXPECT_EQ((TimedIndexEntry{StreamRecord::kKeyFrameBit | 3000, 5'000'000}.position),
+            audio->timedEntries()[1].position);
   EXPECT_EQ(5'040'000u, audio->timedEntries()[2].time);
   EXPECT_EQ(4000u, audio->timedEntries()[2].position);
 

@@ -13,11 +13,11 @@
 #include "kvapi/kviofilters/ASFIO/ASFOutput.h"
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kviofilters/GapFillers.h"
-#include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/mp3/JMP3.h"
-#include "tests/support/ScriptedInput.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedInput.h"
 #include "tests/support/ThrownText.h"
 
 namespace {
@@ -82,9 +82,9 @@ struct CountingListener : MultiFileInputListener {
 TEST(MultiFileInput, SingleInputPassesSamplesThroughAndEndsOrWraps) {
   for (bool looping : {false, true}) {
     SCOPED_TRACE(looping);
-    auto* reader = new scripted::Input(scripted::info("one", videoAndMp3()),
-                                       scripted::merge(scripted::run(1, 0, 40000, 3), scripted::run(2, 0, 24000, 2)),
-                                       looping);
+    auto* reader =
+        new scripted::Input(scripted::info("one", videoAndMp3()),
+                            scripted::merge(scripted::run(1, 0, 40000, 3), scripted::run(2, 0, 24000, 2)), looping);
     MultiFileInput input(reader, true, nullptr);
     EXPECT_EQ(2, input.streamCount());
     EXPECT_EQ(1, input.videoStreamNumber());
@@ -136,9 +136,9 @@ TEST(MultiFileInput, DamagedSamplesEndTheInput) {
     MultiFileInput input(new scripted::Input(scripted::info("bad", videoAndMp3()), {c.frame}), true, nullptr);
     EXPECT_EQ(-1, next(input, 1).result);
   }
-  MultiFileInput input(new scripted::Input(scripted::info("bad", videoOnly()),
-                                           {{1, 0, MultiFileInput::kMaxSampleSize + 4, 0, true}}),
-                       true, nullptr);
+  MultiFileInput input(
+      new scripted::Input(scripted::info("bad", videoOnly()), {{1, 0, MultiFileInput::kMaxSampleSize + 4, 0, true}}),
+      true, nullptr);
   ScopedLogCapture quiet;
   EXPECT_EQ("bogus data", thrownText([&] { input.seekToTime(1, 0, nullptr, nullptr); }));
   EXPECT_EQ("Unknown stream number", thrownText([&] { input.seekToTime(4, 0, nullptr, nullptr); }));
@@ -175,7 +175,8 @@ TEST(MultiFileInput, SeekBetweenFilesPositionsTheNextFileOrFillsTheHole) {
   // The second file begins 0.5 s (below the maximum gap) or 3 s (above it) after the first.
   for (uint64_t secondStart : {uint64_t{500000}, uint64_t{3000000}}) {
     SCOPED_TRACE(secondStart);
-    SequenceFixture f({{videoOnly, scripted::run(1, 0, 40000, 3)}, {videoOnly, scripted::run(1, secondStart, 40000, 3)}});
+    SequenceFixture f(
+        {{videoOnly, scripted::run(1, 0, 40000, 3)}, {videoOnly, scripted::run(1, secondStart, 40000, 3)}});
     uint64_t time = 0;
     const uint32_t size = f.input->seekToTime(1, 300000, &time, nullptr);
     if (secondStart == 500000) {
@@ -234,8 +235,7 @@ TEST(MultiFileInput, FillersPastTheLastFileNeverEnd) {
     take(*f.input, a.size);
   }
   // Audio fillers are the silent MP3 frame of the stream's bit rate.
-  EXPECT_EQ(JMP3::silentFrame(64000)->length,
-            static_cast<int32_t>(f.input->seekToTime(2, 5000000, nullptr, nullptr)));
+  EXPECT_EQ(JMP3::silentFrame(64000)->length, static_cast<int32_t>(f.input->seekToTime(2, 5000000, nullptr, nullptr)));
   const std::vector<uint8_t> silent = take(*f.input, JMP3::silentFrame(64000)->length);
   EXPECT_EQ(0, std::memcmp(silent.data(), JMP3::silentFrame(64000)->frame, silent.size()));
 }
@@ -249,14 +249,26 @@ TEST(MultiFileInput, VideoFillersCarryFieldCodesOrFrameCounts) {
     uint8_t codes[6];  // byte 7 of non-temporal fillers 0..5
   } cases[] = {
       {"25 frames/s 625", [] { return scripted::video(); }, kKeyFiller625Size, 0, {0x40, 0x40, 0x40, 0x40, 0x40, 0x40}},
-      {"50 fields/s 625", [] { return scripted::video(kCodecKvv1, 5000); }, kKeyFiller625Size, 0,
+      {"50 fields/s 625",
+       [] { return scripted::video(kCodecKvv1, 5000); },
+       kKeyFiller625Size,
+       0,
        {0x40, 0x41, 0x40, 0x41, 0x40, 0x41}},
-      {"30 frames/s 525", [] { return scripted::video(kCodecKvv1, 3000, kVideoFormatNtscM); }, kKeyFiller525Size, 0,
+      {"30 frames/s 525",
+       [] { return scripted::video(kCodecKvv1, 3000, kVideoFormatNtscM); },
+       kKeyFiller525Size,
+       0,
        {0x41, 0x41, 0x41, 0x41, 0x41, 0x41}},
-      {"temporal 625", [] { return scripted::video(scripted::kKvv2, 2500, kVideoFormatPalBghi, 2); }, kKeyFiller625Size,
-       kTemporalFiller625Size, {}},
-      {"temporal 525", [] { return scripted::video(scripted::kKvv2, 3000, kVideoFormatNtscM, 2); }, kKeyFiller525Size,
-       kTemporalFiller525Size, {}},
+      {"temporal 625",
+       [] { return scripted::video(scripted::kKvv2, 2500, kVideoFormatPalBghi, 2); },
+       kKeyFiller625Size,
+       kTemporalFiller625Size,
+       {}},
+      {"temporal 525",
+       [] { return scripted::video(scripted::kKvv2, 3000, kVideoFormatNtscM, 2); },
+       kKeyFiller525Size,
+       kTemporalFiller525Size,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,7 +322,8 @@ TEST(MultiFileInput, NewFilesMustCarryTheSameStreams) {
     const char* refusal;
   } cases[] = {
       {"other image size, listener", biggerVideo, true, true, ""},
-      {"other image size, no listener", biggerVideo, false, false, "Incompatible file: stream 1 mismatch: Incompatible stream: differing image size"},
+      {"other image size, no listener", biggerVideo, false, false,
+       "Incompatible file: stream 1 mismatch: Incompatible stream: differing image size"},
       {"video stream became audio", audioAsVideo, true, false, "Incompatible file: differing audio stream number"},
       {"other stream count", videoAndMp3, true, false, "Incompatible file: differing stream count"},
   };
@@ -338,8 +351,13 @@ TEST(MultiFileInput, NewFilesMustCarryTheSameStreams) {
 TEST(MultiFileInput, StreamTypeChangeIsRefusedEvenWithAListener) {
   ScopedLogCapture quiet;
   CountingListener listener;
-  SequenceFixture f({{[] { return std::vector<StreamInfo*>{scripted::video(), nullptr}; }, scripted::run(1, 0, 40000, 2)},
-                     {[] { return std::vector<StreamInfo*>{scripted::video(), scripted::mp3()}; },
+  SequenceFixture f({{[] {
+                        return std::vector<StreamInfo*>{scripted::video(), nullptr};
+                      },
+                      scripted::run(1, 0, 40000, 2)},
+                     {[] {
+                        return std::vector<StreamInfo*>{scripted::video(), scripted::mp3()};
+                      },
                       scripted::run(1, 100000, 40000, 2)}},
                     &listener);
   // Stream 2 has no stored descriptor, so the second file's audio is not compared; the video is.
@@ -347,7 +365,9 @@ TEST(MultiFileInput, StreamTypeChangeIsRefusedEvenWithAListener) {
             thrownText([&] { f.input->seekToTime(1, 100000, nullptr, nullptr); }));
   // Same stream numbers, but stream 2 carries video where it carried audio.
   SequenceFixture g({{videoAndMp3, scripted::run(1, 0, 40000, 2)},
-                     {[] { return std::vector<StreamInfo*>{scripted::video(), scripted::video()}; },
+                     {[] {
+                        return std::vector<StreamInfo*>{scripted::video(), scripted::video()};
+                      },
                       scripted::run(1, 100000, 40000, 2), 2}},
                     &listener);
   EXPECT_EQ("Incompatible file: stream 2 mismatch: Incompatible stream: differing type",

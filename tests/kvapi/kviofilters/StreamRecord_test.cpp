@@ -218,8 +218,9 @@ TEST(StreamRecord, SearchTimeMatchesAScanOverIrregularTimes) {
       uint64_t t = 13'000'000'000'000'000ull;  // a 1601-based time of these years
       for (uint32_t i = 0; i < count; ++i) {
         times[i] = t;
-        const uint64_t step = shape == 0 ? 40000 : shape == 1 ? (random() % 10 == 0 ? 5'000'000'000ull : random() % 50)
-                                                             : (random() % 3 == 0 ? 0 : 1 + random() % 100000);
+        const uint64_t step = shape == 0   ? 40000
+                              : shape == 1 ? (random() % 10 == 0 ? 5'000'000'000ull : random() % 50)
+                                           : (random() % 3 == 0 ? 0 : 1 + random() % 100000);
         t += step;
       }
       StreamRecord record;

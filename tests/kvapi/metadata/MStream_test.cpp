@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using namespace std::string_literals;
@@ -18,7 +17,8 @@ using namespace std::string_literals;
 std::vector<uint8_t> item(int32_t type, int32_t selector, int32_t length, std::initializer_list<int32_t> ints,
                           const std::string& tail = "") {
   std::vector<uint8_t> out;
-  for (int32_t v : {type, selector, length}) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+  for (int32_t v : {type, selector, length})
+    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
   for (int32_t v : ints) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
   out.insert(out.end(), tail.begin(), tail.end());
   return out;
@@ -53,7 +53,7 @@ TEST(MStream, WritesAndReadsEveryItemType) {
   EXPECT_EQ(1000 + 52, writer.capacity());  // grown from nothing by the first item
   EXPECT_EQ(46, writer.addCoordText("A", 24, 5, 6, 0x00FF00u, 0xFF0000u, 3, 250, 750, 2));
   EXPECT_EQ(46, writer.addCoordText("B", 10, 20, 12, 0, 0, 1u, 2u, 0, 3));  // position-first form
-  EXPECT_EQ(16 + 6, writer.addText("hello", 99, 9));                       // selector 9 stored as 0
+  EXPECT_EQ(16 + 6, writer.addText("hello", 99, 9));                        // selector 9 stored as 0
   const uint8_t raw[3] = {1, 2, 3};
   EXPECT_EQ(0, writer.addRaw(static_cast<int32_t>(0x80000001u), 3, raw, 0));
   EXPECT_EQ(-2, writer.addRaw(5, 3, raw, 0));
@@ -123,7 +123,10 @@ TEST(MStream, SkipsUnassignedTypesAndRawItemsOnRequest) {
 // sanitizer; the walk must end with -1 at the lying item.
 TEST(MStream, LyingItemsEndTheWalk) {
   const auto good = item(MTEXT, 0, 6, {1}, "a\0"s);
-  const struct { const char* what; std::vector<uint8_t> bytes; } cases[] = {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
       {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
       {"length past the end", item(MTEXT, 0, 100, {1}, "a\0"s)},
       {"negative length", item(MTEXT, 0, -12, {1}, "a\0"s)},

@@ -6,17 +6,21 @@
 namespace {
 
 TEST(Permille, IntegerConversions) {
-  const struct { MPoint in; MPoint toPixel; } toPixel[] = {
-      {{1000, 1000}, {719, 575}}, {{500, 500}, {360, 288}}, {{0, 0}, {0, 0}},
-      {{999, 999}, {719, 575}},   {{-1, 1001}, {0, 577}},   {{2000, -500}, {1440, -287}}};
+  const struct {
+    MPoint in;
+    MPoint toPixel;
+  } toPixel[] = {{{1000, 1000}, {719, 575}}, {{500, 500}, {360, 288}}, {{0, 0}, {0, 0}},
+                 {{999, 999}, {719, 575}},   {{-1, 1001}, {0, 577}},   {{2000, -500}, {1440, -287}}};
   for (const auto& c : toPixel) {
     MPoint out{};
     permilleToPixel(c.in, out, 720, 576);
     EXPECT_EQ(c.toPixel.x, out.x) << c.in.x;
     EXPECT_EQ(c.toPixel.y, out.y) << c.in.y;
   }
-  const struct { MPoint in; MPoint toPermille; } toPermille[] = {
-      {{360, 288}, {500, 500}}, {{719, 575}, {999, 998}}, {{0, 0}, {0, 0}}};
+  const struct {
+    MPoint in;
+    MPoint toPermille;
+  } toPermille[] = {{{360, 288}, {500, 500}}, {{719, 575}, {999, 998}}, {{0, 0}, {0, 0}}};
   for (const auto& c : toPermille) {
     MPoint out{};
     pixelToPermille(c.in, out, 720, 576);

@@ -7,8 +7,11 @@ namespace {
 
 TEST(PointInPolygon, SquareEdgesAndWindings) {
   const MPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-  const struct { int32_t x, y, crossing; bool winding; } cases[] = {
-      {5, 5, 1, true}, {10, 5, 0, false}, {0, 5, 1, true}, {11, 5, 0, false}, {5, 10, 0, false}, {5, -1, 0, false}};
+  const struct {
+    int32_t x, y, crossing;
+    bool winding;
+  } cases[] = {{5, 5, 1, true},   {10, 5, 0, false}, {0, 5, 1, true},
+               {11, 5, 0, false}, {5, 10, 0, false}, {5, -1, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(c.crossing, pointInPolygonCrossing(square, 4, c.x, c.y));

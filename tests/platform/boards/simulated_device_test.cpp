@@ -67,8 +67,9 @@ class TestDevice : public kvboards::SimulatedDevice {
 class SimulatedDeviceTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("boards-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                    "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() /
+          ("boards-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     kvtest::resetRegistry(dir.string());
     device = std::make_shared<TestDevice>();
@@ -150,14 +151,14 @@ TEST_F(SimulatedDeviceTest, BufferedRequestsCopyAndKeepUntouchedFieldsOfASharedB
   DWORD returned = 0;
   ASSERT_TRUE(DeviceIoControl(h, kEcho, in, 8, out, 12, &returned, nullptr));
   EXPECT_EQ(8u, returned);
-  EXPECT_EQ((std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1, 0xEE, 0xEE, 0xEE, 0xEE}), std::vector<uint8_t>(out, out + 12));
+  EXPECT_EQ((std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1, 0xEE, 0xEE, 0xEE, 0xEE}),
+            std::vector<uint8_t>(out, out + 12));
 
   uint8_t shared[24];
   for (int i = 0; i < 24; ++i) shared[i] = static_cast<uint8_t>(i);
   ASSERT_TRUE(DeviceIoControl(h, kStamp, shared, 24, shared, 24, &returned, nullptr));
   EXPECT_EQ(24u, returned);
-  for (int i = 0; i < 24; ++i)
-    EXPECT_EQ(i >= 16 && i < 20 ? 0xA5 : i, shared[i]) << "byte " << i;
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(i >= 16 && i < 20 ? 0xA5 : i, shared[i]) << "byte " << i;
   CloseHandle(h);
 }
 

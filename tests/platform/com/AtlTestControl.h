@@ -19,42 +19,43 @@ inline constexpr CLSID CLSID_TestPortPage = kvcom::guidOf("{A31B7800-5755-4447-B
 class CAtlControl;
 using AtlControlEventsCP = IConnectionPointImpl<CAtlControl, &DIID_ITestLinkEvents>;
 
-class CAtlControl : public CComObjectRootEx<CComSingleThreadModel>,
-                    public CComCoClass<CAtlControl, &CLSID_TestLink>,
-                    public CStockPropImpl<CAtlControl, ITestLink, &IID_ITestLink, &LIBID_TestLink>,
-                    public CComControl<CAtlControl>,
-                    public IOleObjectImpl<CAtlControl>,
-                    public IOleInPlaceObjectWindowlessImpl<CAtlControl>,
-                    public IOleInPlaceActiveObjectImpl<CAtlControl>,
-                    public IViewObjectExImpl<CAtlControl>,
-                    public IOleControlImpl<CAtlControl>,
-                    public IQuickActivateImpl<CAtlControl>,
-                    public IDataObjectImpl<CAtlControl>,
-                    public ISpecifyPropertyPagesImpl<CAtlControl>,
-                    public IPersistStreamInitImpl<CAtlControl>,
-                    public IPersistPropertyBagImpl<CAtlControl>,
-                    public IPersistStorageImpl<CAtlControl>,
-                    public IProvideClassInfo2Impl<&CLSID_TestLink, &DIID_ITestLinkEvents, &LIBID_TestLink>,
-                    public IConnectionPointContainerImpl<CAtlControl>,
-                    public AtlControlEventsCP,
-                    public IPropertyNotifySinkCP<CAtlControl>,
-                    public IObjectSafetyImpl<CAtlControl, INTERFACESAFE_FOR_UNTRUSTED_CALLER |
-                                                              INTERFACESAFE_FOR_UNTRUSTED_DATA> {
+class CAtlControl
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public CComCoClass<CAtlControl, &CLSID_TestLink>,
+      public CStockPropImpl<CAtlControl, ITestLink, &IID_ITestLink, &LIBID_TestLink>,
+      public CComControl<CAtlControl>,
+      public IOleObjectImpl<CAtlControl>,
+      public IOleInPlaceObjectWindowlessImpl<CAtlControl>,
+      public IOleInPlaceActiveObjectImpl<CAtlControl>,
+      public IViewObjectExImpl<CAtlControl>,
+      public IOleControlImpl<CAtlControl>,
+      public IQuickActivateImpl<CAtlControl>,
+      public IDataObjectImpl<CAtlControl>,
+      public ISpecifyPropertyPagesImpl<CAtlControl>,
+      public IPersistStreamInitImpl<CAtlControl>,
+      public IPersistPropertyBagImpl<CAtlControl>,
+      public IPersistStorageImpl<CAtlControl>,
+      public IProvideClassInfo2Impl<&CLSID_TestLink, &DIID_ITestLinkEvents, &LIBID_TestLink>,
+      public IConnectionPointContainerImpl<CAtlControl>,
+      public AtlControlEventsCP,
+      public IPropertyNotifySinkCP<CAtlControl>,
+      public IObjectSafetyImpl<CAtlControl, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA> {
  public:
   template <const IID& iid, class I>
   using E = kvcom::ComEntry<iid, I>;
-  using ComMap = kvcom::ComMap<
-      E<IID_ITestLink, ITestLink>, E<IID_IDispatch, ITestLink>, E<IID_IViewObjectEx, IViewObjectEx>,
-      E<IID_IViewObject2, IViewObjectEx>, E<IID_IViewObject, IViewObjectEx>,
-      E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
-      E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>, E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
-      E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
-      E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
-      E<IID_IPersist, IPersistStreamInit>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
-      E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
-      E<IID_IPersistStorage, IPersistStorage>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
-      E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
-      E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
+  using ComMap =
+      kvcom::ComMap<E<IID_ITestLink, ITestLink>, E<IID_IDispatch, ITestLink>, E<IID_IViewObjectEx, IViewObjectEx>,
+                    E<IID_IViewObject2, IViewObjectEx>, E<IID_IViewObject, IViewObjectEx>,
+                    E<IID_IOleInPlaceObjectWindowless, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleInPlaceObject, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleWindow, IOleInPlaceObjectWindowless>,
+                    E<IID_IOleInPlaceActiveObject, IOleInPlaceActiveObject>, E<IID_IOleControl, IOleControl>,
+                    E<IID_IOleObject, IOleObject>, E<IID_IPersistStreamInit, IPersistStreamInit>,
+                    E<IID_IPersist, IPersistStreamInit>, E<IID_IConnectionPointContainer, IConnectionPointContainer>,
+                    E<IID_ISpecifyPropertyPages, ISpecifyPropertyPages>, E<IID_IQuickActivate, IQuickActivate>,
+                    E<IID_IPersistStorage, IPersistStorage>, E<IID_IPersistPropertyBag, IPersistPropertyBag>,
+                    E<IID_IDataObject, IDataObject>, E<IID_IProvideClassInfo, IProvideClassInfo2>,
+                    E<IID_IProvideClassInfo2, IProvideClassInfo2>, E<IID_IObjectSafety, IObjectSafety>>;
   using ConnectionPointMap = kvcom::ConnectionPointMap<AtlControlEventsCP, IPropertyNotifySinkCP<CAtlControl>>;
 
   static std::span<const kvcom::PropertyMapEntry> GetPropertyMap() {

@@ -29,21 +29,23 @@ inline constexpr char kAtlLinkScript[] = R"(HKCR
 class CAtlLink;
 using AtlLinkEventsCP = IConnectionPointImpl<CAtlLink, &DIID_ITestLinkEvents>;
 
-class CAtlLink : public CComObjectRootEx<CComSingleThreadModel>,
-                 public CComCoClass<CAtlLink, &CLSID_TestLink>,
-                 public TestLinkMembers<IDispatchImpl<ITestLink, &IID_ITestLink, &LIBID_TestLink>>,
-                 public IProvideClassInfo2Impl<&CLSID_TestLink, &DIID_ITestLinkEvents, &LIBID_TestLink>,
-                 public ISupportErrorInfoImpl<&IID_ITestLink>,
-                 public IObjectSafetyImpl<CAtlLink, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA>,
-                 public IConnectionPointContainerImpl<CAtlLink>,
-                 public AtlLinkEventsCP,
-                 public IPropertyNotifySinkCP<CAtlLink> {
+class CAtlLink
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public CComCoClass<CAtlLink, &CLSID_TestLink>,
+      public TestLinkMembers<IDispatchImpl<ITestLink, &IID_ITestLink, &LIBID_TestLink>>,
+      public IProvideClassInfo2Impl<&CLSID_TestLink, &DIID_ITestLinkEvents, &LIBID_TestLink>,
+      public ISupportErrorInfoImpl<&IID_ITestLink>,
+      public IObjectSafetyImpl<CAtlLink, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA>,
+      public IConnectionPointContainerImpl<CAtlLink>,
+      public AtlLinkEventsCP,
+      public IPropertyNotifySinkCP<CAtlLink> {
  public:
-  using ComMap = kvcom::ComMap<
-      kvcom::ComEntry<IID_ITestLink, ITestLink>, kvcom::ComEntry<IID_IDispatch, ITestLink>,
-      kvcom::ComEntry<IID_IProvideClassInfo, IProvideClassInfo2>, kvcom::ComEntry<IID_IProvideClassInfo2, IProvideClassInfo2>,
-      kvcom::ComEntry<IID_ISupportErrorInfo, ISupportErrorInfo>, kvcom::ComEntry<IID_IObjectSafety, IObjectSafety>,
-      kvcom::ComEntry<IID_IConnectionPointContainer, IConnectionPointContainer>>;
+  using ComMap = kvcom::ComMap<kvcom::ComEntry<IID_ITestLink, ITestLink>, kvcom::ComEntry<IID_IDispatch, ITestLink>,
+                               kvcom::ComEntry<IID_IProvideClassInfo, IProvideClassInfo2>,
+                               kvcom::ComEntry<IID_IProvideClassInfo2, IProvideClassInfo2>,
+                               kvcom::ComEntry<IID_ISupportErrorInfo, ISupportErrorInfo>,
+                               kvcom::ComEntry<IID_IObjectSafety, IObjectSafety>,
+                               kvcom::ComEntry<IID_IConnectionPointContainer, IConnectionPointContainer>>;
   using ConnectionPointMap = kvcom::ConnectionPointMap<AtlLinkEventsCP, IPropertyNotifySinkCP<CAtlLink>>;
 
   static inline int finalConstructs = 0;
@@ -74,7 +76,7 @@ class CAtlLink : public CComObjectRootEx<CComSingleThreadModel>,
       IUnknown* const sink = AtlLinkEventsCP::getAt(i);
       if (sink == nullptr) continue;
       static_cast<IDispatch*>(sink)->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
-                                             nullptr, nullptr);
+                                            nullptr, nullptr);
       sink->Release();
     }
   }

@@ -75,8 +75,8 @@ class RecordingControl final : public IOleObject,
       VARIANT value;
       VariantInit(&value);
       DISPPARAMS none = {nullptr, nullptr, 0, 0};
-      if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value,
-                                    nullptr, nullptr)))
+      if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr,
+                                    nullptr)))
         userMode = value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
       ambient->Release();
     }

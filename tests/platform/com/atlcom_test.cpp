@@ -95,7 +95,9 @@ TEST_F(AtlObjectTest, CreationRefusesAggregationAndUnknownInterfaces) {
 TEST_F(AtlObjectTest, ClassFactoryRoundTripKeepsTheModuleUntilAllIsReleased) {
   EXPECT_EQ(S_OK, testModule.DllCanUnloadNow());
   void* out = &out;
-  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, testModule.GetClassObject(kvcom::guidOf("{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"), IID_IClassFactory, &out));
+  EXPECT_EQ(
+      CLASS_E_CLASSNOTAVAILABLE,
+      testModule.GetClassObject(kvcom::guidOf("{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"), IID_IClassFactory, &out));
   EXPECT_EQ(nullptr, out);
 
   IClassFactory* factory = nullptr;

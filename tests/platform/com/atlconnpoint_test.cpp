@@ -159,8 +159,8 @@ TEST_F(AtlConnectionPointTest, PointBelongsToItsContainer) {
   for (ULONG i = 0; i < fetched; ++i) listed[i]->Release();
   points->Release();
 
-  for (IUnknown* held : {static_cast<IUnknown*>(notify), static_cast<IUnknown*>(container), identity,
-                         containerIdentity, pointIdentity})
+  for (IUnknown* held :
+       {static_cast<IUnknown*>(notify), static_cast<IUnknown*>(container), identity, containerIdentity, pointIdentity})
     held->Release();
 }
 

@@ -60,13 +60,27 @@ class AtlControlTest : public AtlTest {
 };
 
 TEST_F(AtlControlTest, AnswersTheControlInterfaces) {
-  const IID answered[] = {IID_ITestLink,       IID_IDispatch,        IID_IViewObjectEx,
-                          IID_IViewObject2,    IID_IViewObject,      IID_IOleInPlaceObjectWindowless,
-                          IID_IOleInPlaceObject, IID_IOleWindow,     IID_IOleInPlaceActiveObject,
-                          IID_IOleControl,     IID_IOleObject,       IID_IPersistStreamInit,
-                          IID_IPersist,        IID_IConnectionPointContainer, IID_ISpecifyPropertyPages,
-                          IID_IQuickActivate,  IID_IPersistStorage,  IID_IPersistPropertyBag,
-                          IID_IDataObject,     IID_IProvideClassInfo, IID_IProvideClassInfo2,
+  const IID answered[] = {IID_ITestLink,
+                          IID_IDispatch,
+                          IID_IViewObjectEx,
+                          IID_IViewObject2,
+                          IID_IViewObject,
+                          IID_IOleInPlaceObjectWindowless,
+                          IID_IOleInPlaceObject,
+                          IID_IOleWindow,
+                          IID_IOleInPlaceActiveObject,
+                          IID_IOleControl,
+                          IID_IOleObject,
+                          IID_IPersistStreamInit,
+                          IID_IPersist,
+                          IID_IConnectionPointContainer,
+                          IID_ISpecifyPropertyPages,
+                          IID_IQuickActivate,
+                          IID_IPersistStorage,
+                          IID_IPersistPropertyBag,
+                          IID_IDataObject,
+                          IID_IProvideClassInfo,
+                          IID_IProvideClassInfo2,
                           IID_IObjectSafety};
   for (const IID& iid : answered) {
     OLECHAR name[39];
@@ -98,7 +112,8 @@ TEST_F(AtlControlTest, ExtentStartsAtTheNaturalSizeAndAutoSizeRefusesChanges) {
   EXPECT_EQ(2646, size.cx);
 
   DVEXTENTINFO info = {sizeof info, DVEXTENT_CONTENT, {}};
-  EXPECT_EQ(S_OK, as<IViewObjectEx>(IID_IViewObjectEx)->GetNaturalExtent(DVASPECT_CONTENT, -1, nullptr, 0, &info, &size));
+  EXPECT_EQ(S_OK,
+            as<IViewObjectEx>(IID_IViewObjectEx)->GetNaturalExtent(DVASPECT_CONTENT, -1, nullptr, 0, &info, &size));
   EXPECT_EQ(661, size.cx);
   DWORD status = 0;
   EXPECT_EQ(S_OK, as<IViewObjectEx>(IID_IViewObjectEx)->GetViewStatus(&status));
@@ -205,8 +220,9 @@ TEST_F(AtlControlTest, FreezeEventsCountsWithoutAFloor) {
 
 TEST_F(AtlControlTest, QuickActivateSitesAndAdvisesTheContainersSinks) {
   HKEY key = 0;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{A31B7800-5755-4447-B5F1-2CDE07A34C03}\\MiscStatus\\1",
-                                           0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{A31B7800-5755-4447-B5F1-2CDE07A34C03}\\MiscStatus\\1", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"131473"), sizeof u"131473");
   RegCloseKey(key);
 

@@ -63,8 +63,8 @@ TEST_F(AtlDispatchTest, CallsMembersByNameThroughTheTypeInformation) {
   DISPID id = 0;
   EXPECT_EQ(DISP_E_UNKNOWNNAME, link->GetIDsOfNames(IID_NULL, unknown, 1, LOCALE_SYSTEM_DEFAULT, &id));
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  EXPECT_EQ(DISP_E_UNKNOWNINTERFACE,
-            link->Invoke(port, IID_ITestLink, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, nullptr, nullptr, nullptr));
+  EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, link->Invoke(port, IID_ITestLink, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                                  nullptr, nullptr, nullptr));
 }
 
 TEST_F(AtlDispatchTest, HandsOutTheInterfaceTypeInformation) {

@@ -5,8 +5,8 @@
 #include "platform/com/atlstorage.h"
 #include "tests/platform/com/AtlTest.h"
 #include "tests/platform/com/AtlTestControl.h"
-#include "tests/support/AtlTestSinks.h"
 #include "tests/platform/com/automation/VariantValues.h"
+#include "tests/support/AtlTestSinks.h"
 
 namespace {
 

@@ -11,8 +11,8 @@ TEST(OleTranslateColor, TranslatesEachKindOfColour) {
     COLORREF expected;
   } cases[] = {{0x00123456, 0x00123456},
                {0x02ABCDEF, 0x00ABCDEF},
-               {0x80000005, 0x00FFFFFF},  // window
-               {0x8000000F, 0x00C0C0C0},  // button face
+               {0x80000005, 0x00FFFFFF},   // window
+               {0x8000000F, 0x00C0C0C0},   // button face
                {0x80000008, 0x00000000}};  // window text
   for (const auto& c : cases) {
     COLORREF translated = 1;

@@ -71,7 +71,8 @@ TEST_F(OlePictureTest, LoadsABitmapFromAPath) {
 TEST_F(OlePictureTest, SavesAndLoadsThroughAStream) {
   std::u16string path = write("p.bmp", gradientBmp(4, 4));
   IPersistStream* persist = nullptr;
-  ASSERT_EQ(S_OK, OleLoadPicturePath(path.data(), nullptr, 0, 0, IID_IPersistStream, reinterpret_cast<void**>(&persist)));
+  ASSERT_EQ(S_OK,
+            OleLoadPicturePath(path.data(), nullptr, 0, 0, IID_IPersistStream, reinterpret_cast<void**>(&persist)));
   ULARGE_INTEGER size{};
   ASSERT_EQ(S_OK, persist->GetSizeMax(&size));
   EXPECT_EQ(54u + 64u, size.QuadPart);

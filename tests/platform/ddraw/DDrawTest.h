@@ -79,8 +79,7 @@ class DDrawTest : public testing::Test {
 
   // A window whose client area is width x height at screen (x, y).
   HWND makeWindow(int width, int height, int x = 0, int y = 0) {
-    const HWND hwnd =
-        CreateWindowExA(0, "DDrawTestWindow", nullptr, 0, x, y, width, height, 0, 0, kInstance, nullptr);
+    const HWND hwnd = CreateWindowExA(0, "DDrawTestWindow", nullptr, 0, x, y, width, height, 0, 0, kInstance, nullptr);
     EXPECT_NE(0u, hwnd);
     windows.push_back(hwnd);
     return hwnd;

@@ -54,10 +54,10 @@ TEST_F(Blits, StretchedCopiesTakeThePixelUnderEachCentre) {
   const struct {
     RECT dest, source;
   } cases[] = {
-      {{0, 0, 13, 9}, {0, 0, 13, 9}},   {{5, 3, 18, 12}, {0, 0, 13, 9}},  {{0, 0, 26, 18}, {0, 0, 13, 9}},
-      {{1, 1, 40, 28}, {0, 0, 13, 9}},  {{0, 0, 13, 27}, {0, 0, 13, 9}},  {{0, 0, 39, 9}, {0, 0, 13, 9}},
-      {{2, 0, 23, 29}, {1, 1, 8, 6}},   {{0, 0, 7, 5}, {0, 0, 13, 9}},    {{3, 4, 10, 9}, {6, 4, 13, 9}},
-      {{0, 0, 41, 29}, {4, 2, 5, 3}},   {{10, 10, 15, 13}, {2, 2, 7, 5}},
+      {{0, 0, 13, 9}, {0, 0, 13, 9}},  {{5, 3, 18, 12}, {0, 0, 13, 9}},  {{0, 0, 26, 18}, {0, 0, 13, 9}},
+      {{1, 1, 40, 28}, {0, 0, 13, 9}}, {{0, 0, 13, 27}, {0, 0, 13, 9}},  {{0, 0, 39, 9}, {0, 0, 13, 9}},
+      {{2, 0, 23, 29}, {1, 1, 8, 6}},  {{0, 0, 7, 5}, {0, 0, 13, 9}},    {{3, 4, 10, 9}, {6, 4, 13, 9}},
+      {{0, 0, 41, 29}, {4, 2, 5, 3}},  {{10, 10, 15, 13}, {2, 2, 7, 5}},
   };
   ASSERT_NE(nullptr, makeDraw());
   IDirectDrawSurface2* source = nullptr;
@@ -121,7 +121,7 @@ uint32_t pictureAt(int x, int y) { return 0x010000u * (x + 1) + 0x100u * (y + 1)
 TEST_F(Blits, AClippedPrimaryIsDrawnOnlyWhereTheWindowIsOnTheScreen) {
   struct Case {
     const char* name;
-    int x, y;             // the 8 x 4 window's screen position
+    int x, y;   // the 8 x 4 window's screen position
     RECT dest;  // where the 16 x 8 picture goes on the 1024 x 768 primary
   };
   const Case cases[] = {

@@ -58,8 +58,7 @@ HRESULT walk(IUnknown* surface, LPDDSURFACEDESC, void* context) {
   const bool again = surface == visit->first;
   if (visit->first == nullptr) visit->first = surface;
   visit->seen.insert(surface);
-  if (!again && visit->calls < 10)
-    static_cast<IDirectDrawSurface2*>(surface)->EnumAttachedSurfaces(context, walk);
+  if (!again && visit->calls < 10) static_cast<IDirectDrawSurface2*>(surface)->EnumAttachedSurfaces(context, walk);
   surface->Release();
   return DDENUMRET_OK;
 }

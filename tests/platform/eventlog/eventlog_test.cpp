@@ -101,13 +101,12 @@ TEST_F(EventLogTest, ReadingRefusesWhatItCannotDo) {
   const HANDLE log = OpenEventLogW(nullptr, u"Application");
   uint8_t small[16];
   DWORD read = 1, needed = 0;
-  EXPECT_FALSE(ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, small, sizeof small, &read,
-                             &needed));
+  EXPECT_FALSE(
+      ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, small, sizeof small, &read, &needed));
   EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
   EXPECT_GT(needed, sizeof small);
   EXPECT_EQ(0u, read);
-  EXPECT_FALSE(ReadEventLogW(log, EVENTLOG_SEEK_READ | EVENTLOG_FORWARDS_READ, 1, small, sizeof small, &read,
-                             &needed));
+  EXPECT_FALSE(ReadEventLogW(log, EVENTLOG_SEEK_READ | EVENTLOG_FORWARDS_READ, 1, small, sizeof small, &read, &needed));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
   // A read handle is no source and the other way round.
   EXPECT_FALSE(ReportEventW(log, EVENTLOG_SUCCESS, 0, 1, nullptr, 0, 0, nullptr, nullptr));
@@ -128,8 +127,8 @@ TEST_F(EventLogTest, LogNamesStayInsideTheStore) {
   const HANDLE log = OpenEventLogW(nullptr, u"../../Application");
   uint8_t buffer[1024];
   DWORD read = 0, needed = 0;
-  EXPECT_FALSE(ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer, sizeof buffer, &read,
-                             &needed));
+  EXPECT_FALSE(
+      ReadEventLogW(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer, sizeof buffer, &read, &needed));
   EXPECT_EQ(ERROR_HANDLE_EOF, GetLastError());
   CloseEventLog(log);
   for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -142,8 +141,8 @@ TEST_F(EventLogTest, MessageFilesFormatTheirTexts) {
             "MessageId=0x10\r\nCamera %1 lost%tsignal (%2!s!), 100%% sure.\r\n.\r\n"
             "MessageId=17\nfirst line\nsecond %3 %1%0\n.\n");
   const std::string narrowPath = path.string();
-  const HMODULE module = LoadLibraryExW(std::u16string(narrowPath.begin(), narrowPath.end()).c_str(), 0,
-                                        LOAD_LIBRARY_AS_DATAFILE);
+  const HMODULE module =
+      LoadLibraryExW(std::u16string(narrowPath.begin(), narrowPath.end()).c_str(), 0, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(0u, module);
   LPCWSTR arguments[16] = {u"4", u"cable"};
   va_list* const argumentList = reinterpret_cast<va_list*>(const_cast<LPWSTR*>(arguments));

@@ -34,8 +34,7 @@ class FilesTest : public KernelTest {
   static std::u16string wide(const std::filesystem::path& path);
   static void writeFile(const std::filesystem::path& path, const std::string& content);
   static std::string readFile(const std::filesystem::path& path);
-  static HANDLE open(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition,
-                     DWORD flags = 0);
+  static HANDLE open(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0);
 
   // A fresh directory under `base` (removed at the end of the test), or empty when `base` is
   // not a directory.

@@ -185,10 +185,8 @@ TEST_F(FileIoTest, UnbufferedTransfersMustBeWholeSectors) {
     LONG position;
     bool accepted;
   } cases[] = {
-      {"whole pages", 0, 4096, 0, true},
-      {"whole pages further on", 4096, 4096, 4096, true},
-      {"unaligned address", 1, 512, 0, false},
-      {"partial sector", 0, 100, 0, false},
+      {"whole pages", 0, 4096, 0, true},          {"whole pages further on", 4096, 4096, 4096, true},
+      {"unaligned address", 1, 512, 0, false},    {"partial sector", 0, 100, 0, false},
       {"unaligned position", 0, 512, 100, false},
   };
   for (const auto& place : places) {

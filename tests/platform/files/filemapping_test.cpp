@@ -121,7 +121,8 @@ TEST_F(FileMappingTest, PagesAndSystemFigures) {
   const struct {
     SIZE_T size;
     DWORD type, protect;
-  } refused[] = {{0, MEM_COMMIT, PAGE_READWRITE}, {4096, MEM_RESERVE, PAGE_READWRITE}, {4096, MEM_COMMIT, PAGE_READONLY}};
+  } refused[] = {
+      {0, MEM_COMMIT, PAGE_READWRITE}, {4096, MEM_RESERVE, PAGE_READWRITE}, {4096, MEM_COMMIT, PAGE_READONLY}};
   for (const auto& row : refused) {
     EXPECT_EQ(nullptr, VirtualAlloc(nullptr, row.size, row.type, row.protect));
     EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());

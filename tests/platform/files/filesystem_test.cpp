@@ -77,8 +77,8 @@ TEST_F(FileSystemTest, NameCallErrors) {
     DWORD error;
   } cases[] = {
       {"create existing", [](LPCWSTR p) { return CreateDirectoryW(p, nullptr); }, full, ERROR_ALREADY_EXISTS},
-      {"create under a missing directory", [](LPCWSTR p) { return CreateDirectoryW(p, nullptr); },
-       dir() / "a" / "b", ERROR_PATH_NOT_FOUND},
+      {"create under a missing directory", [](LPCWSTR p) { return CreateDirectoryW(p, nullptr); }, dir() / "a" / "b",
+       ERROR_PATH_NOT_FOUND},
       {"remove a full directory", RemoveDirectoryW, full, ERROR_DIR_NOT_EMPTY},
       {"remove a missing directory", RemoveDirectoryW, dir() / "none", ERROR_FILE_NOT_FOUND},
       {"delete a missing file", DeleteFileW, dir() / "none", ERROR_FILE_NOT_FOUND},

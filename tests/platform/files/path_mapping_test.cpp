@@ -135,14 +135,14 @@ TEST_F(PathMappingTest, SeedsDriveCUnderKvRootOnFirstUse) {
 
 TEST_F(PathMappingTest, DevicePathsGoToTheirOpenerOnly) {
   std::vector<std::u16string> opened;
-  kvfiles::registerDevice(u"Korvane0", [&](std::u16string_view name, DWORD access, DWORD share, DWORD disposition,
-                                          DWORD) -> HANDLE {
-    opened.emplace_back(name);
-    EXPECT_EQ(GENERIC_READ | GENERIC_WRITE, access);
-    EXPECT_EQ(0u, share);
-    EXPECT_EQ(OPEN_EXISTING, disposition);
-    return 0x1234;
-  });
+  kvfiles::registerDevice(u"Korvane0",
+                          [&](std::u16string_view name, DWORD access, DWORD share, DWORD disposition, DWORD) -> HANDLE {
+                            opened.emplace_back(name);
+                            EXPECT_EQ(GENERIC_READ | GENERIC_WRITE, access);
+                            EXPECT_EQ(0u, share);
+                            EXPECT_EQ(OPEN_EXISTING, disposition);
+                            return 0x1234;
+                          });
   const auto openDevice = [](const char16_t* path) {
     return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
   };

@@ -29,25 +29,69 @@ TEST_F(BlitTest, StretchDIBitsMapsSourceOntoDestination) {
   const uint32_t o = 0;
   // The DIB shows at(x, y) at picture position (x, y) whichever way its rows are stored.
   const DibCase cases[] = {
-      {"top-down copy", -3, 0, 0, 4, 3, 0, 0, 4, 3,
-       {at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(0, 1), at(1, 1), at(2, 1), at(3, 1), at(0, 2), at(1, 2),
-        at(2, 2), at(3, 2)}},
-      {"bottom-up copy", 3, 0, 0, 4, 3, 0, 0, 4, 3,
-       {at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(0, 1), at(1, 1), at(2, 1), at(3, 1), at(0, 2), at(1, 2),
-        at(2, 2), at(3, 2)}},
+      {"top-down copy",
+       -3,
+       0,
+       0,
+       4,
+       3,
+       0,
+       0,
+       4,
+       3,
+       {at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(0, 1), at(1, 1), at(2, 1), at(3, 1), at(0, 2), at(1, 2), at(2, 2),
+        at(3, 2)}},
+      {"bottom-up copy",
+       3,
+       0,
+       0,
+       4,
+       3,
+       0,
+       0,
+       4,
+       3,
+       {at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(0, 1), at(1, 1), at(2, 1), at(3, 1), at(0, 2), at(1, 2), at(2, 2),
+        at(3, 2)}},
       {"top-down part", -3, 1, 1, 2, 1, 2, 0, 2, 1, {o, o, o, o, o, at(2, 0), at(3, 0), o, o, o, o, o}},
-      {"bottom-up part measured from the bottom", 3, 0, 0, 2, 1, 0, 0, 2, 1,
+      {"bottom-up part measured from the bottom",
+       3,
+       0,
+       0,
+       2,
+       1,
+       0,
+       0,
+       2,
+       1,
        {at(0, 2), at(1, 2), o, o, o, o, o, o, o, o, o, o}},
-      {"doubled", -3, 0, 0, 4, 2, 0, 0, 2, 1, {at(0, 0), at(0, 0), at(1, 0), at(1, 0), at(0, 0), at(0, 0),
-                                                  at(1, 0), at(1, 0), o, o, o, o}},
+      {"doubled",
+       -3,
+       0,
+       0,
+       4,
+       2,
+       0,
+       0,
+       2,
+       1,
+       {at(0, 0), at(0, 0), at(1, 0), at(1, 0), at(0, 0), at(0, 0), at(1, 0), at(1, 0), o, o, o, o}},
       {"halved", -3, 0, 0, 2, 1, 0, 0, 4, 2, {at(1, 1), at(3, 1), o, o, o, o, o, o, o, o, o, o}},
       {"mirrored", -3, 4, 0, -4, 1, 0, 0, 4, 1, {at(3, 0), at(2, 0), at(1, 0), at(0, 0), o, o, o, o, o, o, o, o}},
-      {"clipped at the window's edges", -3, -1, 2, 4, 3, 0, 0, 4, 3,
+      {"clipped at the window's edges",
+       -3,
+       -1,
+       2,
+       4,
+       3,
+       0,
+       0,
+       4,
+       3,
        {o, o, o, o, o, o, o, o, at(1, 0), at(2, 0), at(3, 0), o}},
       {"source outside the DIB", -3, 0, 0, 4, 1, 2, 0, 4, 1, {at(2, 0), at(3, 0), o, o, o, o, o, o, o, o, o, o}},
       {"source left of the DIB", -3, 0, 0, 4, 1, -2, 0, 4, 1, {o, o, at(0, 0), at(1, 0), o, o, o, o, o, o, o, o}},
-      {"both mirrored", -3, 4, 0, -4, 1, 4, 0, -4, 1,
-       {at(0, 0), at(1, 0), at(2, 0), at(3, 0), o, o, o, o, o, o, o, o}},
+      {"both mirrored", -3, 4, 0, -4, 1, 4, 0, -4, 1, {at(0, 0), at(1, 0), at(2, 0), at(3, 0), o, o, o, o, o, o, o, o}},
   };
   for (const DibCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,9 +102,9 @@ TEST_F(BlitTest, StretchDIBitsMapsSourceOntoDestination) {
       for (int x = 0; x < 4; ++x) std::swap(dib[x], dib[8 + x]);
     const BITMAPINFO info = infoOf(4, c.dibHeight);
     const HDC hdc = GetDC(hwnd);
-    EXPECT_EQ(std::abs(c.heightSrc), StretchDIBits(hdc, c.xDest, c.yDest, c.widthDest, c.heightDest, c.xSrc, c.ySrc,
-                                                   c.widthSrc, c.heightSrc, dib.data(), &info, DIB_RGB_COLORS,
-                                                   SRCCOPY));
+    EXPECT_EQ(std::abs(c.heightSrc),
+              StretchDIBits(hdc, c.xDest, c.yDest, c.widthDest, c.heightDest, c.xSrc, c.ySrc, c.widthSrc, c.heightSrc,
+                            dib.data(), &info, DIB_RGB_COLORS, SRCCOPY));
     EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
     EXPECT_EQ(c.expected, pixelsOf(hwnd));
   }
@@ -104,17 +148,36 @@ void modelStretch(const Stretch& c, const std::vector<uint32_t>& picture, std::v
 TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
   constexpr int kWidth = 41, kHeight = 29;
   const Stretch cases[] = {
-      {7, -5, 0, 0, 7, 5, 0, 0, 7, 5},       {7, 5, 3, 2, 7, 5, 0, 0, 7, 5},      {13, -9, 0, 0, 26, 18, 0, 0, 13, 9},
-      {13, 9, 1, 1, 39, 27, 0, 0, 13, 9},    {13, -9, 0, 0, 13, 27, 0, 0, 13, 9}, {13, -9, 0, 0, 39, 9, 0, 0, 13, 9},
-      {9, -7, 0, 0, 15, 11, 0, 0, 9, 7},     {9, 7, 2, 0, 23, 29, 1, 1, 7, 5},    {40, -28, 0, 0, 17, 13, 0, 0, 40, 28},
-      {13, -9, 26, 0, -26, 18, 0, 0, 13, 9}, {13, 9, 0, 18, 13, -18, 0, 0, 13, 9}, {13, -9, 0, 0, 26, 18, 13, 9, -13, -9},
-      {13, -9, -5, -3, 26, 18, 0, 0, 13, 9}, {13, 9, 30, 20, 26, 18, 0, 0, 13, 9}, {13, -9, 0, 0, 13, 9, -3, -2, 13, 9},
-      {13, 9, 0, 0, 26, 18, 6, 4, 13, 9},    {1, -1, 0, 0, 41, 29, 0, 0, 1, 1},   {41, 29, 0, 0, 41, 29, 0, 0, 41, 29}, {13, -9, 13, 0, -13, 9, 0, 0, 13, 9},
-      {41, -29, 0, 0, 41, 29, 0, 0, 41, 29}, {41, -29, 0, -3, 41, 29, 0, 0, 41, 29}, {41, -29, 0, 5, 41, 29, 0, 0, 41, 29},
+      {7, -5, 0, 0, 7, 5, 0, 0, 7, 5},
+      {7, 5, 3, 2, 7, 5, 0, 0, 7, 5},
+      {13, -9, 0, 0, 26, 18, 0, 0, 13, 9},
+      {13, 9, 1, 1, 39, 27, 0, 0, 13, 9},
+      {13, -9, 0, 0, 13, 27, 0, 0, 13, 9},
+      {13, -9, 0, 0, 39, 9, 0, 0, 13, 9},
+      {9, -7, 0, 0, 15, 11, 0, 0, 9, 7},
+      {9, 7, 2, 0, 23, 29, 1, 1, 7, 5},
+      {40, -28, 0, 0, 17, 13, 0, 0, 40, 28},
+      {13, -9, 26, 0, -26, 18, 0, 0, 13, 9},
+      {13, 9, 0, 18, 13, -18, 0, 0, 13, 9},
+      {13, -9, 0, 0, 26, 18, 13, 9, -13, -9},
+      {13, -9, -5, -3, 26, 18, 0, 0, 13, 9},
+      {13, 9, 30, 20, 26, 18, 0, 0, 13, 9},
+      {13, -9, 0, 0, 13, 9, -3, -2, 13, 9},
+      {13, 9, 0, 0, 26, 18, 6, 4, 13, 9},
+      {1, -1, 0, 0, 41, 29, 0, 0, 1, 1},
+      {41, 29, 0, 0, 41, 29, 0, 0, 41, 29},
+      {13, -9, 13, 0, -13, 9, 0, 0, 13, 9},
+      {41, -29, 0, 0, 41, 29, 0, 0, 41, 29},
+      {41, -29, 0, -3, 41, 29, 0, 0, 41, 29},
+      {41, -29, 0, 5, 41, 29, 0, 0, 41, 29},
       {41, -29, 0, 0, 41, 29, 0, 4, 41, 29},
       // Exact enlargements across: clipped within a pixel's copies, odd counts, both mirrored.
-      {13, -9, -3, 0, 52, 9, 0, 0, 13, 9},   {13, 9, 30, 1, 26, 9, 0, 0, 13, 9},  {8, -5, -2, 0, 40, 5, 0, 0, 8, 5},
-      {13, -9, 26, 0, -26, 18, 13, 9, -13, -9}, {13, -9, 0, 0, 26, 9, -2, 0, 13, 9}, {7, 5, 3, 3, 35, 20, 1, 1, 5, 4},
+      {13, -9, -3, 0, 52, 9, 0, 0, 13, 9},
+      {13, 9, 30, 1, 26, 9, 0, 0, 13, 9},
+      {8, -5, -2, 0, 40, 5, 0, 0, 8, 5},
+      {13, -9, 26, 0, -26, 18, 13, 9, -13, -9},
+      {13, -9, 0, 0, 26, 9, -2, 0, 13, 9},
+      {7, 5, 3, 3, 35, 20, 1, 1, 5, 4},
       {13, -9, -1, 0, 39, 9, 0, 0, 13, 9},
   };
   for (const Stretch& c : cases) {
@@ -135,8 +198,8 @@ TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
     modelStretch(c, picture, expected, kWidth, kHeight);
     const BITMAPINFO info = infoOf(c.dibWidth, c.dibHeight);
     const HDC hdc = GetDC(hwnd);
-    StretchDIBits(hdc, c.xDest, c.yDest, c.widthDest, c.heightDest, c.xSrc, c.ySrc, c.widthSrc, c.heightSrc,
-                  dib.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(hdc, c.xDest, c.yDest, c.widthDest, c.heightDest, c.xSrc, c.ySrc, c.widthSrc, c.heightSrc, dib.data(),
+                  &info, DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
     EXPECT_EQ(expected, pixelsOf(hwnd));
   }

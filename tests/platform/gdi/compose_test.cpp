@@ -9,8 +9,8 @@ namespace {
 class ComposeTest : public GdiTest {
  protected:
   HWND makeChild(HWND parent, RECT r, DWORD visible = WS_VISIBLE) {
-    const HWND hwnd = CreateWindowExA(0, "GdiTestWindow", nullptr, WS_CHILD | visible, r.left, r.top,
-                                      r.right - r.left, r.bottom - r.top, parent, 0, kInstance, nullptr);
+    const HWND hwnd = CreateWindowExA(0, "GdiTestWindow", nullptr, WS_CHILD | visible, r.left, r.top, r.right - r.left,
+                                      r.bottom - r.top, parent, 0, kInstance, nullptr);
     EXPECT_NE(0u, hwnd);
     return hwnd;
   }
@@ -33,7 +33,7 @@ TEST_F(ComposeTest, ChildrenAreDrawnOverTheirParentClippedToIt) {
   std::vector<uint32_t> expected = numbered(8, 6);
   for (int y = 1; y < 4; ++y)
     for (int x = 2; x < 6; ++x) expected[y * 8 + x] = 0xAAAAAA;
-  expected[3 * 8 + 5] = 0xBBBBBB;  // the grandchild's only pixel inside the child
+  expected[3 * 8 + 5] = 0xBBBBBB;                 // the grandchild's only pixel inside the child
   expected[5 * 8 + 0] = expected[5 * 8 + 1] = 0;  // the child never painted
   EXPECT_EQ(expected, picture.pixels);
   EXPECT_FALSE(kvgdi::composeWindow(0xDEAD, picture));

@@ -20,8 +20,8 @@ TEST_F(PenTest, PolylinesCoverTheirPathAtThePensWidth) {
   const struct {
     int x, y;
     bool red;
-  } pixels[] = {{2, 2, true}, {6, 3, true}, {10, 2, true}, {11, 5, true}, {10, 8, true}, {11, 9, true},
-                {1, 2, false}, {6, 4, false}, {9, 5, false}, {12, 5, false}};
+  } pixels[] = {{2, 2, true},  {6, 3, true},  {10, 2, true}, {11, 5, true}, {10, 8, true},
+                {11, 9, true}, {1, 2, false}, {6, 4, false}, {9, 5, false}, {12, 5, false}};
   for (const auto& p : pixels)
     EXPECT_EQ(p.red ? RGB(255, 0, 0) : RGB(255, 255, 255), GetPixel(hdc, p.x, p.y)) << p.x << "," << p.y;
 

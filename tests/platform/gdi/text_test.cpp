@@ -52,10 +52,10 @@ TEST_F(TextTest, PaintsBackgroundAndInkInTheContextColours) {
   SetTextColor(memory, RGB(0, 255, 0));
   EXPECT_EQ(RGB(255, 255, 255), SetBkColor(memory, RGB(0, 0, 255)));
   ASSERT_TRUE(TextOutW(memory, 2, 1, u"a b", 3));
-  EXPECT_EQ(RGB(0, 0, 255), GetPixel(memory, 2, 1));    // background of the first cell
-  EXPECT_EQ(RGB(0, 255, 0), GetPixel(memory, 5, 9));    // its ink
-  EXPECT_EQ(RGB(0, 0, 255), GetPixel(memory, 13, 9));   // the space
-  EXPECT_EQ(RGB(0, 0, 0), GetPixel(memory, 30, 9));     // past the text
+  EXPECT_EQ(RGB(0, 0, 255), GetPixel(memory, 2, 1));   // background of the first cell
+  EXPECT_EQ(RGB(0, 255, 0), GetPixel(memory, 5, 9));   // its ink
+  EXPECT_EQ(RGB(0, 0, 255), GetPixel(memory, 13, 9));  // the space
+  EXPECT_EQ(RGB(0, 0, 0), GetPixel(memory, 30, 9));    // past the text
   EXPECT_EQ(CLR_INVALID, GetPixel(memory, 64, 0));
 
   SetBkMode(memory, TRANSPARENT);

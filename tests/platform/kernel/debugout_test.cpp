@@ -39,7 +39,7 @@ TEST_F(DebugOutputTest, WritesWideTextAsUtf8) {
   } cases[] = {
       {u"abc\n", "abc\n"},
       {u"\u00e9\u20ac", "\xc3\xa9\xe2\x82\xac"},
-      {u"\U0001F600", "\xf0\x9f\x98\x80"},  // a surrogate pair is one character
+      {u"\U0001F600", "\xf0\x9f\x98\x80"},                     // a surrogate pair is one character
       {std::u16string(1, u'\xD800') + u"x", "\xef\xbf\xbdx"},  // a lone surrogate
   };
   for (const auto& c : cases) {

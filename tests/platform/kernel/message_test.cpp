@@ -31,8 +31,8 @@ TEST(FormatMessage, GivesTheSystemTextsOfWin32Codes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     char buffer[512];
-    EXPECT_EQ(std::strlen(c.text), FormatMessageA(kFromSystem, nullptr, c.code, LANG_ENGLISH_US, buffer,
-                                                  sizeof buffer, nullptr));
+    EXPECT_EQ(std::strlen(c.text),
+              FormatMessageA(kFromSystem, nullptr, c.code, LANG_ENGLISH_US, buffer, sizeof buffer, nullptr));
     EXPECT_STREQ(c.text, buffer);
   }
 }
@@ -72,8 +72,8 @@ TEST(FormatMessage, GivesNtStatusTextsFromTheNtdllModule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     char buffer[512] = "";
-    EXPECT_NE(0u, FormatMessageA(kFromModule, moduleSource(ntdll), c.status, LANG_ENGLISH_US, buffer,
-                                 sizeof buffer, nullptr));
+    EXPECT_NE(0u, FormatMessageA(kFromModule, moduleSource(ntdll), c.status, LANG_ENGLISH_US, buffer, sizeof buffer,
+                                 nullptr));
     EXPECT_STREQ(c.text, buffer);
   }
   char buffer[512];
@@ -81,8 +81,8 @@ TEST(FormatMessage, GivesNtStatusTextsFromTheNtdllModule) {
   EXPECT_EQ(ERROR_MR_MID_NOT_FOUND, GetLastError());
   // NT status values are not in the system table, nor Win32 codes in ntdll's.
   EXPECT_EQ(0u, FormatMessageA(kFromSystem, nullptr, 0xC0000004, 0, buffer, sizeof buffer, nullptr));
-  EXPECT_EQ(0u, FormatMessageA(kFromModule, moduleSource(ntdll), ERROR_FILE_NOT_FOUND, 0, buffer, sizeof buffer,
-                               nullptr));
+  EXPECT_EQ(0u,
+            FormatMessageA(kFromModule, moduleSource(ntdll), ERROR_FILE_NOT_FOUND, 0, buffer, sizeof buffer, nullptr));
   EXPECT_TRUE(FreeLibrary(ntdll));
 }
 

@@ -63,7 +63,8 @@ TEST_F(ModuleEntryTest, FindsResourcesByTypeAndNameAndModulesDoNotCollide) {
 
   const HRSRC script = FindResourceA(beta, MAKEINTRESOURCEA(101), "registry");
   ASSERT_NE(0u, script) << "type names ignore case";
-  const std::string text(static_cast<const char*>(LockResource(LoadResource(beta, script))), SizeofResource(beta, script));
+  const std::string text(static_cast<const char*>(LockResource(LoadResource(beta, script))),
+                         SizeofResource(beta, script));
   EXPECT_EQ("HKCR { Beta = s 'Module' }", text);
   EXPECT_EQ(nullptr, LoadResource(alpha, script)) << "a handle belongs to its module";
   EXPECT_EQ(ERROR_RESOURCE_DATA_NOT_FOUND, GetLastError());

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/KernelTest.h"
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 #include "platform/kernel/handles.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 
@@ -206,8 +206,8 @@ TEST_F(SyncTest, BadHandlesAndCountsFailTheWait) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetLastError(0);
-    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(static_cast<DWORD>(c.handles.size()), c.handles.data(),
-                                                  c.waitAll, 0));
+    EXPECT_EQ(WAIT_FAILED,
+              WaitForMultipleObjects(static_cast<DWORD>(c.handles.size()), c.handles.data(), c.waitAll, 0));
     EXPECT_EQ(c.error, GetLastError());
   }
   EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(stale, 0));
@@ -222,8 +222,8 @@ TEST_F(SyncTest, BadHandlesAndCountsFailTheWait) {
 TEST_F(SyncTest, AnObjectOutlivesItsClosedHandleWhileWaitedOn) {
   const HANDLE event = autoEvent();
   HANDLE other = 0;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &other, 0, FALSE,
-                              DUPLICATE_SAME_ACCESS));
+  ASSERT_TRUE(
+      DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &other, 0, FALSE, DUPLICATE_SAME_ACCESS));
   ASSERT_NE(event, other);
   std::atomic<DWORD> result{0xDEAD};
   OwnedHandle started(manualEvent());

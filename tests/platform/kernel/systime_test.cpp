@@ -20,10 +20,10 @@ int64_t millisecondsSince(Clock::time_point start) {
 }
 
 TEST(SystemTime, CountsHundredNanosecondsSince1601) {
-  const int64_t unix100ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count() /
-                            100;
+  const int64_t unix100ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count() /
+      100;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   const int64_t since1970 = fileTimeValue(now) - 116444736000000000LL;

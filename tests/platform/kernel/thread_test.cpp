@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/support/KernelTest.h"
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/systime.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 
@@ -47,19 +47,25 @@ TEST_F(ThreadTest, ExitCodeIsStillActiveWhileRunningThenTheThreadsCode) {
     DWORD expected;
     bool unwinds;
   } cases[] = {
-      {"return", [](void* arg) -> unsigned {
+      {"return",
+       [](void* arg) -> unsigned {
          WaitForSingleObject(shared(arg).gate, kBound);
          return 7;
-       }, 7, false},
-      {"ExitThread", [](void* arg) -> unsigned {
+       },
+       7, false},
+      {"ExitThread",
+       [](void* arg) -> unsigned {
          WaitForSingleObject(shared(arg).gate, kBound);
          Sentinel local(&shared(arg).unwound);
          ExitThread(42);
-       }, 42, true},
-      {"_endthreadex", [](void* arg) -> unsigned {
+       },
+       42, true},
+      {"_endthreadex",
+       [](void* arg) -> unsigned {
          WaitForSingleObject(shared(arg).gate, kBound);
          _endthreadex(0xFFFFFFF0u);
-       }, 0xFFFFFFF0u, false},
+       },
+       0xFFFFFFF0u, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,10 +100,12 @@ TEST_F(ThreadTest, HandleStaysSignalledAfterTheEndUntilClosed) {
 TEST_F(ThreadTest, IdsMatchBetweenCreatorThreadAndHandle) {
   Shared state;
   unsigned id = 0;
-  OwnedHandle thread(start([](void* arg) -> unsigned {
-    shared(arg).id = GetCurrentThreadId();
-    return 0;
-  }, &state, 0, &id));
+  OwnedHandle thread(start(
+      [](void* arg) -> unsigned {
+        shared(arg).id = GetCurrentThreadId();
+        return 0;
+      },
+      &state, 0, &id));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, kBound));
   EXPECT_NE(0u, id);
   EXPECT_EQ(id, state.id.load());
@@ -132,10 +140,12 @@ TEST_F(ThreadTest, ThreadNotStartedByTheLayerHasAWaitableHandle) {
 
 TEST_F(ThreadTest, CreateSuspendedRunsNothingUntilResumed) {
   Shared state;
-  OwnedHandle thread(start([](void* arg) -> unsigned {
-    SetEvent(shared(arg).gate);
-    return 0;
-  }, &state, CREATE_SUSPENDED));
+  OwnedHandle thread(start(
+      [](void* arg) -> unsigned {
+        SetEvent(shared(arg).gate);
+        return 0;
+      },
+      &state, CREATE_SUSPENDED));
   ASSERT_NE(0u, thread);
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(state.gate, 50));
   EXPECT_EQ(1u, ResumeThread(thread));
@@ -146,13 +156,15 @@ TEST_F(ThreadTest, CreateSuspendedRunsNothingUntilResumed) {
 TEST_F(ThreadTest, SuspendedSleeperMakesNoProgressUntilResumed) {
   Shared state;
   std::atomic<int>& steps = state.steps;
-  OwnedHandle thread(start([](void* arg) -> unsigned {
-    while (!shared(arg).stop) {
-      ++shared(arg).steps;
-      Sleep(1);
-    }
-    return 0;
-  }, &state));
+  OwnedHandle thread(start(
+      [](void* arg) -> unsigned {
+        while (!shared(arg).stop) {
+          ++shared(arg).steps;
+          Sleep(1);
+        }
+        return 0;
+      },
+      &state));
   while (steps < 3) std::this_thread::yield();
 
   EXPECT_EQ(0u, SuspendThread(thread));
@@ -175,12 +187,12 @@ TEST_F(ThreadTest, SuspendedSleeperMakesNoProgressUntilResumed) {
 
 TEST_F(ThreadTest, PrioritiesAreStoredAndReadBack) {
   Shared state;
-  OwnedHandle thread(start([](void* arg) -> unsigned { return WaitForSingleObject(shared(arg).gate, kBound); },
-                           &state));
+  OwnedHandle thread(
+      start([](void* arg) -> unsigned { return WaitForSingleObject(shared(arg).gate, kBound); }, &state));
   EXPECT_EQ(THREAD_PRIORITY_NORMAL, GetThreadPriority(thread));
-  for (int priority : {THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL,
-                       THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_IDLE,
-                       THREAD_PRIORITY_NORMAL}) {
+  for (int priority :
+       {THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_LOWEST,
+        THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_IDLE, THREAD_PRIORITY_NORMAL}) {
     SCOPED_TRACE(priority);
     EXPECT_TRUE(SetThreadPriority(thread, priority));
     EXPECT_EQ(priority, GetThreadPriority(thread));

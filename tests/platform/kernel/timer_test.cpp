@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <thread>
 
-#include "tests/support/KernelTest.h"
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 #include "platform/kernel/clock_internal.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/systime.h"
+#include "tests/support/KernelTest.h"
 
 namespace {
 

@@ -112,8 +112,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing) {
     for (DWORD i = 0; i < kKeys; ++i) {
       createKey(parent, widen("Key" + std::to_string(i)).c_str());
       DWORD count = 0;
-      EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr));
+      EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr));
       EXPECT_EQ(i + 1, count);
     }
   };
@@ -155,8 +155,8 @@ TEST_F(RegistryStoreTest, HiveThatDoesNotParseIsReportedAndLeftAlone) {
   writeFile(hivePath("HKEY_LOCAL_MACHINE"), corrupt);
   HKEY key = 0;
   EXPECT_EQ(ERROR_BADDB, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key));
-  EXPECT_EQ(ERROR_BADDB, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                         &key, nullptr));
+  EXPECT_EQ(ERROR_BADDB,
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   EXPECT_EQ(corrupt, readFile(hivePath("HKEY_LOCAL_MACHINE")));
   createKey(HKEY_CURRENT_USER, u"Software");
 }
@@ -186,11 +186,11 @@ TEST_F(RegistryStoreTest, RestoreRejectsMalformedFilesAndKeepsTheKey) {
   const char* const malformed[] = {
       "",
       "REGEDIT5\n\n[K]\n",
-      "REGEDIT4\n\n\"v\"=dword:00000001\n",          // value before any key
+      "REGEDIT4\n\n\"v\"=dword:00000001\n",         // value before any key
       "REGEDIT4\n\n#lastwrite=0000000000000001\n",  // time before any key
-      "REGEDIT4\n\n[K]\n[Other\\X]\n",               // outside the saved key
-      "REGEDIT4\n\n[K]\n[K\\\\X]\n",                 // empty key name
-      "REGEDIT4\n\n[K]\n[K\\%u005C]\n",              // backslash in a key name
+      "REGEDIT4\n\n[K]\n[Other\\X]\n",              // outside the saved key
+      "REGEDIT4\n\n[K]\n[K\\\\X]\n",                // empty key name
+      "REGEDIT4\n\n[K]\n[K\\%u005C]\n",             // backslash in a key name
       "REGEDIT4\n\n[K\n",
       "REGEDIT4\n\n[K]\n#lastwrite=12\n",
       "REGEDIT4\n\n[K]\n\"v\"=dword:1\n",
@@ -231,15 +231,19 @@ TEST_F(RegistryStoreTest, StoreDirectoryFollowsTheEnvironment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.directory);
     for (int i = 0; i < 3; ++i) {
-      if (c.values[i]) ::setenv(variables[i], (base + c.values[i]).c_str(), 1);
-      else ::unsetenv(variables[i]);
+      if (c.values[i])
+        ::setenv(variables[i], (base + c.values[i]).c_str(), 1);
+      else
+        ::unsetenv(variables[i]);
     }
     kvtest::resetRegistry("");
     createKey(HKEY_CURRENT_USER, u"Software");
     EXPECT_TRUE(std::filesystem::exists(c.directory + "/HKEY_CURRENT_USER.reg"));
   }
   for (int i = 0; i < 3; ++i) {
-    if (saved[i]) ::setenv(variables[i], saved[i]->c_str(), 1);
-    else ::unsetenv(variables[i]);
+    if (saved[i])
+      ::setenv(variables[i], saved[i]->c_str(), 1);
+    else
+      ::unsetenv(variables[i]);
   }
 }

@@ -108,8 +108,7 @@ TEST_F(RegistryTest, QueryFollowsWin32BufferConventions) {
   }
   DWORD number = 0;
   DWORD size = sizeof number;
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegQueryValueExW(key, u"Text", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size));
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"Text", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size));
   EXPECT_EQ(49u, number);  // no type conversion: the text "1" read as a number
 }
 
@@ -150,8 +149,8 @@ TEST_F(RegistryTest, SubKeysEnumerateAlphabeticallyIgnoringCaseAndKeepTheirCase)
 
   setValue(parent, u"LongestName", REG_BINARY, std::vector<BYTE>(300));
   DWORD subKeys = 0, longestKey = 0, values = 0, longestName = 0, largest = 0;
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr,
-                                            &values, &longestName, &largest, nullptr, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values,
+                                            &longestName, &largest, nullptr, nullptr));
   EXPECT_EQ((std::vector<DWORD>{7, 6, 1, 11, 300}),
             (std::vector<DWORD>{subKeys, longestKey, values, longestName, largest}));
 }
@@ -240,8 +239,8 @@ TEST_F(RegistryTest, ProtectedKeyOpensForReadingOnly) {
     SCOPED_TRACE(c.access);
     HKEY key = 0;
     EXPECT_EQ(c.result, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\LOCKED", 0, c.access, &key));
-    EXPECT_EQ(c.result, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Locked", 0, nullptr, 0, c.access, nullptr,
-                                        &key, nullptr));
+    EXPECT_EQ(c.result, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Locked", 0, nullptr, 0, c.access, nullptr, &key,
+                                        nullptr));
   }
   HKEY other = 0;
   EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_ALL_ACCESS, &other));

@@ -46,8 +46,8 @@ std::vector<uint32_t> pattern(int width, int height, uint32_t seed) {
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      pixels[static_cast<size_t>(y) * width + x] = (static_cast<uint32_t>(x * 4) & 0xFF) << 16 |
-                                                   (static_cast<uint32_t>(y * 4) & 0xFF) << 8 | (seed * 37 & 0xFF);
+      pixels[static_cast<size_t>(y) * width + x] =
+          (static_cast<uint32_t>(x * 4) & 0xFF) << 16 | (static_cast<uint32_t>(y * 4) & 0xFF) << 8 | (seed * 37 & 0xFF);
   return pixels;
 }
 
@@ -113,11 +113,13 @@ class ScreenTest : public testing::Test {
   // Waits for a message of `hwnd` and returns it; message 0 when none came.
   Received arrival(HWND hwnd, UINT message) {
     Received found{0, 0, 0, 0};
-    kvtest::pumpMessagesUntil([&] {
-      for (const Received& r : received)
-        if (r.hwnd == hwnd && r.message == message) found = r;
-      return found.message != 0;
-    }, kWaitMs);
+    kvtest::pumpMessagesUntil(
+        [&] {
+          for (const Received& r : received)
+            if (r.hwnd == hwnd && r.message == message) found = r;
+          return found.message != 0;
+        },
+        kWaitMs);
     return found;
   }
 
@@ -253,10 +255,12 @@ TEST_F(ScreenTest, TheCloseRequestClosesAndResizesGoBothWays) {
   EXPECT_EQ(220, client.bottom);
   MoveWindow(top, 10, 10, 250, 180, FALSE);  // and the other way
   kvtest::XPlace place{};
-  kvtest::pumpMessagesUntil([&] {
-    place = x.place(window);
-    return place.width == 250 && place.height == 180;
-  }, kWaitMs);
+  kvtest::pumpMessagesUntil(
+      [&] {
+        place = x.place(window);
+        return place.width == 250 && place.height == 180;
+      },
+      kWaitMs);
   EXPECT_EQ(250, place.width);
   EXPECT_EQ(180, place.height);
   kvtest::pumpMessagesUntil([] { return false; }, 100);
@@ -290,10 +294,12 @@ TEST_F(ScreenTest, AFullScreenWindowCoversTheScreen) {
   const unsigned long window = shownAs("screen test full");
   ASSERT_NE(0u, window);
   kvtest::XPlace place{};
-  kvtest::pumpMessagesUntil([&] {
-    place = x.place(window);
-    return place.width == root.width && place.height == root.height;
-  }, kWaitMs);
+  kvtest::pumpMessagesUntil(
+      [&] {
+        place = x.place(window);
+        return place.width == root.width && place.height == root.height;
+      },
+      kWaitMs);
   EXPECT_EQ(0, place.x);
   EXPECT_EQ(0, place.y);
   EXPECT_EQ(root.width, place.width);
@@ -312,8 +318,8 @@ TEST(ScreenOff, NothingOpensWithKvScreenNone) {
   wc.hInstance = kInstance;
   wc.lpszClassName = u"ScreenOffWindow";
   ASSERT_NE(0, RegisterClassExW(&wc));
-  const HWND hwnd = CreateWindowExW(0, u"ScreenOffWindow", u"screen test off", WS_OVERLAPPED | WS_VISIBLE, 0, 0,
-                                    100, 100, 0, 0, kInstance, nullptr);
+  const HWND hwnd = CreateWindowExW(0, u"ScreenOffWindow", u"screen test off", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100,
+                                    100, 0, 0, kInstance, nullptr);
   paint(hwnd, pattern(100, 100, 4), 100, 100, 100, 100);
   kvtest::pumpMessagesUntil([] { return false; }, 300);
   EXPECT_EQ(0u, x.find("screen test off"));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/test_hooks.h"
 #include "platform/kernel/systime.h"
+#include "platform/kernel/test_hooks.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/test_hooks.h"
 #include "platform/user/user.h"

@@ -65,11 +65,10 @@ TEST_F(InputRouterTest, MouseMessagesGoToTheDeepestVisibleWindowInItsClientCoord
     POINT local;
   };
   const Case cases[] = {
-      {{5, 5}, top, {5, 5}},            // under the hidden child
-      {{55, 45}, child, {5, 5}},
-      {{65, 55}, grandchild, {5, 5}},
-      {{129, 99}, child, {79, 59}},     // the child's last pixel
-      {{130, 100}, top, {130, 100}},    // just past it
+      {{5, 5}, top, {5, 5}},  // under the hidden child
+      {{55, 45}, child, {5, 5}},     {{65, 55}, grandchild, {5, 5}},
+      {{129, 99}, child, {79, 59}},   // the child's last pixel
+      {{130, 100}, top, {130, 100}},  // just past it
   };
   for (const Case& c : cases) {
     router.move(top, c.at, MK_SHIFT);
@@ -137,7 +136,8 @@ TEST_F(InputRouterTest, ASecondPressWithinTheDoubleClickTimeOnTheSameSpotIsADoub
   EXPECT_NE(0u, plain);
   // A third press after a double click starts a new pair.
   now += 5000;
-  for (int press = 0; press < 3; ++press) router.button(top, POINT{55, 45}, MouseButton::left, true, 0, now + press * 50);
+  for (int press = 0; press < 3; ++press)
+    router.button(top, POINT{55, 45}, MouseButton::left, true, 0, now + press * 50);
   const std::vector<MSG> messages = posted();
   ASSERT_EQ(3u, messages.size());
   EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDBLCLK), messages[1].message);

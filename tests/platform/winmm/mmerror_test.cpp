@@ -34,8 +34,8 @@ TEST(WaveErrorText, EveryDefinedCodeHasAText) {
   for (MMRESULT code = 0; code < 64; ++code) {
     SCOPED_TRACE(code);
     char text[MAXERRORLENGTH] = "untouched";
-    const bool defined = (code >= MMSYSERR_ERROR && code <= MMSYSERR_INVALPARAM) ||
-                         (code >= WAVERR_BADFORMAT && code <= WAVERR_SYNC);
+    const bool defined =
+        (code >= MMSYSERR_ERROR && code <= MMSYSERR_INVALPARAM) || (code >= WAVERR_BADFORMAT && code <= WAVERR_SYNC);
     EXPECT_EQ(defined ? MMSYSERR_NOERROR : MMSYSERR_BADERRNUM, waveOutGetErrorTextA(code, text, sizeof text));
     EXPECT_EQ(defined, std::strlen(text) > 0);
     EXPECT_LT(std::strlen(text), MAXERRORLENGTH);

@@ -53,8 +53,7 @@ TEST(WaveIn, FillsBuffersInOrderAtTheRealRateAndSignals) {
   const DWORD start = GetTickCount();
   ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(r.in));
   for (int i = 0; i < 3; ++i) {
-    for (int wait = 0; wait < 20 && !waveHeaderDone(r.headers[i]); ++wait)
-      WaitForSingleObject(r.event, 100);
+    for (int wait = 0; wait < 20 && !waveHeaderDone(r.headers[i]); ++wait) WaitForSingleObject(r.event, 100);
     ASSERT_TRUE(waveHeaderDone(r.headers[i])) << i;
     EXPECT_EQ(320u, r.headers[i].dwBytesRecorded);
   }

@@ -35,7 +35,7 @@ TEST(WaveOut, PlaysInRealTimeAndWritesWhatItPlayedWithTheVolume) {
   HWAVEOUT out = nullptr;
   ASSERT_EQ(MMSYSERR_NOERROR, waveOutOpen(&out, WAVE_MAPPER, &kStereo16, 0, 0, CALLBACK_NULL));
   ASSERT_EQ(MMSYSERR_NOERROR, waveOutSetVolume(out, 0x8000FFFF));  // right at half
-  std::vector<int16_t> samples(2 * 800);  // 100 ms
+  std::vector<int16_t> samples(2 * 800);                           // 100 ms
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 2 ? -1000 - int(i) : 1000 + int(i));
   WAVEHDR headers[2] = {};
   for (int h = 0; h < 2; ++h) {

@@ -21,8 +21,8 @@ SOCKET WinsockTest::open(int type) {
 }
 
 SOCKET WinsockTest::openLeaf() {
-  const SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, 0, nullptr, 0,
-                              WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF);
+  const SOCKET s =
+      WSASocketW(AF_INET, SOCK_DGRAM, 0, nullptr, 0, WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF);
   EXPECT_NE(INVALID_SOCKET, s) << WSAGetLastError();
   sockets.push_back(s);
   return s;

@@ -52,8 +52,8 @@ class AtmTest : public WinsockTest {
     WinsockTest::SetUp();
     static int serial = 0;
     dir = std::filesystem::temp_directory_path() /
-           ("kv-atm-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
+          ("kv-atm-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(dir);
     store.emplace("KV_REGISTRY_DIR", dir.string().c_str());
   }
@@ -372,7 +372,7 @@ TEST_F(AtmTest, TheAddressBookIsAFileThatOutlivesNoProcess) {
 
   // A booking left by a process that has ended does not hold the address.
   std::ofstream(dir / "atm-switch.txt") << "svc 47000580ffe1000000f21a2b3c0020481a2b3c51 4000 999999999 1\n"
-                                         << "garbage line\n";
+                                        << "garbage line\n";
   const SOCKET again = openAtm();
   const sockaddr_atm address = atmAddress(kAdapter, 81);
   EXPECT_EQ(0, bind(again, asSockaddr(address), sizeof address)) << WSAGetLastError();

@@ -56,7 +56,10 @@ TEST(WinsockStartup, NegotiatesTheVersion) {
     WORD requested;
     int result;
     WORD granted;
-  } cases[] = {{0x0002, 0, 0x0002}, {0x0202, 0, 0x0202}, {0x0303, 0, 0x0202}, {0x0101, 0, 0x0101},
+  } cases[] = {{0x0002, 0, 0x0002},
+               {0x0202, 0, 0x0202},
+               {0x0303, 0, 0x0202},
+               {0x0101, 0, 0x0101},
                {0x0000, WSAVERNOTSUPPORTED, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.requested);

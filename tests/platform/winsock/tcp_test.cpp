@@ -160,15 +160,22 @@ TEST_F(Tcp, ClosingFromAnotherThreadEndsTheBlockedCall) {
     std::function<int()> blocked;
     bool endsReady;
   } cases[] = {
-      {"recv", server, [server] { char b; return recv(server, &b, 1, 0); }, false},
+      {"recv", server,
+       [server] {
+         char b;
+         return recv(server, &b, 1, 0);
+       },
+       false},
       {"accept", listening,
        [listening] { return accept(listening, nullptr, nullptr) == INVALID_SOCKET ? SOCKET_ERROR : 1; }, false},
-      {"select", idle, [idle] {
+      {"select", idle,
+       [idle] {
          fd_set set;
          FD_ZERO(&set);
          FD_SET(idle, &set);
          return select(0, &set, nullptr, nullptr, nullptr);
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);

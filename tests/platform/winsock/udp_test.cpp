@@ -87,8 +87,8 @@ TEST_F(Udp, MulticastLeavesOnTheLoopbackInterface) {
     GTEST_SKIP() << "no multicast on the loopback interface here (" << WSAGetLastError() << ")";
 
   const SOCKET sender = boundTo(openLeaf(), loopbackAddress(0));
-  ASSERT_EQ(sender, WSAJoinLeaf(sender, asAddress(group), sizeof group, nullptr, nullptr, nullptr, nullptr,
-                                JL_SENDER_ONLY))
+  ASSERT_EQ(sender,
+            WSAJoinLeaf(sender, asAddress(group), sizeof group, nullptr, nullptr, nullptr, nullptr, JL_SENDER_ONLY))
       << WSAGetLastError();
   const BOOL off = FALSE;
   DWORD returned = 1;
@@ -122,8 +122,8 @@ TEST_F(Udp, OnlyAMulticastLeafJoinsAndOnlyWithADirection) {
   } cases[] = {{"not a leaf", plain, JL_RECEIVER_ONLY}, {"no direction", leaf, 0}, {"two directions", leaf, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(INVALID_SOCKET, WSAJoinLeaf(c.s, asAddress(group), sizeof group, nullptr, nullptr, nullptr, nullptr,
-                                          c.flags));
+    EXPECT_EQ(INVALID_SOCKET,
+              WSAJoinLeaf(c.s, asAddress(group), sizeof group, nullptr, nullptr, nullptr, nullptr, c.flags));
     EXPECT_EQ(WSAEINVAL, WSAGetLastError());
   }
 }

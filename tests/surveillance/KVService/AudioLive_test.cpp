@@ -96,8 +96,10 @@ TEST_F(AudioLiveTest, BoardGainAndVolumeCommandsByConnector) {
     int32_t storedGain;
   };
   const std::vector<Case> cases = {
-      {2, {{"PreAmplificationGain", 7}},
-       {"Korvane2.MAS3587.Left Amplifier Gain=7", "Korvane2.MAS3587.Right Amplifier Gain=7"}, 7},
+      {2,
+       {{"PreAmplificationGain", 7}},
+       {"Korvane2.MAS3587.Left Amplifier Gain=7", "Korvane2.MAS3587.Right Amplifier Gain=7"},
+       7},
       {3, {{"PreAmplificationGain", 15}}, {"Korvane2.MAS3587.Micro Amplifier Gain=15"}, 15},
       {4, {{"PreAmplificationGain", 7}}, {}, 7},
       {3, {{"PreAmplificationGain", 16}}, {}, 0},
@@ -143,7 +145,9 @@ TEST_F(AudioLiveTest, BoardStatisticsReadVolumeAndQuasiPeaks) {
 
 TEST_F(AudioLiveTest, ClosedBoardMediumRefusesCommandsAndAMissingMixerOpensNothing) {
   AudioLive board(1, 3, false, false, 128000);
-  EXPECT_NE(thrownText([&] { board.setParams(params({{"PreAmplificationGain", 5}})); }).find("medium is not open"),
+  EXPECT_NE(thrownText([&] {
+              board.setParams(params({{"PreAmplificationGain", 5}}));
+            }).find("medium is not open"),
             std::string::npos);
   JParams out;
   EXPECT_NE(thrownText([&] { board.getStat(out); }).find("medium is not open"), std::string::npos);

@@ -76,7 +76,8 @@ TEST(AudioMedia, KindsRefuseDescriptionsOfAnotherType) {
 
 TEST(AudioMedia, MediaInfoBySize) {
   static const uint8_t frame[3] = {1, 2, 3};
-  std::unique_ptr<AudioSoft> soft(AudioSoft::fromParameters(SharedMike::makePcmStreamInfo(8000, 16, 1, 512), frame, 3, 0));
+  std::unique_ptr<AudioSoft> soft(
+      AudioSoft::fromParameters(SharedMike::makePcmStreamInfo(8000, 16, 1, 512), frame, 3, 0));
   MediaInfo query;
   query.size = 0;
   EXPECT_EQ(240, soft->getMediaInfo(query));

@@ -18,9 +18,9 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCClient.h"
-#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "platform/registry/test_hooks.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "surveillance/KVService/SecurityProvider/Common/IProviderClient.h"
@@ -201,8 +201,9 @@ TEST_F(AAMTest, ASourceThatCannotBeBuiltLeavesNothingServed) {
 
 TEST_F(AAMTest, AudioOutputsAreKeptByEquipmentAndOutputName) {
   open();
-  const char* bx = "notification=0, equipmentName=\"B\", equipmentAddress=\"10.0.0.2\", audioOutputName=\"x\", "
-                   "audioOutputChannel=1, audioOutputTcpPort=";
+  const char* bx =
+      "notification=0, equipmentName=\"B\", equipmentAddress=\"10.0.0.2\", audioOutputName=\"x\", "
+      "audioOutputChannel=1, audioOutputTcpPort=";
   EXPECT_EQ("", call("notifyAudioOut", (std::string(bx) + "4000").c_str()));
   EXPECT_EQ("", call("notifyAudioOut", (std::string(bx) + "4001").c_str()));
   EXPECT_EQ("", call("notifyAudioOut",
@@ -242,7 +243,8 @@ TEST_F(AAMTest, AnIncompleteOutputReportIsAnsweredAndLogged) {
   EXPECT_EQ("", call("notifyAudioOut",
                      "notification=0, equipmentName=\"B\", equipmentAddress=\"a\", audioOutputName=\"x\", "
                      "audioOutputChannel=1"));
-  const std::vector<LoggedLine> warnings = capture->linesContaining("Missing parameter in KVAAMChannelManager::notifyAudioOut: ");
+  const std::vector<LoggedLine> warnings =
+      capture->linesContaining("Missing parameter in KVAAMChannelManager::notifyAudioOut: ");
   ASSERT_EQ(1u, warnings.size());
   EXPECT_NE(std::string::npos, warnings[0].line.find("audioOutputTcpPort")) << warnings[0].line;
   const std::vector<LoggedLine> caught = capture->linesContaining("audioOutputTcpPort");

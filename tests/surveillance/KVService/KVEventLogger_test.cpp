@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "tests/support/eventlog_fixture.h"
+#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/eventlog_fixture.h"
 
 namespace {
 

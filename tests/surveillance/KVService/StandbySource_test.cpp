@@ -16,15 +16,15 @@
 #include "kvapi/kvutils/mp3/JMP3.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedMike.h"
 #include "surveillance/KVService/SilenceBlocks.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/RecordingNotifier.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
 TEST(SilenceBlock, SizesAndRefusals) {
   struct Case {
     uint32_t samples, channels, bits, bytes;
-  } cases[] = {{4096, 2, 16, 16384}, {4096, 2, 8, 8192}, {1, 1, 8, 1},  {1024, 1, 16, 2048},
+  } cases[] = {{4096, 2, 16, 16384}, {4096, 2, 8, 8192}, {1, 1, 8, 1},     {1024, 1, 16, 2048},
                {4097, 2, 16, 0},     {1024, 3, 16, 0},   {1024, 2, 24, 0}, {0, 1, 16, 0}};
   for (const Case& c : cases) {
     uint32_t bytes = 77;

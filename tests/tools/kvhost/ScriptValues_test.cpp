@@ -26,11 +26,11 @@ TEST(ScriptValues, ComparesNumbersAcrossTypesAndTextAsText) {
     double tolerance;
     bool holds;
   } cases[] = {
-      {"4", false, "==", "4.0", false, 0, true},    {"4", false, "==", "4", true, 0, true},
-      {"true", false, "==", "-1", false, 0, true},  {"abc", true, "==", "abc", true, 0, true},
-      {"abc", true, "!=", "abd", true, 0, true},    {"3", false, "<", "4", false, 0, true},
-      {"4", false, "<=", "4", false, 0, true},      {"4", false, ">", "4", false, 0, false},
-      {"5", false, ">=", "4.5", false, 0, true},    {"25.4", false, "~=", "25", false, 0.5, true},
+      {"4", false, "==", "4.0", false, 0, true},      {"4", false, "==", "4", true, 0, true},
+      {"true", false, "==", "-1", false, 0, true},    {"abc", true, "==", "abc", true, 0, true},
+      {"abc", true, "!=", "abd", true, 0, true},      {"3", false, "<", "4", false, 0, true},
+      {"4", false, "<=", "4", false, 0, true},        {"4", false, ">", "4", false, 0, false},
+      {"5", false, ">=", "4.5", false, 0, true},      {"25.4", false, "~=", "25", false, 0.5, true},
       {"25.6", false, "~=", "25", false, 0.5, false}, {"x", true, "==", "0", false, 0, false},
   };
   for (const auto& c : cases) {
@@ -97,9 +97,12 @@ TEST(ScriptValues, CommandLineDefinitionsReadAsLiteralsElseAsText) {
     const char* assignment;
     VARTYPE type;
     const char* text;
-  } cases[] = {{"port=4000", VT_I4, "4000"},      {"rate=49.5", VT_R8, "49.5"},
-               {"on=true", VT_BOOL, "-1"},         {"url=udp://127.0.0.1:5", VT_BSTR, "udp://127.0.0.1:5"},
-               {"out=a=b c", VT_BSTR, "a=b c"},    {"empty=", VT_BSTR, ""},
+  } cases[] = {{"port=4000", VT_I4, "4000"},
+               {"rate=49.5", VT_R8, "49.5"},
+               {"on=true", VT_BOOL, "-1"},
+               {"url=udp://127.0.0.1:5", VT_BSTR, "udp://127.0.0.1:5"},
+               {"out=a=b c", VT_BSTR, "a=b c"},
+               {"empty=", VT_BSTR, ""},
                {"big=99999999999", VT_BSTR, "99999999999"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.assignment);

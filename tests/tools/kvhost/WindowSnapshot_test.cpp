@@ -29,7 +29,8 @@ class PaintedWindow {
     window = CreateWindowExW(0, u"KvSnapshotTest", u"", WS_VISIBLE, 0, 0, kWidth, kHeight, 0, 0, 0, nullptr);
     std::vector<uint32_t> pattern(kWidth * kHeight);
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) pattern[y * kWidth + x] = static_cast<uint32_t>(x * 7 << 16 | y * 11 << 8 | (x ^ y));
+      for (int x = 0; x < kWidth; ++x)
+        pattern[y * kWidth + x] = static_cast<uint32_t>(x * 7 << 16 | y * 11 << 8 | (x ^ y));
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = kWidth;

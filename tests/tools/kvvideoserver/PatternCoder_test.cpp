@@ -25,8 +25,8 @@ std::vector<uint8_t> codedWhole(const TestPattern& pattern, uint32_t number, con
   std::vector<uint32_t> payload(FramePayloadGuard::kChunkPayloadWords);
   std::vector<uint8_t> field;
   pattern.render(number, time, field);
-  const int32_t length = guard.encode(payload.data(), number % 2 ? kFrameFirstField : kFrameSecondField,
-                                      FRAMEBUF_YUY2, field.data(), pattern.width());
+  const int32_t length = guard.encode(payload.data(), number % 2 ? kFrameFirstField : kFrameSecondField, FRAMEBUF_YUY2,
+                                      field.data(), pattern.width());
   const auto* bytes = reinterpret_cast<const uint8_t*>(payload.data());
   return std::vector<uint8_t>(bytes, bytes + (length + 1) * 4);
 }
@@ -36,8 +36,11 @@ TEST(PatternCoder, EachFieldDecodesAsTheFieldCodedWhole) {
     int32_t fieldHeight;
     uint32_t number;
     const char* time;
-  } cases[] = {{288, 1, "00:00:00.00 UTC"}, {288, 2, "23:59:59.99 UTC"}, {288, 165, "12:34:56.78 UTC"},
-               {288, 4294967295u, "01:02:03.04 UTC"}, {240, 77, "18:00:00.50 UTC"}};
+  } cases[] = {{288, 1, "00:00:00.00 UTC"},
+               {288, 2, "23:59:59.99 UTC"},
+               {288, 165, "12:34:56.78 UTC"},
+               {288, 4294967295u, "01:02:03.04 UTC"},
+               {240, 77, "18:00:00.50 UTC"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fieldHeight << " lines, field " << c.number << " " << c.time);
     const TestPattern pattern(720, c.fieldHeight);

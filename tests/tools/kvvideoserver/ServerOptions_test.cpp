@@ -14,8 +14,7 @@ using kvvideoserver::ServerOptions;
 std::string parse(std::vector<const char*> words, ServerOptions& options) {
   words.insert(words.begin(), "kvvideoserver");
   std::string error;
-  return kvvideoserver::parseServerOptions(static_cast<int>(words.size()), words.data(), options, error) ? ""
-                                                                                                           : error;
+  return kvvideoserver::parseServerOptions(static_cast<int>(words.size()), words.data(), options, error) ? "" : error;
 }
 
 TEST(ServerOptions, ReadsEveryOption) {

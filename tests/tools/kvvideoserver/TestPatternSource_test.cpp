@@ -73,10 +73,13 @@ TEST(TestPatternSourceTimeText, IsTheTimeOfDayInUtcToTheHundredth) {
   const struct {
     int64_t ms;
     const char* text;
-  } cases[] = {{0, "00:00:00.00 UTC"}, {3723456, "01:02:03.45 UTC"}, {86399990, "23:59:59.99 UTC"},
+  } cases[] = {{0, "00:00:00.00 UTC"},
+               {3723456, "01:02:03.45 UTC"},
+               {86399990, "23:59:59.99 UTC"},
                {86400000 * 3 + 5000, "00:00:05.00 UTC"}};
   for (const auto& c : cases)
-    EXPECT_EQ(c.text, kvvideoserver::TestPatternSource::timeText(std::chrono::system_clock::time_point(milliseconds(c.ms))));
+    EXPECT_EQ(c.text,
+              kvvideoserver::TestPatternSource::timeText(std::chrono::system_clock::time_point(milliseconds(c.ms))));
 }
 
 TEST(TestPatternRender, DrawsTheCounterOfEachFieldAndTheTimeGiven) {

@@ -12,8 +12,8 @@
 #include "kvapi/kvcodec/FrameFormat.h"
 #include "kvapi/kviofilters/FileOutput.h"
 #include "kvapi/kvstream/network/NetMike2.h"
-#include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "tests/support/ASFTestFiles.h"
 #include "tests/tools/kvvideoserver/StreamReceivers.h"
 

@@ -44,8 +44,8 @@ struct TzifBuilder {
   static void appendBlock(std::vector<uint8_t>& out, char version, int timeWidth, const TzifBuilder& b) {
     out.insert(out.end(), {'T', 'Z', 'i', 'f', static_cast<uint8_t>(version)});
     out.insert(out.end(), 15, 0);
-    for (size_t count : {b.universal.size(), b.standard.size(), size_t{0}, b.times.size(), b.types.size(),
-                         b.abbreviations.size()})
+    for (size_t count :
+         {b.universal.size(), b.standard.size(), size_t{0}, b.times.size(), b.types.size(), b.abbreviations.size()})
       put(out, count, 4);
     for (int64_t t : b.times) put(out, static_cast<uint64_t>(t), timeWidth);
     out.insert(out.end(), b.timeTypes.begin(), b.timeTypes.end());

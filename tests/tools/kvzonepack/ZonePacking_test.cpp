@@ -42,8 +42,8 @@ TEST(ZonePacking, RecordsReadBackThroughTheControlsReader) {
   utc.types = {{0, false, 0}};
   utc.abbreviations = std::string("UTC", 4);
   ASSERT_TRUE(appendZoneRecord("Etc/UTC", dataOf(utc), file, error)) << error;
-  ASSERT_TRUE(appendZoneRecord("Europe/Paris", dataOf(centralEuropean({1616893200, 1635642000, 2140045200})), file,
-                               error))
+  ASSERT_TRUE(
+      appendZoneRecord("Europe/Paris", dataOf(centralEuropean({1616893200, 1635642000, 2140045200})), file, error))
       << error;
 
   const Image paris = imageOf(file, "Europe/Paris");

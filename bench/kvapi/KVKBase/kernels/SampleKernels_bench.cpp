@@ -103,21 +103,18 @@ void add(const char* name, int64_t outBytes, const KernelTwin<Fn> (&twins)[N], C
 }
 
 const bool kRegistered = [] {
-  add("SumDiff8", 2 * kPixels, kSumDiff8Twins, [](SumDiffFn fn, Pictures& p) {
-    fn(at(p.a), at(p.b), at(p.c), at(p.d), kPitch, kPitch, 0, kWidth, 0, kHeight);
-  });
+  add("SumDiff8", 2 * kPixels, kSumDiff8Twins,
+      [](SumDiffFn fn, Pictures& p) { fn(at(p.a), at(p.b), at(p.c), at(p.d), kPitch, kPitch, 0, kWidth, 0, kHeight); });
   add("AddTwiceSigned8", kPixels, kAddTwiceSigned8Twins, [](AddTwiceSigned8Fn fn, Pictures& p) {
     fn(at(p.a), kPitch, at(p.b), kPitch, at(p.c), kPitch, kWidth, kHeight);
   });
   add("AddSigned16To8", kPixels, kAddSigned16To8Twins, [](AddSigned16To8Fn fn, Pictures& p) {
     fn(at(p.a), kPitch, at<int16_t>(p.b), kWidePitch, at(p.c), kPitch, kWidth, kHeight);
   });
-  add("BytesToFixed16", 2 * kPixels, kBytesToFixed16Twins, [](BytesToFixed16Fn fn, Pictures& p) {
-    fn(at(p.a), kPitch, at<int16_t>(p.c), kWidePitch, kWidth, kHeight);
-  });
-  add("Fixed16ToBytes", kPixels, kFixed16ToBytesTwins, [](Fixed16ToBytesFn fn, Pictures& p) {
-    fn(at<int16_t>(p.b), kWidePitch, at(p.c), kPitch, kWidth, kHeight);
-  });
+  add("BytesToFixed16", 2 * kPixels, kBytesToFixed16Twins,
+      [](BytesToFixed16Fn fn, Pictures& p) { fn(at(p.a), kPitch, at<int16_t>(p.c), kWidePitch, kWidth, kHeight); });
+  add("Fixed16ToBytes", kPixels, kFixed16ToBytesTwins,
+      [](Fixed16ToBytesFn fn, Pictures& p) { fn(at<int16_t>(p.b), kWidePitch, at(p.c), kPitch, kWidth, kHeight); });
   add("AddFixed16ToBytes", kPixels, kAddFixed16ToBytesTwins, [](AddFixed16ToBytesFn fn, Pictures& p) {
     fn(at(p.a), kPitch, at<int16_t>(p.b), kWidePitch, at(p.c), kPitch, kWidth, kHeight);
   });
@@ -128,15 +125,12 @@ const bool kRegistered = [] {
     fn(kRecip16Weights, at<int16_t>(p.e), kWidePitch, at<int16_t>(p.c), kWidePitch, at(p.b), kPitch, at(p.d), kPitch,
        kWidth, kHeight, 40);
   });
-  add("RunningAverage", 2 * kPixels, kRunningAverageTwins, [](RunningAverageFn fn, Pictures& p) {
-    fn(at(p.a), kPitch, at(p.c), kPitch, at(p.d), kPitch, kWidth, kHeight);
-  });
-  add("WeightedBlend8", kPixels, kWeightedBlend8Twins, [](WeightedBlend8Fn fn, Pictures& p) {
-    fn(at(p.c), kPitch, 10923, at(p.b), kPitch, 5461, kWidth, kHeight);
-  });
-  add("LowBytesOf16", kPixels, kLowBytesOf16Twins, [](LowBytesOf16Fn fn, Pictures& p) {
-    fn(at<uint16_t>(p.a), kWidePitch, at(p.c), kPitch, kWidth, kHeight);
-  });
+  add("RunningAverage", 2 * kPixels, kRunningAverageTwins,
+      [](RunningAverageFn fn, Pictures& p) { fn(at(p.a), kPitch, at(p.c), kPitch, at(p.d), kPitch, kWidth, kHeight); });
+  add("WeightedBlend8", kPixels, kWeightedBlend8Twins,
+      [](WeightedBlend8Fn fn, Pictures& p) { fn(at(p.c), kPitch, 10923, at(p.b), kPitch, 5461, kWidth, kHeight); });
+  add("LowBytesOf16", kPixels, kLowBytesOf16Twins,
+      [](LowBytesOf16Fn fn, Pictures& p) { fn(at<uint16_t>(p.a), kWidePitch, at(p.c), kPitch, kWidth, kHeight); });
   add("YCbCrToPlanar", 2 * kPixels, kSplitYCbCrTwins, [](SplitYCbCrFn fn, Pictures& p) {
     fn(at(p.a), kWidePitch, at(p.c), at(p.d), at(p.e), kPitch, kPitch / 2, kWidth / 2, kHeight);
   });

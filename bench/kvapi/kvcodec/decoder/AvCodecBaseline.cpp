@@ -40,7 +40,8 @@ void drain(AVCodecContext* context, AVPacket* packet, AvStream& stream) {
 // Copies 4:2:2 planes into `frame`, halving chroma vertically for 4:2:0.
 void fill(AVFrame* frame, const YuvPlanes& yuv, bool yuv420) {
   const int32_t w = kPictureWidth, h = kPictureHeight;
-  for (int32_t y = 0; y < h; ++y) std::memcpy(frame->data[0] + y * frame->linesize[0], &yuv.y[static_cast<size_t>(y) * w], w);
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(frame->data[0] + y * frame->linesize[0], &yuv.y[static_cast<size_t>(y) * w], w);
   const int32_t cw = w / 2, ch = yuv420 ? h / 2 : h;
   for (int32_t y = 0; y < ch; ++y)
     for (int32_t x = 0; x < cw; ++x) {

@@ -52,8 +52,8 @@ struct WaveletSequence {
 };
 
 std::unique_ptr<MMXDecoder_zest> makeCodec(int32_t scale, uint8_t* output, int32_t pitch, uint32_t type) {
-  return std::make_unique<MMXDecoder_zest>(kPictureWidth, kPictureHeight, scale, type, output, pitch, nullptr,
-                                           kColour, nullptr, "");
+  return std::make_unique<MMXDecoder_zest>(kPictureWidth, kPictureHeight, scale, type, output, pitch, nullptr, kColour,
+                                           nullptr, "");
 }
 
 WaveletSequence waveletEncode(Pattern pattern, int quality, int count) {
@@ -74,8 +74,7 @@ void waveletDecode(MMXDecoder_zest& codec, const WaveletSequence& sequence, uint
     for (int f = 0; f < fields; ++f) {
       std::vector<uint32_t>& frame = const_cast<std::vector<uint32_t>&>(sequence.frames[i + f]);
       const PictureFields::Field view = fields == 2 ? views.field(f) : PictureFields::Field{picture, pitch, 0};
-      codec.decodeTimedWithLength(frame.data(), static_cast<int32_t>(frame.size()), type, view.pixels,
-                                  view.linePitch);
+      codec.decodeTimedWithLength(frame.data(), static_cast<int32_t>(frame.size()), type, view.pixels, view.linePitch);
     }
     if (onPicture) onPicture(static_cast<int>(i / 2));
   }
@@ -132,8 +131,10 @@ int searchParameter(int lo, int hi, bool rising, double target, const std::funct
       bestDistance = std::fabs(p - target);
       best = mid;
     }
-    if ((p < target) == rising) lo = mid + 1;
-    else hi = mid - 1;
+    if ((p < target) == rising)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return best;
 }
@@ -181,10 +182,11 @@ struct Workload {
     std::vector<double> rates;
     for (int i = 0; i < 3; ++i) rates.push_back(kPictures / secondsOf([this] { avDecode(h264, {}); }));
     h264Fps = median(rates);
-    std::printf("%s coded for %.2f dB: wavelet quality %d (%.2f dB, %zu bytes), MJPEG qscale %d (%.2f dB, %zu bytes), "
-                "H.264 QP %d (%.2f dB, %zu bytes)\n",
-                pattern == Pattern::kBars ? "bars" : "noisy", target, quality, waveletPsnrDb, wavelet.bytes, qs, mjpegPsnrDb,
-                mjpeg.bytes, qp, h264PsnrDb, h264.bytes);
+    std::printf(
+        "%s coded for %.2f dB: wavelet quality %d (%.2f dB, %zu bytes), MJPEG qscale %d (%.2f dB, %zu bytes), "
+        "H.264 QP %d (%.2f dB, %zu bytes)\n",
+        pattern == Pattern::kBars ? "bars" : "noisy", target, quality, waveletPsnrDb, wavelet.bytes, qs, mjpegPsnrDb,
+        mjpeg.bytes, qp, h264PsnrDb, h264.bytes);
   }
   WaveletSequence wavelet;
   double waveletPsnrDb = 0;
@@ -248,8 +250,10 @@ void BM_AvCodec(benchmark::State& state, Pattern pattern, AvKind kind, bool toBg
   std::vector<double> seconds;
   for (auto _ : state)
     seconds.push_back(secondsOf([&] {
-      if (toBgr) mjpegToBgr(stream, bgr);
-      else benchmark::DoNotOptimize(avDecode(stream, {}));
+      if (toBgr)
+        mjpegToBgr(stream, bgr);
+      else
+        benchmark::DoNotOptimize(avDecode(stream, {}));
     }));
   report(state, w, seconds, kind == AvKind::kMjpeg ? w.mjpegPsnrDb : w.h264PsnrDb, {});
 }
@@ -259,7 +263,8 @@ const bool kRegistered = [] {
     const Pattern pattern = p;
     const std::string prefix = std::string("Decode/") + name;
     for (int32_t scale : {0, 1})
-      benchmark::RegisterBenchmark((prefix + "/wavelet/scale" + std::to_string(scale)).c_str(), BM_Wavelet, pattern, scale)
+      benchmark::RegisterBenchmark((prefix + "/wavelet/scale" + std::to_string(scale)).c_str(), BM_Wavelet, pattern,
+                                   scale)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(9);
     if (!avAvailable()) continue;

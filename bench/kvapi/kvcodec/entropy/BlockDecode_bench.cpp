@@ -34,8 +34,9 @@ struct Block {
 };
 
 struct Workload {
-  Workload() : codec(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, 0, nullptr, 3 | kDecoderPlanesOnly,
-                     nullptr, "") {
+  Workload()
+      : codec(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, 0, nullptr, 3 | kDecoderPlanesOnly, nullptr,
+              "") {
     MMXDecoder_zest encoder(kPictureWidth, kPictureHeight, 0, FRAMEBUF_BGR, nullptr, 0, nullptr, 3, nullptr, "");
     encoder.setQuality(kQuality);
     frames = encodeFields(encoder, Pattern::kNoisy, kPictures);
@@ -54,7 +55,8 @@ struct Workload {
       if (decode != nullptr) {
         int32_t consumed;
         next = static_cast<int32_t>(decode(&frame[p], 24, d.coefficients, &consumed, d.width, d.height,
-                                           (d.pitch - d.width) * 2, blockBinWidth(frame[p])) - frame.data());
+                                           (d.pitch - d.width) * 2, blockBinWidth(frame[p])) -
+                                    frame.data());
         if (next < p) next = p;
         blocks[kind == kBlockLowLuma ? kBlockLowChroma : kind].push_back({&frame[p], n, next + 1 - p});
       }
@@ -64,14 +66,15 @@ struct Workload {
 
   static VlcBlockDecoder decoderOf(uint32_t kind) {
     switch (kind) {
-      case kBlockLowChroma: case kBlockLowLuma: return vlcDecodeLowpass;
+      case kBlockLowChroma:
+      case kBlockLowLuma: return vlcDecodeLowpass;
       case kBlockDetailLuma: return vlcDecodeDetailA;
       case kBlockDetailChroma: return vlcDecodeDetailB;
       default: return nullptr;
     }
   }
 
-  MMXDecoder_zest codec;  // decodes into its planes only
+  MMXDecoder_zest codec;                      // decodes into its planes only
   std::vector<std::vector<uint32_t>> frames;  // each with two spare words
   std::vector<Block> blocks[kBlockDetailLuma + 1];
 };
@@ -122,8 +125,16 @@ void BM_Blocks(benchmark::State& state, uint32_t kind) {
 
 VlcBlockJob jobOf(const Workload& w, const Block& b) {
   const SubbandDescriptor& d = w.codec.subbands[b.subband];
-  return {vlcTable1l, b.descriptor, 24, d.coefficients, d.width, d.height, (d.pitch - d.width) * 2,
-          blockBinWidth(*b.descriptor), 0, nullptr};
+  return {vlcTable1l,
+          b.descriptor,
+          24,
+          d.coefficients,
+          d.width,
+          d.height,
+          (d.pitch - d.width) * 2,
+          blockBinWidth(*b.descriptor),
+          0,
+          nullptr};
 }
 
 void BM_BlockPairs(benchmark::State& state) {

@@ -64,11 +64,11 @@ void BM_Level(benchmark::State& state, int32_t w, int32_t h) {
 }
 
 const int kRegistered = [] {
-  const std::pair<int, int> sizes[] = {{45, 18}, {90, 36},  {180, 72},  {23, 18},
+  const std::pair<int, int> sizes[] = {{45, 18}, {90, 36}, {180, 72},  {23, 18},
                                        {45, 36}, {90, 72}, {180, 144}, {360, 144}};
   for (const auto& [w, h] : sizes)
-    benchmark::RegisterBenchmark(("Lifting/Level/" + std::to_string(w) + "x" + std::to_string(h)).c_str(), BM_Level,
-                                 w, h)
+    benchmark::RegisterBenchmark(("Lifting/Level/" + std::to_string(w) + "x" + std::to_string(h)).c_str(), BM_Level, w,
+                                 h)
         ->Unit(benchmark::kMicrosecond);
   return 0;
 }();

@@ -38,8 +38,13 @@ struct Case {
 };
 
 struct Inputs {
-  Inputs(int w, int h, bool twoStage) : level(w, h), x(w, h), cb(2 * w, h), cr(2 * w, h),
-        out(twoStage ? 2 * w + 8 : w, h), fb(static_cast<size_t>(2 * w) * 4 * 2, h) {
+  Inputs(int w, int h, bool twoStage)
+      : level(w, h),
+        x(w, h),
+        cb(2 * w, h),
+        cr(2 * w, h),
+        out(twoStage ? 2 * w + 8 : w, h),
+        fb(static_cast<size_t>(2 * w) * 4 * 2, h) {
     level.ll.Randomise(1, -3000, 3000);
     level.lh.Randomise(2, -400, 400);
     level.hl.Randomise(3, -400, 400);
@@ -59,30 +64,27 @@ std::vector<Case> MakeCases() {
     auto in = std::make_shared<Inputs>(w, h, twoStage);
     cases.push_back({name, twoStage ? 2 * w : w, h, bpp, [in, call] { call(*in); }});
   };
-  add("01", 180, 144, false, 2, [](Inputs& i) {
-    mmxOutput01(SYN_BANDS(i.level), 180, 144, i.out.base(), i.out.pitch());
-  });
-  add("16", 180, 288, true, 1, [](Inputs& i) {
-    mmxOutput16(SYN_BANDS(i.level), i.x.base(), i.x.pitch(), 180, 288, i.x.base(), i.x.pitch());
-  });
+  add("01", 180, 144, false, 2,
+      [](Inputs& i) { mmxOutput01(SYN_BANDS(i.level), 180, 144, i.out.base(), i.out.pitch()); });
+  add("16", 180, 288, true, 1,
+      [](Inputs& i) { mmxOutput16(SYN_BANDS(i.level), i.x.base(), i.x.pitch(), 180, 288, i.x.base(), i.x.pitch()); });
   add("22", 360, 288, true, 4, [](Inputs& i) {
-    mmxOutput22(SYN_BANDS(i.level), i.x.base(), i.x.pitch(), 360, 288, i.cb.base(), i.cb.pitch(),
-                i.cr.base(), i.cr.pitch(), i.fb.bytes.data(), 720, 0, 288, 0, 720);
+    mmxOutput22(SYN_BANDS(i.level), i.x.base(), i.x.pitch(), 360, 288, i.cb.base(), i.cb.pitch(), i.cr.base(),
+                i.cr.pitch(), i.fb.bytes.data(), 720, 0, 288, 0, 720);
   });
   add("Nt22", 360, 288, true, 4, [](Inputs& i) {
-    mmxOutputNt22(SYN_BANDS(i.level), i.x.base(), i.x.pitch(), 360, 288, i.cb.base(), i.cb.pitch(),
-                  i.cr.base(), i.cr.pitch(), i.fb.bytes.data(), 720, 0, 288, 0, 720);
+    mmxOutputNt22(SYN_BANDS(i.level), i.x.base(), i.x.pitch(), 360, 288, i.cb.base(), i.cb.pitch(), i.cr.base(),
+                  i.cr.pitch(), i.fb.bytes.data(), 720, 0, 288, 0, 720);
   });
-  add("02", 180, 288, false, 1, [](Inputs& i) {
-    mmxOutput02(SYN_BANDS(i.level), 180, 288, i.out.base(), i.out.pitch());
-  });
+  add("02", 180, 288, false, 1,
+      [](Inputs& i) { mmxOutput02(SYN_BANDS(i.level), 180, 288, i.out.base(), i.out.pitch()); });
   add("09", 360, 288, false, 4, [](Inputs& i) {
-    mmxOutput09(SYN_BANDS(i.level), 360, 288, i.cb.base(), i.cb.pitch(), i.cr.base(), i.cr.pitch(),
-                i.fb.bytes.data(), 360, 0, 288, 0, 360);
+    mmxOutput09(SYN_BANDS(i.level), 360, 288, i.cb.base(), i.cb.pitch(), i.cr.base(), i.cr.pitch(), i.fb.bytes.data(),
+                360, 0, 288, 0, 360);
   });
   add("Nt09", 360, 288, false, 4, [](Inputs& i) {
-    mmxOutputNt09(SYN_BANDS(i.level), 360, 288, i.cb.base(), i.cb.pitch(), i.cr.base(), i.cr.pitch(),
-                  i.fb.bytes.data(), 360, 0, 288, 0, 360);
+    mmxOutputNt09(SYN_BANDS(i.level), 360, 288, i.cb.base(), i.cb.pitch(), i.cr.base(), i.cr.pitch(), i.fb.bytes.data(),
+                  360, 0, 288, 0, 360);
   });
   return cases;
 }
@@ -115,8 +117,8 @@ const bool kRegistered = [] {
   for (const Case& c : cases)
     for (const auto& twin : kSynthesisOpsTwins)
       if (kernelIsaAllowed(twin.isa))
-        benchmark::RegisterBenchmark((std::string("Synthesis/") + c.name + "/" + twin.name).c_str(),
-                                     BM_Synthesis, std::cref(c), twin.fn)
+        benchmark::RegisterBenchmark((std::string("Synthesis/") + c.name + "/" + twin.name).c_str(), BM_Synthesis,
+                                     std::cref(c), twin.fn)
             ->Unit(benchmark::kMicrosecond);
   return true;
 }();

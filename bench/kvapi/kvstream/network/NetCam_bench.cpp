@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/network/NetCam.h"
 #include "kvapi/kvstream/core/StreamClient.h"
+#include "kvapi/kvstream/network/NetCam.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
@@ -171,8 +171,8 @@ class StreamSender {
  public:
   explicit StreamSender(uint16_t port)
       : socket(nullptr, "bench-stream"),
-        datagrams(netframes::fragment(1, netframes::videoHeader(1, 0), netframes::frameData(1, kDataLength),
-                                      kStreamMtu)) {
+        datagrams(
+            netframes::fragment(1, netframes::videoHeader(1, 0), netframes::frameData(1, kDataLength), kStreamMtu)) {
     socket.connect(loopback(port));
   }
   ~StreamSender() {
@@ -335,16 +335,25 @@ void BM_NetCamReassembly(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     runFrames(state, link, sequence);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (state.iterations() > 0) state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / baseline;
+    if (state.iterations() > 0)
+      state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / baseline;
   }
   cleanupWinsock();
 }
 
 BENCHMARK(BM_PlainReceive)->UseRealTime();
 BENCHMARK(BM_NetCamReassembly)->UseRealTime();
-BENCHMARK(BM_PlainStreaming)->Arg(kClientReceiveBuffer)->Arg(kLargeReceiveBuffer)->Iterations(1)->UseManualTime()
+BENCHMARK(BM_PlainStreaming)
+    ->Arg(kClientReceiveBuffer)
+    ->Arg(kLargeReceiveBuffer)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetCamStreaming)->Arg(kClientReceiveBuffer)->Arg(kLargeReceiveBuffer)->Iterations(1)->UseManualTime()
+BENCHMARK(BM_NetCamStreaming)
+    ->Arg(kClientReceiveBuffer)
+    ->Arg(kLargeReceiveBuffer)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

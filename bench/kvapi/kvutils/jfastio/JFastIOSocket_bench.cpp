@@ -26,7 +26,8 @@ constexpr uint32_t kBufferCount = 8;
 
 std::string outputPath() {
   const char* dir = std::getenv("KV_BENCH_DIR");
-  const std::filesystem::path base = dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+  const std::filesystem::path base =
+      dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
   return (base / "fastio.out").string();
 }
 

@@ -23,8 +23,8 @@ LONG operatingSystemCode() {
 
 LONG processorSpeed() {
   HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Hardware\\Description\\System\\CentralProcessor\\0", 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Hardware\\Description\\System\\CentralProcessor\\0", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return 0;
   DWORD type = 0;
   DWORD value = 0;

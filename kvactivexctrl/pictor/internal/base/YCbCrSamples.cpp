@@ -31,8 +31,7 @@ BYTE yCrToR(BYTE y, BYTE /*cb*/, BYTE cr) {
 }
 
 BYTE yCbCrToG(BYTE y, BYTE cb, BYTE cr) {
-  return clampTo((((y - 16) * 298.082 - (cb - 128) * 100.291) - (cr - 128) * 208.12) * kOneIn256 + 0.5, 0.0,
-                 255.0);
+  return clampTo((((y - 16) * 298.082 - (cb - 128) * 100.291) - (cr - 128) * 208.12) * kOneIn256 + 0.5, 0.0, 255.0);
 }
 
 BYTE yCbToB(BYTE y, BYTE cb, BYTE /*cr*/) {

@@ -80,8 +80,7 @@ class KVBoard {
 
  private:
   // play's body; throws what the replay chain throws.
-  void startReplay(JStream* audio, JStream* video, int32_t videoFormat, int32_t temporalLevel,
-                   int32_t decoderArgument);
+  void startReplay(JStream* audio, JStream* video, int32_t videoFormat, int32_t temporalLevel, int32_t decoderArgument);
   // Attaches the consumer to `video` with `audio` (a PCM stream passes through a new encoder).
   void replayWithAudio(JStream* video, JStream* audio);
   // The stream the consumer listens to for `audio`: `audio` itself for MP3, a new encoder's

@@ -16,8 +16,7 @@ OsdLumaChroma osdLumaChroma(uint32_t colorref) {
   const double r = colorref & 0xFF;
   const double g = (colorref >> 8) & 0xFF;
   const double b = (colorref >> 16) & 0xFF;
-  return {clampedByte(16.0 + 0.257 * r + 0.504 * g + 0.098 * b),
-          clampedByte(128.0 - 0.148 * r - 0.291 * g + 0.439 * b),
+  return {clampedByte(16.0 + 0.257 * r + 0.504 * g + 0.098 * b), clampedByte(128.0 - 0.148 * r - 0.291 * g + 0.439 * b),
           clampedByte(128.0 + 0.439 * r - 0.368 * g - 0.071 * b)};
 }
 

@@ -71,8 +71,8 @@ int32_t KVBoardList::outputOn(JStream* audio, JStream* video, int32_t sourceId, 
   return outputOnEx(audio, video, -1, sourceId, owner, number, temporalLevel, decoderArgument);
 }
 
-int32_t KVBoardList::outputOnEx(JStream* audio, JStream* video, int32_t videoFormat, int32_t sourceId,
-                                intptr_t owner, int32_t number, int32_t temporalLevel, int32_t decoderArgument) {
+int32_t KVBoardList::outputOnEx(JStream* audio, JStream* video, int32_t videoFormat, int32_t sourceId, intptr_t owner,
+                                int32_t number, int32_t temporalLevel, int32_t decoderArgument) {
   JAutoLock guard(listLock);
   if (outputCount == 0) return KVERR_NOKVPCIBOARD;
   KVBoard* const board = output(number);

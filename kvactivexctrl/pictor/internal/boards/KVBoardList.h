@@ -58,8 +58,7 @@ class KVBoardList {
   // Shows `text` (UTF-8) on output `number`: the new OSD id, -1 when the board has no OSD, 7
   // without outputs, 2 for a number out of range. Colours are COLORREF values, the background's
   // top byte its opacity.
-  int32_t displayOsd(const char* text, int32_t x, int32_t y, uint32_t textColour, uint32_t backColour,
-                     int32_t number);
+  int32_t displayOsd(const char* text, int32_t x, int32_t y, uint32_t textColour, uint32_t backColour, int32_t number);
   // The first output holding `osdId` changes or removes it (-1: the first output clears all its
   // texts). 7 without outputs, else 0, found or not.
   int32_t updateOsd(int32_t osdId, const char* text, uint32_t textColour, uint32_t backColour);

@@ -45,8 +45,8 @@ int BitmapInfo32::stretchDibToWindow(HWND window, const void* pixels, const RECT
   return lines;
 }
 
-int BitmapInfo32::stretchDibToDc(HDC hdc, const void* pixels, const RECT& source, const RECT& destination,
-                                 UINT usage, DWORD rop) const {
+int BitmapInfo32::stretchDibToDc(HDC hdc, const void* pixels, const RECT& source, const RECT& destination, UINT usage,
+                                 DWORD rop) const {
   if (block == nullptr) return 0;
   return StretchDIBits(hdc, destination.left, destination.top, destination.right - destination.left,
                        destination.bottom - destination.top, source.left, source.top, source.right - source.left,

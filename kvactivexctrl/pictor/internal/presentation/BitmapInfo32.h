@@ -31,8 +31,8 @@ class BitmapInfo32 {
   // Copies the `source` rectangle of `pixels` (described by the header) onto the `destination`
   // rectangle of `window`'s client area through a context taken and released here; returns what
   // StretchDIBits returned (the number of scan lines copied, 0 on failure).
-  int stretchDibToWindow(HWND window, const void* pixels, const RECT& source, const RECT& destination,
-                         UINT usage, DWORD rop) const;
+  int stretchDibToWindow(HWND window, const void* pixels, const RECT& source, const RECT& destination, UINT usage,
+                         DWORD rop) const;
   // The same into a context the caller owns.
   int stretchDibToDc(HDC hdc, const void* pixels, const RECT& source, const RECT& destination, UINT usage,
                      DWORD rop) const;

@@ -56,7 +56,8 @@ void JDisplay::GetOverlayStretch(DWORD* minimum, DWORD* maximum) const {
 
 bool JDisplay::IsModeSupported(int mode) const {
   switch (mode) {
-    case 0: case 1: return true;
+    case 0:
+    case 1: return true;
     case 2: return m_hasDirectDraw && m_hasBlit;
     case 3: return m_hasDirectDraw && m_hasBlit && m_hasYuy2;
     case 4: return m_hasDirectDraw && m_hasOverlay && m_hasColorKey && m_hasOverlayStretch;
@@ -68,7 +69,8 @@ bool JDisplay::IsModeSupported(int mode) const {
 bool JDisplay::IsModeReady(int mode) const {
   if (mode == 0) return true;
   if (mode == 1) return m_gdiPicture.header() != nullptr;
-  return m_draw != nullptr && m_primary != nullptr && m_picture != nullptr && (m_fullScreen == 2 || m_clipper != nullptr);
+  return m_draw != nullptr && m_primary != nullptr && m_picture != nullptr &&
+         (m_fullScreen == 2 || m_clipper != nullptr);
 }
 
 int JDisplay::GetPicturePitch() {
@@ -151,8 +153,10 @@ AxisCheck checkAxis(LONG low, LONG high, LONG size, LONG visibleLow, LONG visibl
   if (low >= 0 && high <= size) {
     check.changed = low != visibleLow || high != visibleHigh;
   } else if (low >= 0) {
-    if (low > size) check.apply = true;
-    else check.changed = high - size != clip;
+    if (low > size)
+      check.apply = true;
+    else
+      check.changed = high - size != clip;
   } else if (high < 0) {
     check.apply = true;
   } else {
@@ -206,13 +210,13 @@ void JDisplay::ApplyPlacement(LONG left, LONG top, LONG right, LONG bottom) {
   const RECT savedSource = m_visibleSource, savedDest = m_visibleDest;
   m_overlayHidden = false;
   const LONG sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  const bool onX = clipAxis(left, right, sw, m_scaleX, m_sourceRect.left, m_sourceRect.right, m_destRect.left,
-                            m_destRect.right, &m_visibleSource.left, &m_visibleSource.right, &m_visibleDest.left,
-                            &m_visibleDest.right, &m_clipX);
+  const bool onX =
+      clipAxis(left, right, sw, m_scaleX, m_sourceRect.left, m_sourceRect.right, m_destRect.left, m_destRect.right,
+               &m_visibleSource.left, &m_visibleSource.right, &m_visibleDest.left, &m_visibleDest.right, &m_clipX);
   if (onX) recomputeVisibleScreen();
-  const bool onY = clipAxis(top, bottom, sh, m_scaleY, m_sourceRect.top, m_sourceRect.bottom, m_destRect.top,
-                            m_destRect.bottom, &m_visibleSource.top, &m_visibleSource.bottom, &m_visibleDest.top,
-                            &m_visibleDest.bottom, &m_clipY);
+  const bool onY =
+      clipAxis(top, bottom, sh, m_scaleY, m_sourceRect.top, m_sourceRect.bottom, m_destRect.top, m_destRect.bottom,
+               &m_visibleSource.top, &m_visibleSource.bottom, &m_visibleDest.top, &m_visibleDest.bottom, &m_clipY);
   if (onY) recomputeVisibleScreen();
   if ((!onX || !onY) && isOverlayMode(m_mode)) {
     HideOverlay();

@@ -86,7 +86,8 @@ int JDisplay::fullScreenOnScreen(HWND window, int flip, int width, int height, i
   m_primary = nullptr;
   try {
     m_draw->setCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
-    m_draw->setDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), static_cast<DWORD>(refreshRate), 32, 0);
+    m_draw->setDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), static_cast<DWORD>(refreshRate), 32,
+                           0);
     m_screenWidth = width;
     m_screenHeight = height;
     m_fullScreen = 2;
@@ -144,8 +145,10 @@ int JDisplay::fullScreenOnScreen(HWND window, int flip, int width, int height, i
 
 int JDisplay::FullScreenOn(HWND window, int state, int flip, int width, int height, int refreshRate) {
   if (m_fullScreen != 0) return m_fullScreen;
-  if (state == 1) flip = fullScreenOnWindow(window, flip);
-  else if (state == 2) flip = fullScreenOnScreen(window, flip, width, height, refreshRate);
+  if (state == 1)
+    flip = fullScreenOnWindow(window, flip);
+  else if (state == 2)
+    flip = fullScreenOnScreen(window, flip, width, height, refreshRate);
   if (m_fullScreen == 0) {
     m_flip = 0;
   } else {

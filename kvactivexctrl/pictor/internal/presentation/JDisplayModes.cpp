@@ -101,9 +101,12 @@ int JDisplay::SetVideoMode(int wanted) {
   const HRESULT entryError = m_lastDDError;
   int target = wanted;
   if (wanted == 0) {
-    if (!m_hasDirectDraw) target = 1;
-    else if (m_hasOverlay && m_hasColorKey && m_hasOverlayStretch) target = m_hasYuy2 ? 5 : 4;
-    else target = m_hasYuy2 ? 3 : 2;
+    if (!m_hasDirectDraw)
+      target = 1;
+    else if (m_hasOverlay && m_hasColorKey && m_hasOverlayStretch)
+      target = m_hasYuy2 ? 5 : 4;
+    else
+      target = m_hasYuy2 ? 3 : 2;
   }
   if (!IsModeSupported(target)) return m_mode;
   if (target == m_mode && IsModeReady(target)) return m_mode;

@@ -71,8 +71,7 @@ OsdWindow::~OsdWindow() {
   if (font != 0) DeleteObject(font);
 }
 
-void OsdWindow::makeFont(const char* fontName, LONG pointSize, bool bold, bool italic, bool underline,
-                         bool strikeOut) {
+void OsdWindow::makeFont(const char* fontName, LONG pointSize, bool bold, bool italic, bool underline, bool strikeOut) {
   const HDC dc = GetDC(window);
   LOGFONTW logfont{};
   GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof logfont, &logfont);

@@ -36,9 +36,7 @@ int64_t fileSize(FILE* file) {
 void expandRow(const uint8_t* in, int width, int bits, const RGBQUAD* palette, uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) {
     switch (bits) {
-      case 32:
-        std::memcpy(out, in + 4 * x, 4);
-        break;
+      case 32: std::memcpy(out, in + 4 * x, 4); break;
       case 24:
         std::memcpy(out, in + 3 * x, 3);
         out[3] = 0;

@@ -52,12 +52,8 @@ void packRow(const uint8_t* pixels, int width, int bits, const RGBQUAD* palette,
   for (int x = 0; x < width; ++x) {
     const uint8_t* p = pixels + 4 * x;
     switch (bits) {
-      case 32:
-        std::memcpy(out + 4 * x, p, 4);
-        break;
-      case 24:
-        std::memcpy(out + 3 * x, p, 3);
-        break;
+      case 32: std::memcpy(out + 4 * x, p, 4); break;
+      case 24: std::memcpy(out + 3 * x, p, 3); break;
       case 16: {
         const unsigned value = (p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3;
         out[2 * x] = static_cast<uint8_t>(value);
@@ -66,7 +62,8 @@ void packRow(const uint8_t* pixels, int width, int bits, const RGBQUAD* palette,
       }
       default: {
         const uint32_t colour = p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16;
-        const unsigned index = static_cast<unsigned>(nearestPaletteIndex(palette, 1 << bits, colour)) & ((1u << bits) - 1);
+        const unsigned index =
+            static_cast<unsigned>(nearestPaletteIndex(palette, 1 << bits, colour)) & ((1u << bits) - 1);
         const int bit = x * bits;
         out[bit / 8] |= static_cast<uint8_t>(index << (8 - bits - bit % 8));
       }

@@ -78,10 +78,9 @@ PictureLayout layoutPicture(int areaWidth, int areaHeight, int videoZoom, Pictur
         const double rows = b / a;
         layout.source = PictureLayout::Source::kCropped;
         layout.croppedSource =
-            fieldDisplay ? RECT{crop, static_cast<LONG>(rows * 0.5), decoded.width - crop,
-                                static_cast<LONG>(shown - rows * 0.5)}
-                         : RECT{crop, static_cast<LONG>(rows), decoded.width - crop,
-                                static_cast<LONG>(decoded.height - rows)};
+            fieldDisplay
+                ? RECT{crop, static_cast<LONG>(rows * 0.5), decoded.width - crop, static_cast<LONG>(shown - rows * 0.5)}
+                : RECT{crop, static_cast<LONG>(rows), decoded.width - crop, static_cast<LONG>(decoded.height - rows)};
       } else {
         layout.dest = bestFit(areaWidth, areaHeight, decoded);
         layout.source = PictureLayout::Source::kFull;

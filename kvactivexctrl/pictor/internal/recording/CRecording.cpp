@@ -7,8 +7,8 @@
 #include "common/KVErrorFromSystemCode.h"
 #include "kvapi/kvstream/core/ASFFileSucker.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ int32_t CRecording::startVideo(int32_t id, JStream* video, const RecordingDecima
   return start(id, Attach::kVideo, nullptr, video, &decimation, target);
 }
 
-int32_t CRecording::startAudioVideo(int32_t id, JStream* audio, JStream* video,
-                                    const RecordingDecimation& decimation, const RecordingTarget& target) {
+int32_t CRecording::startAudioVideo(int32_t id, JStream* audio, JStream* video, const RecordingDecimation& decimation,
+                                    const RecordingTarget& target) {
   return start(id, Attach::kBoth, audio, video, &decimation, target);
 }
 

@@ -30,10 +30,10 @@ RecordingDecimation recordingDecimation(double realFps, int32_t temporalLevel, i
 
 // What one start writes and with which buffers.
 struct RecordingTarget {
-  const char* fileName;    // UTF-8
-  const char* format;      // the writer is chosen by the text after its last "."
-  uint32_t bufferCount;    // at least 1
-  uint32_t bufferSize;     // bytes, rounded up to whole 4096-byte pages
+  const char* fileName;  // UTF-8
+  const char* format;    // the writer is chosen by the text after its last "."
+  uint32_t bufferCount;  // at least 1
+  uint32_t bufferSize;   // bytes, rounded up to whole 4096-byte pages
 };
 
 class CRecording {

@@ -11,9 +11,9 @@
 #include "kvactivexctrl/pictor/internal/sources/CVSourceStandards.h"
 #include "kvapi/kviofilters/FileInfo.h"
 #include "kvapi/kviofilters/FileInput.h"
+#include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/MultiFilePlayer.h"
-#include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
@@ -23,14 +23,10 @@ namespace {
 int32_t protocolOfKind(uint32_t kind) {
   switch (kind) {
     case FileInfo::kKindRiff:
-    case FileInfo::kKindWave:
-      return KV_SP_AVI;
-    case FileInfo::kKindPublishedAsf:
-      return KV_SP_ASFV1;
-    case FileInfo::kKindAsf:
-      return KV_SP_ASFV2;
-    default:
-      return KV_SP_FILE;
+    case FileInfo::kKindWave: return KV_SP_AVI;
+    case FileInfo::kKindPublishedAsf: return KV_SP_ASFV1;
+    case FileInfo::kKindAsf: return KV_SP_ASFV2;
+    default: return KV_SP_FILE;
   }
 }
 

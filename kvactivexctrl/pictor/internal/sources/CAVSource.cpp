@@ -59,12 +59,8 @@ CAVSource::~CAVSource() {
   ++audioStopCount;
   ++videoStopCount;
   switch (type) {
-    case KV_ST_AUDIO:
-      destroyAudio();
-      break;
-    case KV_ST_VIDEO:
-      destroyVideo();
-      break;
+    case KV_ST_AUDIO: destroyAudio(); break;
+    case KV_ST_VIDEO: destroyVideo(); break;
     case KV_ST_AUDIOVIDEO:
       if (partsShared()) {
         // The one file object goes with the video role; its audio watch goes first.
@@ -77,9 +73,7 @@ CAVSource::~CAVSource() {
         destroyVideo();
       }
       break;
-    default:
-      logf(3, "CAVSource::~CAVSource - Constructor exception.\r\n");
-      break;
+    default: logf(3, "CAVSource::~CAVSource - Constructor exception.\r\n"); break;
   }
   // Only the key that push made for this entry is ended.
   const DWORD key = static_cast<DWORD>(id);

@@ -7,8 +7,8 @@
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceNumber.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
+#include "kvapi/kvstream/core/JStream.h"
 
 CVRawSource::CVRawSource(const char* text) : CVSource((std::string("jstream://") + (text ? text : "")).c_str()) {
   const int32_t number = rawSourceNumber(text);

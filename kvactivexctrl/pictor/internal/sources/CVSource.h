@@ -40,7 +40,10 @@ class CVSource : public virtual CSource {
   virtual int getTemporalLevel() = 0;
   // Effective rate in hundredths per second; -1 when unknown.
   virtual int getFPS() = 0;
-  virtual int setSkip(int rate) { (void)rate; return 0; }
+  virtual int setSkip(int rate) {
+    (void)rate;
+    return 0;
+  }
   virtual int getNominalRate() { return nominalRate; }
   virtual int getFramesLost() = 0;
   virtual int32_t* getWidth() { return &video.width; }

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
-#include "kvapi/kvutils/core/DebuggerText.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/core/DebuggerText.h"
 
 namespace {
 
@@ -46,13 +46,9 @@ NetSourceAddress parseNetSourceAddress(const char* url, TrailingColonReport repo
 
 int32_t netSourceProtocol(int32_t addressCode) {
   switch (addressCode) {
-    case 1:
-      return KV_SP_UDP;
-    case 2:
-      return KV_SP_SVC;
-    case 4:
-      return KV_SP_IPM;
-    default:
-      return 0;
+    case 1: return KV_SP_UDP;
+    case 2: return KV_SP_SVC;
+    case 4: return KV_SP_IPM;
+    default: return 0;
   }
 }

@@ -19,9 +19,7 @@ size_t countOf(const std::string& text, const char* characters) {
   return n;
 }
 
-int16_t boardNumberOf(const std::string& text) {
-  return static_cast<int16_t>(std::strtol(text.c_str(), nullptr, 10));
-}
+int16_t boardNumberOf(const std::string& text) { return static_cast<int16_t>(std::strtol(text.c_str(), nullptr, 10)); }
 
 // "pci://video:" + rest: board number before the first "[", a "[" present, "]" at the end and
 // exactly two commas inside the last brackets.

@@ -45,7 +45,10 @@ LONG fileSourceError(const JError* error) {
 
 // A network part's creation failure: a refused port is a bad address.
 LONG networkPartError(const JError* error) {
-  if (isText(error, "Vous devez sp\xC3\xA9" "cifier un port !") || isText(error, "Port invalide !"))
+  if (isText(error,
+             "Vous devez sp\xC3\xA9"
+             "cifier un port !") ||
+      isText(error, "Port invalide !"))
     return KVERR_INVALIDURL;
   return KVERR_UNKNOWNERROR;
 }
@@ -208,18 +211,13 @@ CAVSource* openNetworkAddress(const SourceContext& context, LONG* result, const 
 CAVSource* openSourceAddress(const char* address, const SourceContext& context, LONG* result) {
   const SourceAddress parsed = parseSourceAddress(address);
   switch (parsed.kind) {
-    case AddressKind::kFile:
-      return openFileAddress(context, result, address);
+    case AddressKind::kFile: return openFileAddress(context, result, address);
     case AddressKind::kBoardAudio:
     case AddressKind::kBoardVideo:
-    case AddressKind::kBoardAudioVideo:
-      return openBoardAddress(context, result, parsed);
-    case AddressKind::kRaw:
-      return openRawAddress(result, parsed);
-    case AddressKind::kNetwork:
-      return openNetworkAddress(context, result, parsed);
-    case AddressKind::kInvalid:
-      break;
+    case AddressKind::kBoardAudioVideo: return openBoardAddress(context, result, parsed);
+    case AddressKind::kRaw: return openRawAddress(result, parsed);
+    case AddressKind::kNetwork: return openNetworkAddress(context, result, parsed);
+    case AddressKind::kInvalid: break;
   }
   *result = KVERR_INVALIDURL;
   return nullptr;

@@ -31,8 +31,10 @@ FramePeriod networkFramePeriod(int32_t nominal, int32_t parity, int32_t skip) {
   const int32_t displayRate = (nominal + 6) / 100;
   int64_t period = kFloorMs;
   if (displayRate > 0) {
-    if (skip <= 0) period = (singleField(parity) ? 2000 : 1000) / displayRate;
-    else period = (int64_t{skip} + 1) * 1000 / displayRate;
+    if (skip <= 0)
+      period = (singleField(parity) ? 2000 : 1000) / displayRate;
+    else
+      period = (int64_t{skip} + 1) * 1000 / displayRate;
   }
   const int32_t ms = floored(period);
   return FramePeriod{ms, timerPeriodOf(ms, false), skip >= 2};

@@ -4,8 +4,8 @@
 #include "kvactivexctrl/pictor/internal/widget/JKorvaWidgetThreads.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/region.h"
 
@@ -90,7 +90,8 @@ void JKorvaWidget::setDecoder(Decoder* decoder, bool interleaved) {
 }
 
 int32_t JKorvaWidget::callFrame() {
-  const int32_t result = (m_decoder != nullptr && m_frameCallback != nullptr) ? (m_decoder->*m_frameCallback)(nullptr) : -1;
+  const int32_t result =
+      (m_decoder != nullptr && m_frameCallback != nullptr) ? (m_decoder->*m_frameCallback)(nullptr) : -1;
   m_frameResult = result;
   return result;
 }
@@ -142,14 +143,11 @@ struct ResultNumber {
   int number;
 };
 constexpr ResultNumber kResultNumbers[] = {
-    {kvcom::hresult(0x8876017Cu), 5},   // out of video memory
-    {DDERR_INVALIDPIXELFORMAT, 8},
-    {DDERR_NOOVERLAYHW, 8},
-    {E_INVALIDARG, 4},
-    {DDERR_INVALIDMODE, 23},
-    {kvcom::hresult(0x887601D6u), 4},   // too big height
-    {kvcom::hresult(0x887601E0u), 4},   // too big size
-    {kvcom::hresult(0x887601EAu), 4},   // too big width
+    {kvcom::hresult(0x8876017Cu), 5},  // out of video memory
+    {DDERR_INVALIDPIXELFORMAT, 8},    {DDERR_NOOVERLAYHW, 8},           {E_INVALIDARG, 4},
+    {DDERR_INVALIDMODE, 23},          {kvcom::hresult(0x887601D6u), 4},  // too big height
+    {kvcom::hresult(0x887601E0u), 4},                                    // too big size
+    {kvcom::hresult(0x887601EAu), 4},                                    // too big width
 };
 
 }  // namespace

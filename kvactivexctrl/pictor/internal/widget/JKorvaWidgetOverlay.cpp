@@ -99,7 +99,7 @@ void JKorvaWidget::JRenderingThread::drawOverlay(HDC dc, int width, int height, 
 }
 
 void JKorvaWidget::JRenderingThread::drawOverlayOn(JSurface2& surface, int width, int height, int xOffset,
-                                                  int yOffset) {
+                                                   int yOffset) {
   HDC dc = 0;
   if (surface.object() == nullptr || surface.object()->GetDC(&dc) != DD_OK) return;
   drawOverlay(dc, width, height, xOffset, yOffset);
@@ -141,8 +141,10 @@ void JKorvaWidget::setOverlaySource(CVSource* part) {
   removeOverlaySource(m_overlaySource);
   m_overlaySource = part;
   if (!sourceConnected(part)) return;
-  if (isRunning() && m_renderer != nullptr) m_renderer->attachOverlayStream(videoStreamOf(part));
-  else relayout();
+  if (isRunning() && m_renderer != nullptr)
+    m_renderer->attachOverlayStream(videoStreamOf(part));
+  else
+    relayout();
 }
 
 void JKorvaWidget::removeOverlaySource(CVSource* part) {

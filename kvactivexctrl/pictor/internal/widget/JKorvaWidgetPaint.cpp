@@ -26,9 +26,12 @@ int writeSnapshot(const char* path, DibDescriptor& picture) {
 }  // namespace
 
 void JKorvaWidget::relayout() {
-  if (m_mode == 1) repaintGdi();
-  else if (isSurfaceMode(m_mode)) repaintSurface();
-  else if (isOverlayMode(m_mode)) reshowOverlay();
+  if (m_mode == 1)
+    repaintGdi();
+  else if (isSurfaceMode(m_mode))
+    repaintSurface();
+  else if (isOverlayMode(m_mode))
+    reshowOverlay();
   drawRetainedOverlay();
 }
 
@@ -112,8 +115,10 @@ void JKorvaWidget::refresh() {
       decodeRetained(m_decoder);
     }
   } catch (const JDDException& error) {
-    if (isSurfaceMode(m_mode)) restoreAfter(error);
-    else ShowOverlay();
+    if (isSurfaceMode(m_mode))
+      restoreAfter(error);
+    else
+      ShowOverlay();
   }
 }
 
@@ -137,8 +142,10 @@ void JKorvaWidget::showOnce() {
       decodeInto(*m_picture);
     }
   } catch (const JDDException& error) {
-    if (isSurfaceMode(m_mode)) restoreAfter(error);
-    else ShowOverlay();
+    if (isSurfaceMode(m_mode))
+      restoreAfter(error);
+    else
+      ShowOverlay();
   }
 }
 

@@ -47,7 +47,8 @@ int JKorvaWidget::printPicture(HDC printer, const char16_t* title) {
     return 0;
   }
   if (pixels == nullptr) return 0;
-  const double scaleX = static_cast<double>(GetDeviceCaps(printer, LOGPIXELSX)) / screenPixelsPerInch(m_window, LOGPIXELSX);
+  const double scaleX =
+      static_cast<double>(GetDeviceCaps(printer, LOGPIXELSX)) / screenPixelsPerInch(m_window, LOGPIXELSX);
   double scaleY = static_cast<double>(GetDeviceCaps(printer, LOGPIXELSY)) / screenPixelsPerInch(m_window, LOGPIXELSY);
   if (m_decoder != nullptr && m_decoder->getScale() == 0 && m_decoder->getParity() != 0) scaleY *= 2.0;
   const int pageWidth = GetDeviceCaps(printer, HORZRES), pageHeight = GetDeviceCaps(printer, VERTRES);

@@ -6,11 +6,11 @@
 #include "kvactivexctrl/pictor/internal/base/PictorEnums.h"
 #include "kvapi/kvcodec/Decoder.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/base/JLog.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "platform/kernel/systime.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/systime.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/window.h"
 
@@ -65,7 +65,8 @@ void JKorvaWidget::JRenderingThread::run() {
     m_parity = w.m_decoder != nullptr ? w.m_decoder->getParity() : 0;
     if (part != nullptr) {
       m_skip = category == KV_SC_NETWORK ? part->skip() : 0;
-      m_period = startFramePeriod(category, part->nominalRate(), part->effectiveRate(), part->playRate(), m_parity, m_skip);
+      m_period =
+          startFramePeriod(category, part->nominalRate(), part->effectiveRate(), part->playRate(), m_parity, m_skip);
     }
     if (m_period.lowPriority && (category == KV_SC_FILE || category == KV_SC_NETWORK))
       setOwnPriority(THREAD_PRIORITY_LOWEST);
@@ -82,9 +83,12 @@ void JKorvaWidget::JRenderingThread::run() {
       continue;
     }
     try {
-      if (w.m_mode == KV_VM_GDI) frameGdi();
-      else if (isOverlayMode(w.m_mode)) frameOverlay();
-      else frameSurface();
+      if (w.m_mode == KV_VM_GDI)
+        frameGdi();
+      else if (isOverlayMode(w.m_mode))
+        frameOverlay();
+      else
+        frameSurface();
     } catch (JError* error) {
       logCatch(error, kSourceFile, __LINE__);
     }
@@ -101,8 +105,10 @@ void JKorvaWidget::JRenderingThread::frameGdi() {
   m_frameResult = w.callFrame();
   if (m_frameResult == -1) return;  // the window keeps its picture; window events repaint it
   if (w.m_decoder != nullptr) {
-    if (m_osdStream != nullptr && m_memoryDc != 0) paintGdiWithOverlay(w.m_decoder->getOutputBuffer());
-    else w.PaintPicture(w.m_decoder->getOutputBuffer());
+    if (m_osdStream != nullptr && m_memoryDc != 0)
+      paintGdiWithOverlay(w.m_decoder->getOutputBuffer());
+    else
+      w.PaintPicture(w.m_decoder->getOutputBuffer());
   }
   updateRate();
 }
@@ -122,7 +128,8 @@ void JKorvaWidget::JRenderingThread::frameSurface() {
       if (m_frameResult != -1) {
         w.m_backBuffer->blt(*w.m_picture, &screen, &source, DDBLT_WAIT);
         if (m_osdStream != nullptr)
-          drawOverlayOn(*w.m_backBuffer, screen.right - screen.left, screen.bottom - screen.top, screen.left, screen.top);
+          drawOverlayOn(*w.m_backBuffer, screen.right - screen.left, screen.bottom - screen.top, screen.left,
+                        screen.top);
         w.m_primary->flip(DDFLIP_WAIT);
         updateRate();
       }
@@ -222,8 +229,10 @@ void JKorvaWidget::JRenderingThread::step() {
   } else if (category == KV_SC_NETWORK) {
     const int32_t skip = part->skip();
     if (skip == m_skip && parity == m_parity) return commonWait();
-    if (m_skip >= 2 && skip <= 1) setOwnPriority(THREAD_PRIORITY_NORMAL);
-    else if (m_skip <= 1 && skip >= 2) setOwnPriority(THREAD_PRIORITY_LOWEST);
+    if (m_skip >= 2 && skip <= 1)
+      setOwnPriority(THREAD_PRIORITY_NORMAL);
+    else if (m_skip <= 1 && skip >= 2)
+      setOwnPriority(THREAD_PRIORITY_LOWEST);
     m_skip = skip;
     m_parity = parity;
     w.unlock();

@@ -24,9 +24,7 @@ void JKorvaWidget::JPollingThread::run() {
   }
 }
 
-JKorvaWidget::JWaitForEOFThread::JWaitForEOFThread(JKorvaWidget* widget) : JThread(""), m_widget(widget) {
-  start(0);
-}
+JKorvaWidget::JWaitForEOFThread::JWaitForEOFThread(JKorvaWidget* widget) : JThread(""), m_widget(widget) { start(0); }
 
 JKorvaWidget::JWaitForEOFThread::~JWaitForEOFThread() { join(); }
 

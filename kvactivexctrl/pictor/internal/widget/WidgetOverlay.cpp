@@ -61,7 +61,8 @@ void WidgetOverlay::read(const uint8_t* data, uint32_t length) {
       const size_t room = payload - kTextFixedBytes;
       const size_t size = strnlen(text, room);
       if (size == room) continue;
-      texts.push_back(Text{wordAt(body + 12), POINT{signedAt(body + 24), signedAt(body + 28)}, std::string(text, size)});
+      texts.push_back(
+          Text{wordAt(body + 12), POINT{signedAt(body + 24), signedAt(body + 28)}, std::string(text, size)});
     }
   }
 }

@@ -1,8 +1,8 @@
 // Rgb16YCbCr_scalar.cpp - reference 16-bit RGB conversions, one pair of pixels at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/Rgb16YCbCr.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 

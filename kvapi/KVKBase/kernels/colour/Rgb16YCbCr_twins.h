@@ -1,8 +1,8 @@
 // Rgb16YCbCr_twins.h - the twins of the 16-bit RGB conversions, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/colour/Rgb16YCbCr.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using Rgb16ToYCbCrFn = void (*)(const uint16_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, uint32_t,
                                 uint32_t, Rgb16Layout);

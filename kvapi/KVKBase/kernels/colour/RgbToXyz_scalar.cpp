@@ -1,8 +1,8 @@
 // RgbToXyz_scalar.cpp - reference RGB to XYZ conversion, one pixel at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/RgbToXyz.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // RgbToXyz_twins.h - the twins of the RGB to XYZ conversion, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/colour/RgbToXyz.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using RgbToXyzFn = void (*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, uint32_t, uint32_t,
                             uint32_t, bool);

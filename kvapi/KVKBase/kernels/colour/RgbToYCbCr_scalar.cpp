@@ -1,8 +1,8 @@
 // RgbToYCbCr_scalar.cpp - reference RGB to YCbCr conversion, one pair of pixels at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/RgbToYCbCr.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 

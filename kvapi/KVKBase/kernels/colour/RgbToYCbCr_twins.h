@@ -1,8 +1,8 @@
 // RgbToYCbCr_twins.h - the twins of the RGB to YCbCr conversion, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/colour/RgbToYCbCr.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using RgbToYCbCrFn = void (*)(const uint8_t*, int32_t, const YCbCrTarget&, uint32_t, uint32_t, RgbSourceLayout, bool);
 

@@ -14,39 +14,34 @@ uint32_t streamingPairs(uint32_t width) {
 
 }  // namespace
 
-void splitYCbCrPairs(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                     int32_t yPitch, int32_t chromaPitch, uint32_t pairs, uint32_t rows) {
+void splitYCbCrPairs(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t yPitch,
+                     int32_t chromaPitch, uint32_t pairs, uint32_t rows) {
   static const SplitYCbCrFn fn = pickKernelTwin(kSplitYCbCrTwins);
   fn(packed, packedPitch, y, cb, cr, yPitch, chromaPitch, pairs, rows);
 }
 
-void mergeYCbCrPairs(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                     int32_t chromaPitch, uint8_t* packed, int32_t packedPitch, uint32_t pairs,
-                     uint32_t rows) {
+void mergeYCbCrPairs(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                     uint8_t* packed, int32_t packedPitch, uint32_t pairs, uint32_t rows) {
   static const MergeYCbCrFn fn = pickKernelTwin(kMergeYCbCrTwins);
   fn(y, cb, cr, yPitch, chromaPitch, packed, packedPitch, pairs, rows);
 }
 
-void mmxYCbCrToPlanar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                      uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t width,
-                      uint32_t rows) {
+void mmxYCbCrToPlanar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t yPitch,
+                      int32_t chromaPitch, uint32_t width, uint32_t rows) {
   splitYCbCrPairs(packed, packedPitch, y, cb, cr, yPitch, chromaPitch, stepPairs(width), rows);
 }
 
-void mmxYCbCrToPlanarBytewise(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                              uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t width,
-                              uint32_t rows) {
+void mmxYCbCrToPlanarBytewise(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                              int32_t yPitch, int32_t chromaPitch, uint32_t width, uint32_t rows) {
   splitYCbCrPairs(packed, packedPitch, y, cb, cr, yPitch, chromaPitch, stepPairs(width), rows);
 }
 
-void mmxPlanarToYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                      int32_t chromaPitch, uint8_t* packed, int32_t packedPitch, uint32_t width,
-                      uint32_t rows) {
+void mmxPlanarToYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                      uint8_t* packed, int32_t packedPitch, uint32_t width, uint32_t rows) {
   mergeYCbCrPairs(y, cb, cr, yPitch, chromaPitch, packed, packedPitch, stepPairs(width), rows);
 }
 
-void mmxPlanarToYCbCrStreaming(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                               uint8_t* packed, int32_t yPitch, int32_t chromaPitch,
-                               int32_t packedPitch, uint32_t width, uint32_t rows) {
+void mmxPlanarToYCbCrStreaming(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* packed, int32_t yPitch,
+                               int32_t chromaPitch, int32_t packedPitch, uint32_t width, uint32_t rows) {
   mergeYCbCrPairs(y, cb, cr, yPitch, chromaPitch, packed, packedPitch, streamingPairs(width), rows);
 }

@@ -19,30 +19,23 @@
 
 #include <cstdint>
 
-void mmxYCbCrToPlanar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                      uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t width,
-                      uint32_t rows);
-void mmxPlanarToYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                      int32_t chromaPitch, uint8_t* packed, int32_t packedPitch, uint32_t width,
-                      uint32_t rows);
-void mmxYCbCrToPlanarBytewise(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                              uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t width,
-                              uint32_t rows);
-void mmxPlanarToYCbCrStreaming(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                               uint8_t* packed, int32_t yPitch, int32_t chromaPitch,
-                               int32_t packedPitch, uint32_t width, uint32_t rows);
+void mmxYCbCrToPlanar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t yPitch,
+                      int32_t chromaPitch, uint32_t width, uint32_t rows);
+void mmxPlanarToYCbCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                      uint8_t* packed, int32_t packedPitch, uint32_t width, uint32_t rows);
+void mmxYCbCrToPlanarBytewise(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                              int32_t yPitch, int32_t chromaPitch, uint32_t width, uint32_t rows);
+void mmxPlanarToYCbCrStreaming(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* packed, int32_t yPitch,
+                               int32_t chromaPitch, int32_t packedPitch, uint32_t width, uint32_t rows);
 
 // The forms behind the kernels: `pairs` pixel pairs of every row, exactly.
-void splitYCbCrPairs(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                     int32_t yPitch, int32_t chromaPitch, uint32_t pairs, uint32_t rows);
-void mergeYCbCrPairs(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                     int32_t chromaPitch, uint8_t* packed, int32_t packedPitch, uint32_t pairs,
-                     uint32_t rows);
+void splitYCbCrPairs(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t yPitch,
+                     int32_t chromaPitch, uint32_t pairs, uint32_t rows);
+void mergeYCbCrPairs(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                     uint8_t* packed, int32_t packedPitch, uint32_t pairs, uint32_t rows);
 
 // The references.
-void splitYCbCrPairs_scalar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                            uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t pairs,
-                            uint32_t rows);
-void mergeYCbCrPairs_scalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                            int32_t chromaPitch, uint8_t* packed, int32_t packedPitch,
-                            uint32_t pairs, uint32_t rows);
+void splitYCbCrPairs_scalar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                            int32_t yPitch, int32_t chromaPitch, uint32_t pairs, uint32_t rows);
+void mergeYCbCrPairs_scalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                            uint8_t* packed, int32_t packedPitch, uint32_t pairs, uint32_t rows);

@@ -1,8 +1,8 @@
 // YCbCrToPlanar_avx2.cpp - repacking by masking, packing and interleaving, 16 pairs a step.
 #include <immintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToPlanar_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -16,9 +16,8 @@ __m256i packInOrder(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm2
 
 }  // namespace
 
-void splitYCbCrPairs_avx2(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                          uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t pairs,
-                          uint32_t rows) {
+void splitYCbCrPairs_avx2(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                          int32_t yPitch, int32_t chromaPitch, uint32_t pairs, uint32_t rows) {
   const uint32_t whole = pairs / 16 * 16;
   const __m256i low = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
   for (uint32_t r = 0; r < rows; ++r) {
@@ -35,13 +34,12 @@ void splitYCbCrPairs_avx2(const uint8_t* packed, int32_t packedPitch, uint8_t* y
     }
   }
   if (whole < pairs)
-    splitYCbCrPairs_sse2(packed + 4 * whole, packedPitch, y + 2 * whole, cb + whole, cr + whole, yPitch,
-                         chromaPitch, pairs - whole, rows);
+    splitYCbCrPairs_sse2(packed + 4 * whole, packedPitch, y + 2 * whole, cb + whole, cr + whole, yPitch, chromaPitch,
+                         pairs - whole, rows);
 }
 
-void mergeYCbCrPairs_avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                          int32_t chromaPitch, uint8_t* packed, int32_t packedPitch, uint32_t pairs,
-                          uint32_t rows) {
+void mergeYCbCrPairs_avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                          uint8_t* packed, int32_t packedPitch, uint32_t pairs, uint32_t rows) {
   const uint32_t whole = pairs / 16 * 16;
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* ry = areaRow(y, yPitch, r);
@@ -58,6 +56,6 @@ void mergeYCbCrPairs_avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr
     }
   }
   if (whole < pairs)
-    mergeYCbCrPairs_sse2(y + 2 * whole, cb + whole, cr + whole, yPitch, chromaPitch, packed + 4 * whole,
-                         packedPitch, pairs - whole, rows);
+    mergeYCbCrPairs_sse2(y + 2 * whole, cb + whole, cr + whole, yPitch, chromaPitch, packed + 4 * whole, packedPitch,
+                         pairs - whole, rows);
 }

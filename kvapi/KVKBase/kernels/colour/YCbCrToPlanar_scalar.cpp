@@ -1,10 +1,9 @@
 // YCbCrToPlanar_scalar.cpp - reference repacking, one pair of pixels at a time.
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToPlanar.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
-void splitYCbCrPairs_scalar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                            uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t pairs,
-                            uint32_t rows) {
+void splitYCbCrPairs_scalar(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                            int32_t yPitch, int32_t chromaPitch, uint32_t pairs, uint32_t rows) {
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* in = areaRow(packed, packedPitch, r);
     uint8_t* ry = areaRow(y, yPitch, r);
@@ -19,9 +18,8 @@ void splitYCbCrPairs_scalar(const uint8_t* packed, int32_t packedPitch, uint8_t*
   }
 }
 
-void mergeYCbCrPairs_scalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                            int32_t chromaPitch, uint8_t* packed, int32_t packedPitch,
-                            uint32_t pairs, uint32_t rows) {
+void mergeYCbCrPairs_scalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                            uint8_t* packed, int32_t packedPitch, uint32_t pairs, uint32_t rows) {
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* ry = areaRow(y, yPitch, r);
     const uint8_t* rcb = areaRow(cb, chromaPitch, r);

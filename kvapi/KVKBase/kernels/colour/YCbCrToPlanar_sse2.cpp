@@ -1,8 +1,8 @@
 // YCbCrToPlanar_sse2.cpp - repacking by masking, packing and interleaving, 8 pairs a step.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToPlanar_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -13,9 +13,8 @@ void store8(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), v);
 
 }  // namespace
 
-void splitYCbCrPairs_sse2(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb,
-                          uint8_t* cr, int32_t yPitch, int32_t chromaPitch, uint32_t pairs,
-                          uint32_t rows) {
+void splitYCbCrPairs_sse2(const uint8_t* packed, int32_t packedPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                          int32_t yPitch, int32_t chromaPitch, uint32_t pairs, uint32_t rows) {
   const uint32_t whole = pairs / 8 * 8;
   const __m128i low = _mm_set1_epi16(0x00FF);
   for (uint32_t r = 0; r < rows; ++r) {
@@ -32,13 +31,12 @@ void splitYCbCrPairs_sse2(const uint8_t* packed, int32_t packedPitch, uint8_t* y
     }
   }
   if (whole < pairs)
-    splitYCbCrPairs_scalar(packed + 4 * whole, packedPitch, y + 2 * whole, cb + whole, cr + whole, yPitch,
-                           chromaPitch, pairs - whole, rows);
+    splitYCbCrPairs_scalar(packed + 4 * whole, packedPitch, y + 2 * whole, cb + whole, cr + whole, yPitch, chromaPitch,
+                           pairs - whole, rows);
 }
 
-void mergeYCbCrPairs_sse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch,
-                          int32_t chromaPitch, uint8_t* packed, int32_t packedPitch, uint32_t pairs,
-                          uint32_t rows) {
+void mergeYCbCrPairs_sse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t yPitch, int32_t chromaPitch,
+                          uint8_t* packed, int32_t packedPitch, uint32_t pairs, uint32_t rows) {
   const uint32_t whole = pairs / 8 * 8;
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* ry = areaRow(y, yPitch, r);
@@ -53,6 +51,6 @@ void mergeYCbCrPairs_sse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr
     }
   }
   if (whole < pairs)
-    mergeYCbCrPairs_scalar(y + 2 * whole, cb + whole, cr + whole, yPitch, chromaPitch, packed + 4 * whole,
-                           packedPitch, pairs - whole, rows);
+    mergeYCbCrPairs_scalar(y + 2 * whole, cb + whole, cr + whole, yPitch, chromaPitch, packed + 4 * whole, packedPitch,
+                           pairs - whole, rows);
 }

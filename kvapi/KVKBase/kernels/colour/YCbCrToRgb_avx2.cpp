@@ -15,8 +15,8 @@
 #include <array>
 #include <cstdint>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToRgb_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -177,8 +177,8 @@ void convertRows(const YCbCrSource& src, uint8_t* dst, int32_t dstPitch, uint32_
       convertPackedRows<true>(input, areaRow(src.y, src.yPitch, r), areaRow(src.y, src.yPitch, r + 1),
                               areaRow(dst, dstPitch, r), areaRow(dst, dstPitch, r + 1), whole, firstAndThird);
     if (r < rows)
-      convertPackedRows<false>(input, areaRow(src.y, src.yPitch, r), nullptr, areaRow(dst, dstPitch, r), nullptr,
-                               whole, firstAndThird);
+      convertPackedRows<false>(input, areaRow(src.y, src.yPitch, r), nullptr, areaRow(dst, dstPitch, r), nullptr, whole,
+                               firstAndThird);
     return;
   }
   const PlanarInput input;

@@ -1,8 +1,8 @@
 // YCbCrToRgb_scalar.cpp - reference YCbCr to RGB conversion, one pixel at a time.
 #include <algorithm>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToRgb.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 
@@ -13,18 +13,10 @@ uint8_t clampByte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 void storePixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, RgbLayout layout) {
   switch (layout) {
-    case RgbLayout::kBgr0:
-      out[0] = b, out[1] = g, out[2] = r, out[3] = 0;
-      break;
-    case RgbLayout::kRgb0:
-      out[0] = r, out[1] = g, out[2] = b, out[3] = 0;
-      break;
-    case RgbLayout::kBgr:
-      out[0] = b, out[1] = g, out[2] = r;
-      break;
-    case RgbLayout::kRgb:
-      out[0] = r, out[1] = g, out[2] = b;
-      break;
+    case RgbLayout::kBgr0: out[0] = b, out[1] = g, out[2] = r, out[3] = 0; break;
+    case RgbLayout::kRgb0: out[0] = r, out[1] = g, out[2] = b, out[3] = 0; break;
+    case RgbLayout::kBgr: out[0] = b, out[1] = g, out[2] = r; break;
+    case RgbLayout::kRgb: out[0] = r, out[1] = g, out[2] = b; break;
   }
 }
 

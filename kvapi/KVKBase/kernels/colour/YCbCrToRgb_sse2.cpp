@@ -1,8 +1,8 @@
 // YCbCrToRgb_sse2.cpp - YCbCr to RGB, 16 pixels a step in eight 16-bit lanes per register.
 #include <emmintrin.h>
 
-#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToRgb_twins.h"
+#include "kvapi/KVKBase/kernels/common/AreaRows.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // YCbCrToRgb_twins.h - the twins of the YCbCr to RGB conversion, best first, scalar last.
 #pragma once
 
-#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 #include "kvapi/KVKBase/kernels/colour/YCbCrToRgb.h"
+#include "kvapi/KVKBase/kernels/common/KernelIsa.h"
 
 using YCbCrToRgbFn = void (*)(const YCbCrSource&, uint8_t*, int32_t, uint32_t, uint32_t, RgbLayout);
 

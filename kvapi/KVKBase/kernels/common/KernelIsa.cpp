@@ -13,8 +13,7 @@ int forcedRank() {
   const char* forced = std::getenv("KV_FORCE_ISA");
   if (forced == nullptr) return rank(KernelIsa::kAvx2);
   if (std::strcmp(forced, "scalar") == 0) return rank(KernelIsa::kScalar);
-  if (std::strcmp(forced, "sse2") == 0 || std::strcmp(forced, "ssse3") == 0 ||
-      std::strcmp(forced, "sse41") == 0)
+  if (std::strcmp(forced, "sse2") == 0 || std::strcmp(forced, "ssse3") == 0 || std::strcmp(forced, "sse41") == 0)
     return rank(KernelIsa::kSse2);
   return rank(KernelIsa::kAvx2);
 }
@@ -23,12 +22,9 @@ int forcedRank() {
 
 bool kernelIsaAvailable(KernelIsa isa) {
   switch (isa) {
-    case KernelIsa::kScalar:
-      return true;
-    case KernelIsa::kSse2:
-      return __builtin_cpu_supports("sse2");
-    case KernelIsa::kAvx2:
-      return __builtin_cpu_supports("avx2");
+    case KernelIsa::kScalar: return true;
+    case KernelIsa::kSse2: return __builtin_cpu_supports("sse2");
+    case KernelIsa::kAvx2: return __builtin_cpu_supports("avx2");
   }
   return false;
 }

@@ -43,13 +43,12 @@ void DecidedLines(int height, Decide decide) {
   if (height % 2 == 0) decide(height - 2, false);
 }
 
-void PackedFilter(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width, int height, int t1,
-                  int t2, bool stream) {
+void PackedFilter(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width, int height, int t1, int t2,
+                  bool stream) {
   const DeinterlaceOps& ops = Ops();
   const int n = RoundUp(width, 16);
   WorkRow work(n);
-  ops.measure(src, RowOf(src, srcPitch, 1), RowOf(src, srcPitch, 2), work.data.get(), n, 2,
-              Params(t1, t2).k);
+  ops.measure(src, RowOf(src, srcPitch, 1), RowOf(src, srcPitch, 2), work.data.get(), n, 2, Params(t1, t2).k);
   DecidedLines(height, [&](int y, bool hasNext) {
     const PackedLine rows = {RowOf(src, srcPitch, y - 1), RowOf(src, srcPitch, y), RowOf(src, srcPitch, y + 1),
                              hasNext ? RowOf(src, srcPitch, y + 2) : nullptr, RowOf(dst, dstPitch, y)};
@@ -68,15 +67,14 @@ void PackedCopy(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, in
   }
   ops.copyRow(dst, RowOf(src, srcPitch, 1), bytes, stream);
   for (int y = 1; y < height; y += 2) ops.copyRow(RowOf(dst, dstPitch, y), RowOf(src, srcPitch, y), bytes, stream);
-  if (height % 2 == 1)
-    ops.copyRow(RowOf(dst, dstPitch, height - 1), RowOf(src, srcPitch, height - 1), bytes, stream);
+  if (height % 2 == 1) ops.copyRow(RowOf(dst, dstPitch, height - 1), RowOf(src, srcPitch, height - 1), bytes, stream);
   PackedFilter(src, srcPitch, dst, dstPitch, width, height, t1, t2, stream);
 }
 
 }  // namespace
 
-void deinterlaceBlend(uint8_t* luma, int lumaPitch, uint8_t* cb, uint8_t* cr, int chromaPitch, int width,
-                      int height, int t1, int t2) {
+void deinterlaceBlend(uint8_t* luma, int lumaPitch, uint8_t* cb, uint8_t* cr, int chromaPitch, int width, int height,
+                      int t1, int t2) {
   if (width <= 0 || height < 3) return;
   const DeinterlaceOps& ops = Ops();
   const int n = RoundUp(width, 64);
@@ -84,11 +82,11 @@ void deinterlaceBlend(uint8_t* luma, int lumaPitch, uint8_t* cb, uint8_t* cr, in
   WorkRow work(n);
   ops.measure(luma, RowOf(luma, lumaPitch, 1), RowOf(luma, lumaPitch, 2), work.data.get(), n, 1, params.k);
   DecidedLines(height, [&](int y, bool hasNext) {
-    const PlanarLine rows = {RowOf(luma, lumaPitch, y - 1),  RowOf(luma, lumaPitch, y),
-                             RowOf(luma, lumaPitch, y + 1),  hasNext ? RowOf(luma, lumaPitch, y + 2) : nullptr,
-                             RowOf(cb, chromaPitch, y - 1),  RowOf(cb, chromaPitch, y),
-                             RowOf(cb, chromaPitch, y + 1),  RowOf(cr, chromaPitch, y - 1),
-                             RowOf(cr, chromaPitch, y),      RowOf(cr, chromaPitch, y + 1)};
+    const PlanarLine rows = {RowOf(luma, lumaPitch, y - 1), RowOf(luma, lumaPitch, y),
+                             RowOf(luma, lumaPitch, y + 1), hasNext ? RowOf(luma, lumaPitch, y + 2) : nullptr,
+                             RowOf(cb, chromaPitch, y - 1), RowOf(cb, chromaPitch, y),
+                             RowOf(cb, chromaPitch, y + 1), RowOf(cr, chromaPitch, y - 1),
+                             RowOf(cr, chromaPitch, y),     RowOf(cr, chromaPitch, y + 1)};
     ops.planarLine(rows, work.data.get(), n, params);
   });
 }
@@ -99,13 +97,13 @@ void deinterlaceBlendPacked(uint8_t* picture, int pitch, int width, int height, 
   Ops().copyRow(picture, RowOf(picture, pitch, 1), 2 * RoundUp(width, 16), false);
 }
 
-void deinterlaceBlendPackedCopy(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width,
-                                int height, int t1, int t2) {
+void deinterlaceBlendPackedCopy(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width, int height,
+                                int t1, int t2) {
   PackedCopy(src, srcPitch, dst, dstPitch, width, height, t1, t2, false);
 }
 
-void deinterlaceBlendPackedStream(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width,
-                                  int height, int t1, int t2) {
+void deinterlaceBlendPackedStream(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width, int height,
+                                  int t1, int t2) {
   PackedCopy(src, srcPitch, dst, dstPitch, width, height, t1, t2, true);
 }
 

@@ -29,8 +29,8 @@
 namespace kvkernels {
 
 // The comb filter of a planar 4:2:2 picture, in place.
-void deinterlaceBlend(uint8_t* luma, int lumaPitch, uint8_t* cb, uint8_t* cr, int chromaPitch, int width,
-                      int height, int t1, int t2);
+void deinterlaceBlend(uint8_t* luma, int lumaPitch, uint8_t* cb, uint8_t* cr, int chromaPitch, int width, int height,
+                      int t1, int t2);
 
 // The comb filter of a packed 4:2:2 picture, in place; line 0 becomes a copy of line 1.
 void deinterlaceBlendPacked(uint8_t* picture, int pitch, int width, int height, int t1, int t2);
@@ -38,12 +38,12 @@ void deinterlaceBlendPacked(uint8_t* picture, int pitch, int width, int height, 
 // The packed filter with the result in `dst`: line 0 of `dst` is line 1 of `src`, undecided lines are
 // copies of the source. A picture of fewer than 3 lines is copied unchanged.
 // REQUIRES: `src` and `dst` do not overlap.
-void deinterlaceBlendPackedCopy(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width,
-                                int height, int t1, int t2);
+void deinterlaceBlendPackedCopy(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width, int height,
+                                int t1, int t2);
 
 // As deinterlaceBlendPackedCopy, writing `dst` with non-temporal stores.
-void deinterlaceBlendPackedStream(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width,
-                                  int height, int t1, int t2);
+void deinterlaceBlendPackedStream(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int width, int height,
+                                  int t1, int t2);
 
 // Every odd line 1, 3, ... that has a line below it becomes, in all three planes, the byte-wise
 // median of itself and its two neighbours; rows are processed up to the width rounded up to 16.

@@ -91,8 +91,8 @@ void PlanarLineRow(const PlanarLine& r, int16_t* work, int n, CombParams params)
   }
   if (i < n) {
     const int j = i / 2;
-    const PlanarLine rest = {r.above + i,   r.line + i, r.below + i,   r.next != nullptr ? r.next + i : nullptr,
-                             r.cbAbove + j, r.cb + j,   r.cbBelow + j, r.crAbove + j,
+    const PlanarLine rest = {r.above + i,   r.line + i,   r.below + i,   r.next != nullptr ? r.next + i : nullptr,
+                             r.cbAbove + j, r.cb + j,     r.cbBelow + j, r.crAbove + j,
                              r.cr + j,      r.crBelow + j};
     kDeinterlaceScalar.planarLine(rest, work + i, n - i, params);
   }
@@ -105,8 +105,8 @@ void PackedLineRow(const PackedLine& r, int16_t* work, int n, CombParams params,
     const __m128i a = Load(r.above + 2 * i), b = Load(r.line + 2 * i), c = Load(r.below + 2 * i);
     __m128i d = _mm_setzero_si128();
     if (r.next != nullptr) d = LumaWords(Load(r.next + 2 * i));
-    const __m128i mask = Decide(LumaWords(a), LumaWords(b), LumaWords(c), r.next != nullptr ? &d : nullptr,
-                                work + i, k, thr);
+    const __m128i mask =
+        Decide(LumaWords(a), LumaWords(b), LumaWords(c), r.next != nullptr ? &d : nullptr, work + i, k, thr);
     const __m128i v = Select(mask, _mm_avg_epu8(a, c), b);
     if (stream) {
       // 8-byte non-temporal stores need no alignment.

@@ -44,8 +44,7 @@ struct CombParams {
 
 struct DeinterlaceOps {
   // m[i] = M of column i for lines a, b, c, the samples `stride` bytes apart (1 planar, 2 packed).
-  void (*measure)(const uint8_t* a, const uint8_t* b, const uint8_t* c, int16_t* m, int n, int stride,
-                  uint16_t k);
+  void (*measure)(const uint8_t* a, const uint8_t* b, const uint8_t* c, int16_t* m, int n, int stride, uint16_t k);
   // Decides and blends n luma columns (n even) and n / 2 chroma columns of one planar line; `work`
   // holds M(y - 1) on entry and M(y + 1) on return (unchanged when `next` is null).
   void (*planarLine)(const PlanarLine& rows, int16_t* work, int n, CombParams params);

@@ -34,28 +34,24 @@ void GreyPicture(GreyRowFn row, const int16_t* luma, int lumaPitch, uint8_t* out
 
 }  // namespace
 
-void convertYUY2(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                 int crPitch, uint8_t* out, int linePitch, int width, int height) {
-  ColourPicture(Rows().yuy2, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 2, width,
-                height);
+void convertYUY2(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                 uint8_t* out, int linePitch, int width, int height) {
+  ColourPicture(Rows().yuy2, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 2, width, height);
 }
 
-void convertRGB(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                int crPitch, uint8_t* out, int linePitch, int width, int height) {
-  ColourPicture(Rows().rgb, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 4, width,
-                height);
+void convertRGB(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                uint8_t* out, int linePitch, int width, int height) {
+  ColourPicture(Rows().rgb, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 4, width, height);
 }
 
-void convertBGR(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                int crPitch, uint8_t* out, int linePitch, int width, int height) {
-  ColourPicture(Rows().bgr, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 4, width,
-                height);
+void convertBGR(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                uint8_t* out, int linePitch, int width, int height) {
+  ColourPicture(Rows().bgr, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 4, width, height);
 }
 
-void convertBGR24(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                  int crPitch, uint8_t* out, int linePitch, int width, int height) {
-  ColourPicture(Rows().bgr24, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 4, width,
-                height);
+void convertBGR24(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                  uint8_t* out, int linePitch, int width, int height) {
+  ColourPicture(Rows().bgr24, luma, lumaPitch, cb, cbPitch, cr, crPitch, out, ptrdiff_t{linePitch} * 4, width, height);
 }
 
 void convertGreyYUY2(const int16_t* luma, int lumaPitch, uint8_t* out, int linePitch, int width, int height) {

@@ -21,17 +21,17 @@
 namespace kvkernels {
 
 // FRAMEBUF_YUY2 colour: X8(y0), X8(Cb), X8(y1), X8(Cr) per pixel pair.
-void convertYUY2(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                 int crPitch, uint8_t* out, int linePitch, int width, int height);
+void convertYUY2(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                 uint8_t* out, int linePitch, int width, int height);
 // FRAMEBUF_RGB colour: R, G, B, 0.
-void convertRGB(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                int crPitch, uint8_t* out, int linePitch, int width, int height);
+void convertRGB(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                uint8_t* out, int linePitch, int width, int height);
 // FRAMEBUF_BGR colour: B, G, R, 0.
-void convertBGR(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                int crPitch, uint8_t* out, int linePitch, int width, int height);
+void convertBGR(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                uint8_t* out, int linePitch, int width, int height);
 // FRAMEBUF_BGR24 colour: B, G, R.
-void convertBGR24(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr,
-                  int crPitch, uint8_t* out, int linePitch, int width, int height);
+void convertBGR24(const int16_t* luma, int lumaPitch, const int16_t* cb, int cbPitch, const int16_t* cr, int crPitch,
+                  uint8_t* out, int linePitch, int width, int height);
 
 // FRAMEBUF_YUY2 grey: X8(y), 128.
 void convertGreyYUY2(const int16_t* luma, int lumaPitch, uint8_t* out, int linePitch, int width, int height);

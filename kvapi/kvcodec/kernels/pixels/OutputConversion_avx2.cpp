@@ -28,8 +28,8 @@ inline __m128i Centred(__m128i c) {
 // X8 of 32 samples as bytes in memory order.
 inline __m256i X8(const int16_t* y) {
   const __m256i bias = _mm256_set1_epi16(128);
-  const __m256i packed = _mm256_packus_epi16(_mm256_add_epi16(Centred(Load(y)), bias),
-                                             _mm256_add_epi16(Centred(Load(y + 16)), bias));
+  const __m256i packed =
+      _mm256_packus_epi16(_mm256_add_epi16(Centred(Load(y)), bias), _mm256_add_epi16(Centred(Load(y + 16)), bias));
   return _mm256_permute4x64_epi64(packed, 0xD8);
 }
 
@@ -114,8 +114,9 @@ void Rgb32Row(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* o
     Store(out + 8 * k, lo);
     Store(out + 8 * k + 32, hi);
   }
-  if (k < pairs) (kBgr ? kOutputConversionScalar.bgr : kOutputConversionScalar.rgb)(y + 2 * k, cb + k, cr + k,
-                                                                                   out + 8 * k, pairs - k);
+  if (k < pairs)
+    (kBgr ? kOutputConversionScalar.bgr : kOutputConversionScalar.rgb)(y + 2 * k, cb + k, cr + k, out + 8 * k,
+                                                                       pairs - k);
 }
 
 void Bgr24Row(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int pairs) {

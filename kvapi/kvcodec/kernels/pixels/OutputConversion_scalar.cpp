@@ -42,21 +42,17 @@ void Yuy2Row(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* ou
 }
 
 void RgbRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int pairs) {
-  ColourRow(y, cb, cr, pairs, [out](int i, Rgb p) {
-    out[4 * i] = p.r, out[4 * i + 1] = p.g, out[4 * i + 2] = p.b, out[4 * i + 3] = 0;
-  });
+  ColourRow(y, cb, cr, pairs,
+            [out](int i, Rgb p) { out[4 * i] = p.r, out[4 * i + 1] = p.g, out[4 * i + 2] = p.b, out[4 * i + 3] = 0; });
 }
 
 void BgrRow(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int pairs) {
-  ColourRow(y, cb, cr, pairs, [out](int i, Rgb p) {
-    out[4 * i] = p.b, out[4 * i + 1] = p.g, out[4 * i + 2] = p.r, out[4 * i + 3] = 0;
-  });
+  ColourRow(y, cb, cr, pairs,
+            [out](int i, Rgb p) { out[4 * i] = p.b, out[4 * i + 1] = p.g, out[4 * i + 2] = p.r, out[4 * i + 3] = 0; });
 }
 
 void Bgr24Row(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int pairs) {
-  ColourRow(y, cb, cr, pairs, [out](int i, Rgb p) {
-    out[3 * i] = p.b, out[3 * i + 1] = p.g, out[3 * i + 2] = p.r;
-  });
+  ColourRow(y, cb, cr, pairs, [out](int i, Rgb p) { out[3 * i] = p.b, out[3 * i + 1] = p.g, out[3 * i + 2] = p.r; });
 }
 
 void GreyYuy2Row(const int16_t* y, uint8_t* out, int pixels) {

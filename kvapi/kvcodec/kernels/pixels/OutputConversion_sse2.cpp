@@ -90,13 +90,16 @@ void Rgb32Row(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* o
   for (; k + 4 <= pairs; k += 4) {
     const Rgb8 p = ColourPixels(y, cb, cr, k);
     __m128i lo, hi;
-    if (kBgr) Quads(p.b, p.g, p.r, &lo, &hi);
-    else Quads(p.r, p.g, p.b, &lo, &hi);
+    if (kBgr)
+      Quads(p.b, p.g, p.r, &lo, &hi);
+    else
+      Quads(p.r, p.g, p.b, &lo, &hi);
     Store(out + 8 * k, lo);
     Store(out + 8 * k + 16, hi);
   }
-  if (k < pairs) (kBgr ? kOutputConversionScalar.bgr : kOutputConversionScalar.rgb)(y + 2 * k, cb + k, cr + k,
-                                                                                   out + 8 * k, pairs - k);
+  if (k < pairs)
+    (kBgr ? kOutputConversionScalar.bgr : kOutputConversionScalar.rgb)(y + 2 * k, cb + k, cr + k, out + 8 * k,
+                                                                       pairs - k);
 }
 
 void Bgr24Row(const int16_t* y, const int16_t* cb, const int16_t* cr, uint8_t* out, int pairs) {

@@ -27,8 +27,9 @@ extern const OutputConversionRows kOutputConversionAvx2;
 
 using OutputConversionTwin = KernelTwin<const OutputConversionRows*>;
 
-inline constexpr OutputConversionTwin kOutputConversionTwins[] = {{"avx2", KernelIsa::kAvx2, &kOutputConversionAvx2},
-                                                                  {"sse2", KernelIsa::kSse2, &kOutputConversionSse2},
-                                                                  {"scalar", KernelIsa::kScalar, &kOutputConversionScalar}};
+inline constexpr OutputConversionTwin kOutputConversionTwins[] = {
+    {"avx2", KernelIsa::kAvx2, &kOutputConversionAvx2},
+    {"sse2", KernelIsa::kSse2, &kOutputConversionSse2},
+    {"scalar", KernelIsa::kScalar, &kOutputConversionScalar}};
 
 }  // namespace kvkernels

@@ -54,8 +54,7 @@ void* recorded(void* block, std::size_t size) {
 
 // The record first: once released, the block may be handed out again by another thread.
 template <typename... Rest>
-void released(void (*release)(void*, Rest...) noexcept, void* block,
-              std::type_identity_t<Rest>... rest) noexcept {
+void released(void (*release)(void*, Rest...) noexcept, void* block, std::type_identity_t<Rest>... rest) noexcept {
   leakRecordRelease(block);
   release(block, rest...);
 }

@@ -42,8 +42,7 @@ int32_t AudioFile::getStat(JParams& out) {
 AudioSoft::AudioSoft(const MikeDesc& description)
     : IAudio(checkedType(description, MikeDesc::kSoft, "invalid mike desc type")) {}
 
-AudioSoft* AudioSoft::fromParameters(StreamInfo* streamInfo, const uint8_t* frame, uint32_t bytes,
-                                     uint32_t periodMs) {
+AudioSoft* AudioSoft::fromParameters(StreamInfo* streamInfo, const uint8_t* frame, uint32_t bytes, uint32_t periodMs) {
   MikeDesc description;
   description.setType(MikeDesc::kSoft);
   description.setStreamInfo(streamInfo);

@@ -149,8 +149,8 @@ int32_t AudioLive::setParams(const JParams& in) {
 
 int32_t AudioLive::getStat(JParams& out) {
   if (desc.getCompression() == MikeDesc::kPcm)
-    out.setInt64("Bandwidth", static_cast<int64_t>(desc.getChannels()) * desc.getBitsPerSample() *
-                                  desc.getSamplesPerSec() / 1000);
+    out.setInt64("Bandwidth",
+                 static_cast<int64_t>(desc.getChannels()) * desc.getBitsPerSample() * desc.getSamplesPerSec() / 1000);
   else if (desc.getCompression() == MikeDesc::kMp3)
     out.setInt64("Bandwidth", desc.getBitRate() / 1000);
 
@@ -162,9 +162,8 @@ int32_t AudioLive::getStat(JParams& out) {
   } else if (desc.isBoard()) {
     out.setInt64("Volume", std::strtol(boardCommand("Korvane2.MAS3587.Volume?").c_str(), nullptr, 10));
     out.setInt64("PreAmplificationGain", desc.getPreAmpGain());
-    const auto peaks =
-        static_cast<uint32_t>(std::strtoll(boardCommand("Korvane2.MAS3587.Input Quasi-Peak Left-Right?").c_str(),
-                                           nullptr, 10));
+    const auto peaks = static_cast<uint32_t>(
+        std::strtoll(boardCommand("Korvane2.MAS3587.Input Quasi-Peak Left-Right?").c_str(), nullptr, 10));
     out.setInt64("QuasiPeakLeft", decibelsFullScale(static_cast<int32_t>(peaks & 0x7FFF)));
     out.setInt64("QuasiPeakRight", decibelsFullScale(static_cast<int32_t>((peaks >> 16) & 0x7FFF)));
   }

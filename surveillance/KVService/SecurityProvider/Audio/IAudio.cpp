@@ -60,32 +60,24 @@ uint32_t IAudio::compressedFrameSize() const {
                   static_cast<uint32_t>(desc.getBitsPerSample()) +
               7) /
              8;
-    case MikeDesc::kMp3:
-      return mp3FrameBytes(desc.getBitRate());
-    default:
-      throw new JTextError("invalid compression mode", __FILE__, __LINE__);
+    case MikeDesc::kMp3: return mp3FrameBytes(desc.getBitRate());
+    default: throw new JTextError("invalid compression mode", __FILE__, __LINE__);
   }
 }
 
 int32_t IAudio::getFrameRate() {
   switch (desc.getCompression()) {
-    case MikeDesc::kPcm:
-      return rounded(static_cast<double>(desc.getSamplesPerSec()) / desc.getSamplesPerFrame());
-    case MikeDesc::kMp3:
-      return rounded(desc.getBitRate() * 0.125 / mp3FrameBytes(desc.getBitRate()));
-    default:
-      throw new JTextError("invalid compression mode", __FILE__, __LINE__);
+    case MikeDesc::kPcm: return rounded(static_cast<double>(desc.getSamplesPerSec()) / desc.getSamplesPerFrame());
+    case MikeDesc::kMp3: return rounded(desc.getBitRate() * 0.125 / mp3FrameBytes(desc.getBitRate()));
+    default: throw new JTextError("invalid compression mode", __FILE__, __LINE__);
   }
 }
 
 int32_t IAudio::getFrameDuration() {
   switch (desc.getCompression()) {
-    case MikeDesc::kPcm:
-      return rounded(desc.getSamplesPerFrame() * 1000.0 / desc.getSamplesPerSec());
-    case MikeDesc::kMp3:
-      return rounded(mp3FrameBytes(desc.getBitRate()) * 8000.0 / desc.getBitRate());
-    default:
-      throw new JTextError("invalid compression mode", __FILE__, __LINE__);
+    case MikeDesc::kPcm: return rounded(desc.getSamplesPerFrame() * 1000.0 / desc.getSamplesPerSec());
+    case MikeDesc::kMp3: return rounded(mp3FrameBytes(desc.getBitRate()) * 8000.0 / desc.getBitRate());
+    default: throw new JTextError("invalid compression mode", __FILE__, __LINE__);
   }
 }
 

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JTraceableObject.h"
-#include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
+#include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 
 class JStream;
 class LinkNotifier;

@@ -26,8 +26,7 @@ bool MikeDesc::sameFrames(const MikeDesc& other) const {
 
 bool MikeDesc::operator==(const MikeDesc& other) const {
   switch (type) {
-    case kNone:
-      return other.type == kNone;
+    case kNone: return other.type == kNone;
     case kLocal:
       if (other.type != kLocal || other.board != board) return false;
       return (isWaveIn() && other.isWaveIn()) || (isBoard() && other.isBoard()) ||
@@ -35,11 +34,8 @@ bool MikeDesc::operator==(const MikeDesc& other) const {
     case kNetwork:
       return other.type == kNetwork && sameTextIgnoringCase(host, other.host) && port == other.port &&
              proto == other.proto;
-    case kFile:
-      return other.type == kFile && sameTextIgnoringCase(fileName, other.fileName);
-    case kSoft:
-      return other.type == kSoft && sameFrames(other);
-    default:
-      return false;
+    case kFile: return other.type == kFile && sameTextIgnoringCase(fileName, other.fileName);
+    case kSoft: return other.type == kSoft && sameFrames(other);
+    default: return false;
   }
 }

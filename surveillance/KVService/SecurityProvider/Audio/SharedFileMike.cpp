@@ -6,8 +6,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jtime/JTime.h"
 #include "kvapi/kvutils/jthread/JWaitForMultipleObjects.h"
+#include "kvapi/kvutils/jtime/JTime.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/boards/HardMike.h"
-#include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/audio/WinmmMike.h"
+#include "kvapi/kvstream/boards/HardMike.h"
+#include "kvapi/kvstream/boards/KorvaneChannel.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 
@@ -58,8 +58,9 @@ void SharedHardMike::start() {
   } else if (!desc.isWaveIn()) {
     throw new JTextError("invalid connector", __FILE__, __LINE__);
   } else if (desc.getCompression() == MikeDesc::kPcm) {
-    stream = new WinmmMike(static_cast<uint32_t>(desc.getSamplesPerSec()), static_cast<uint32_t>(desc.getBitsPerSample()),
-                           static_cast<uint32_t>(desc.getChannels()), static_cast<uint32_t>(desc.getSamplesPerFrame()), 0);
+    stream =
+        new WinmmMike(static_cast<uint32_t>(desc.getSamplesPerSec()), static_cast<uint32_t>(desc.getBitsPerSample()),
+                      static_cast<uint32_t>(desc.getChannels()), static_cast<uint32_t>(desc.getSamplesPerFrame()), 0);
   } else if (desc.getCompression() == MikeDesc::kMp3) {
     stream = new WinmmMike(static_cast<uint32_t>(desc.getBoard()), desc.getBitRate(), 0, 0, false);
   } else {

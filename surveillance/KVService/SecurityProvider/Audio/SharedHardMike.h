@@ -5,9 +5,9 @@
 // microphone input and the default input of board channel "board", which the source opens at
 // construction and releases at destruction; the board encodes MP3 into a HardMike, after the
 // input and the pre-amplification gain were set. The stream is made when the first client
-// attaches and deleted when the last one leaves. A request for the same source reconfigures it (update) as the settings modes
-// allow: own 0 / requested 1 only switches the own mode to 1; 0/0 reconfigures; 1/0 switches
-// back to 0 and reconfigures; anything else is ignored.
+// attaches and deleted when the last one leaves. A request for the same source reconfigures it (update) as the settings
+// modes allow: own 0 / requested 1 only switches the own mode to 1; 0/0 reconfigures; 1/0 switches back to 0 and
+// reconfigures; anything else is ignored.
 //
 // Errors: "invlid connector type" (sic) for a connector outside 0..4 and "no dor2 was found" for
 // a board connector without such a board channel, at construction; starting throws "invalid

@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/SecurityProvider/Audio/MikeDesc.h"
 
@@ -76,8 +76,7 @@ class SharedMike : public JTraceableObject {
   virtual uint32_t getLeafContext(uint32_t id);
   // Writes a fresh id to `id` and registers the client. With `blocking` the stream is made
   // before the call returns; without, a given notifier is told the current state at once.
-  virtual void addClient(int32_t& id, LinkNotifier* notifier, uint32_t context, bool persistent,
-                         bool blocking) = 0;
+  virtual void addClient(int32_t& id, LinkNotifier* notifier, uint32_t context, bool persistent, bool blocking) = 0;
   // Removes the client `id`: sets `id` to -1 and returns the number of clients left; an id that
   // is not registered changes nothing (the count is returned, `id` unchanged). The last client
   // closes the stream.

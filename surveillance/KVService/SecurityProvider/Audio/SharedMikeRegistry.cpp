@@ -3,11 +3,11 @@
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/core/ProtocolName.h"
-#include "surveillance/KVService/SecurityProvider/Common/SharedSourceRegistry.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedFileMike.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedHardMike.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedNetMike.h"
 #include "surveillance/KVService/SecurityProvider/Audio/SharedSoftMike.h"
+#include "surveillance/KVService/SecurityProvider/Common/SharedSourceRegistry.h"
 
 namespace {
 
@@ -16,20 +16,13 @@ using Registry = SharedSourceRegistry<SharedMike>;
 std::string sourceName(const MikeDesc& desc) {
   std::string part;
   switch (desc.getType()) {
-    case MikeDesc::kLocal:
-      part = "pci://" + std::to_string(desc.getBoard());
-      break;
+    case MikeDesc::kLocal: part = "pci://" + std::to_string(desc.getBoard()); break;
     case MikeDesc::kNetwork:
       part = protocolName(desc.getProto(), true) + "://" + desc.getHost() + ":" + std::to_string(desc.getPort());
       break;
-    case MikeDesc::kFile:
-      part = "file://" + desc.getFileName();
-      break;
-    case MikeDesc::kSoft:
-      part = "SOFT";
-      break;
-    default:
-      throw new JTextError("invalid mike type", __FILE__, __LINE__);
+    case MikeDesc::kFile: part = "file://" + desc.getFileName(); break;
+    case MikeDesc::kSoft: part = "SOFT"; break;
+    default: throw new JTextError("invalid mike type", __FILE__, __LINE__);
   }
   return "Audio Source[" + part + "]";
 }
@@ -48,14 +41,10 @@ uint32_t readTraceMask() {
 SharedMike* construct(const MikeDesc& desc, const std::string& name) {
   const uint32_t mask = readTraceMask();
   switch (desc.getType()) {
-    case MikeDesc::kLocal:
-      return new SharedHardMike(desc, mask, name);
-    case MikeDesc::kNetwork:
-      return new SharedNetMike(desc, mask, name);
-    case MikeDesc::kFile:
-      return new SharedFileMike(desc, mask, name);
-    default:
-      return new SharedSoftMike(desc, mask, name);
+    case MikeDesc::kLocal: return new SharedHardMike(desc, mask, name);
+    case MikeDesc::kNetwork: return new SharedNetMike(desc, mask, name);
+    case MikeDesc::kFile: return new SharedFileMike(desc, mask, name);
+    default: return new SharedSoftMike(desc, mask, name);
   }
 }
 
@@ -63,9 +52,9 @@ SharedMike* construct(const MikeDesc& desc, const std::string& name) {
 
 SharedMike* SharedMike::create(const MikeDesc& desc) {
   bool created = false;
-  SharedMike* source = Registry::instance().acquire(
-      [&desc](const SharedMike& candidate) { return candidate.desc == desc; },
-      [&desc] { return construct(desc, sourceName(desc)); }, created);
+  SharedMike* source =
+      Registry::instance().acquire([&desc](const SharedMike& candidate) { return candidate.desc == desc; },
+                                   [&desc] { return construct(desc, sourceName(desc)); }, created);
   if (!created) source->update(desc);
   return source;
 }

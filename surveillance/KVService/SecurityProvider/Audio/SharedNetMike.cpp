@@ -19,8 +19,7 @@ SharedNetMike::~SharedNetMike() {
   controller.reset();
 }
 
-void SharedNetMike::addClient(int32_t& id, LinkNotifier* notifier, uint32_t context, bool persistent,
-                              bool blocking) {
+void SharedNetMike::addClient(int32_t& id, LinkNotifier* notifier, uint32_t context, bool persistent, bool blocking) {
   JAutoLock listeners(listenersLock);
   JAutoLock guard(controllerLock);
   const uint32_t newId = nextId();

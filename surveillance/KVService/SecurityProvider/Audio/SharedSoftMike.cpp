@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/audio/SoftMike.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/jtime/JTime.h"

@@ -34,9 +34,9 @@ IProvider::AtmClient::AtmClient(const AtmConfig& config, const std::string& atmA
       realMedia(realMedia) {}
 
 IProvider::AtmClient::Reservation IProvider::AtmClient::computeReservation(const AtmConfig& config, uint32_t type,
-                                                                          uint32_t compression, int32_t frameRate,
-                                                                          int32_t skip, uint32_t frameBytes,
-                                                                          int32_t headerBytes, int32_t overheadBytes) {
+                                                                           uint32_t compression, int32_t frameRate,
+                                                                           int32_t skip, uint32_t frameBytes,
+                                                                           int32_t headerBytes, int32_t overheadBytes) {
   const int32_t freq = frameRate / (skip + 1);
   const int32_t total = static_cast<int32_t>(frameBytes) + headerBytes;
   int32_t tokenRate = (total + overheadBytes) * freq;

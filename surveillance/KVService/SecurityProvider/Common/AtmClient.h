@@ -45,9 +45,8 @@ class IProvider::AtmClient : public IProvider::Client {
   // The reservation of a stream of `type` (1 video, 2 audio) with `frameBytes` per frame at
   // `frameRate` frames per second; `compression` is the descriptor's FourCC. Throws "invalid
   // stream info type" for any other type. No flows for UBR.
-  static Reservation computeReservation(const AtmConfig& config, uint32_t type, uint32_t compression,
-                                        int32_t frameRate, int32_t skip, uint32_t frameBytes, int32_t headerBytes,
-                                        int32_t overheadBytes);
+  static Reservation computeReservation(const AtmConfig& config, uint32_t type, uint32_t compression, int32_t frameRate,
+                                        int32_t skip, uint32_t frameBytes, int32_t headerBytes, int32_t overheadBytes);
 
   const std::string& getAddressText() const { return addressText; }
 

@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/base/JSocket.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSucker.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMediaSuckerNotify.h"

@@ -34,8 +34,7 @@ int32_t GoofySocket::writev(const Buffer* buffers, int32_t count) {
   if (drawFifteenBits() > 2047) {
     held.push_back(std::move(copy));
   } else {
-    const auto place =
-        static_cast<size_t>(std::lround(drawFifteenBits() * static_cast<double>(depth) * (1.0 / 32767)));
+    const auto place = static_cast<size_t>(std::lround(drawFifteenBits() * static_cast<double>(depth) * (1.0 / 32767)));
     if (held.size() < place)
       held.push_back(std::move(copy));
     else

@@ -25,8 +25,8 @@ struct MediaInfo {
   static constexpr int32_t kHeadSize = 12;
   static constexpr int32_t kFullSize = 240;
 
-  int32_t size = kHeadSize;  // in: the caller's capacity; out: the full size
-  uint32_t type = 0;         // 1 video, 2 audio
+  int32_t size = kHeadSize;          // in: the caller's capacity; out: the full size
+  uint32_t type = 0;                 // 1 video, 2 audio
   StreamInfo* streamInfo = nullptr;  // a copy the caller frees with std::free
 };
 

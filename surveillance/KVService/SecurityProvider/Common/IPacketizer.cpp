@@ -10,8 +10,7 @@ namespace {
 // Walks `frame` as its datagrams carry it, filling `slots` from index 1 and calling
 // send(slotsUsed) once per datagram; consumes the entries. Returns the frame bytes walked.
 template <class Send>
-int64_t walkDatagrams(BufferList& frame, int32_t payloadSize, int32_t capacity, JSocket::Buffer* slots,
-                      Send send) {
+int64_t walkDatagrams(BufferList& frame, int32_t payloadSize, int32_t capacity, JSocket::Buffer* slots, Send send) {
   int32_t used = 1;
   int64_t gathered = 0;
   int64_t sent = 0;
@@ -73,8 +72,7 @@ int32_t IPacketizer::overhead(int32_t frameBytes, int32_t datagramBytes) {
 
 int32_t IPacketizer::packetize(BufferList& frame) {
   try {
-    if (!socket || !gatherList || payloadSize <= 0)
-      throw new JTextError("packetizer not set up", __FILE__, __LINE__);
+    if (!socket || !gatherList || payloadSize <= 0) throw new JTextError("packetizer not set up", __FILE__, __LINE__);
     // The count is that of the datagrams the walk writes, so that it holds also where the gather
     // list fills before a datagram does.
     BufferList trial = frame;
@@ -82,8 +80,8 @@ int32_t IPacketizer::packetize(BufferList& frame) {
     walkDatagrams(trial, payloadSize, buffers, gatherList.get(), [&](int32_t) { ++datagrams; });
 
     current = {nextFrameNumber++, 0, datagrams};
-    return static_cast<int32_t>(walkDatagrams(frame, payloadSize, buffers, gatherList.get(),
-                                              [this](int32_t used) { sendDatagram(used); }));
+    return static_cast<int32_t>(
+        walkDatagrams(frame, payloadSize, buffers, gatherList.get(), [this](int32_t used) { sendDatagram(used); }));
   } catch (JError* error) {
     logCatch(error, __FILE__, __LINE__);
     return -1;

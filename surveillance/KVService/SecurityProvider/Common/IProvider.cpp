@@ -6,8 +6,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/base/JSocket.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Common/IMedia.h"
 #include "surveillance/KVService/SecurityProvider/Common/IpmClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
@@ -71,7 +71,8 @@ bool IProvider::addUDPClient(const JParams& request, JParams& answer, JSocket& c
   JAutoLock guard(lock);
   if (media == nullptr) return false;
   try {
-    auto* channel = new UdpClient(config.getUdp(), ip, port, media, createPacketizer(), skip, getTraceMask(), getName());
+    auto* channel =
+        new UdpClient(config.getUdp(), ip, port, media, createPacketizer(), skip, getTraceMask(), getName());
     store(udpClients, &connection, channel);
     media->getRawParams(answer);
     return true;
@@ -92,8 +93,7 @@ bool IProvider::addIPMClient(const JParams& request, JParams& answer, JSocket& c
     request.getInt32("skip", skip, false);
     if (media == nullptr) return false;
     if (ipmClients.empty())
-      ipmClients[nullptr] =
-          new IpmClient(config.getIpm(), media, createPacketizer(), skip, getTraceMask(), getName());
+      ipmClients[nullptr] = new IpmClient(config.getIpm(), media, createPacketizer(), skip, getTraceMask(), getName());
     ipmClients[&connection] = nullptr;
     answer.setString("ip", config.getIpm().getGroupAddress());
     answer.setInt64("port", config.getIpm().getPort());
@@ -130,8 +130,8 @@ bool IProvider::addSVCClient(const JParams& request, JSocket& connection) {
     }
     auto master = svcClients.find(nullptr);
     if (master == svcClients.end() || master->second == nullptr) {
-      auto* made = new SvcClient(atm, true, nullptr, address, media, nullptr, createPacketizer(), skip,
-                                 getTraceMask(), getName());
+      auto* made = new SvcClient(atm, true, nullptr, address, media, nullptr, createPacketizer(), skip, getTraceMask(),
+                                 getName());
       store(svcClients, nullptr, made);
       store(svcClients, &connection, static_cast<SvcClient*>(nullptr));
       return true;

@@ -24,8 +24,8 @@
 #include <map>
 #include <string>
 
-#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
 #include "surveillance/KVService/SecurityProvider/Common/TransportConfig.h"
 
 class JParams;

@@ -10,8 +10,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
 #include "kvapi/kvutils/base/JLog.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
 
 namespace kvsec_provider {

@@ -3,8 +3,7 @@
 
 namespace kvsec_provider {
 
-void IProviderUnpacketizer::setup(JSocket* newSocket, int32_t newCapacity, int32_t newSpare,
-                                  int32_t newReadTimeoutMs) {
+void IProviderUnpacketizer::setup(JSocket* newSocket, int32_t newCapacity, int32_t newSpare, int32_t newReadTimeoutMs) {
   socket = newSocket;
   capacity = newCapacity;
   spare = newSpare;

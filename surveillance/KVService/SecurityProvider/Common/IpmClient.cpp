@@ -5,8 +5,8 @@
 
 #include "kvapi/kvutils/base/CaughtErrorLog.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/jsocket/JIPMulticastSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/ProviderLog.h"
 
 namespace kvsec_provider {

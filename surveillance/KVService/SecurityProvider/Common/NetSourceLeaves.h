@@ -24,8 +24,8 @@ inline std::string networkAddressName(int32_t proto, const std::string& host, in
 
 template <class Make, class SetStream>
 void addControllerLeaf(std::unique_ptr<ServerController>& controller, bool fresh, Make make, const uint32_t* ownLeaf,
-                       LinkNotifier* owner, const uint32_t* id, LinkNotifier* notifier, uint32_t context,
-                       bool openNow, SetStream setStream) {
+                       LinkNotifier* owner, const uint32_t* id, LinkNotifier* notifier, uint32_t context, bool openNow,
+                       SetStream setStream) {
   if (fresh || controller == nullptr) {
     std::unique_ptr<ServerController> made = make();
     made->addLeafRecord(ownLeaf, owner, 0);

@@ -39,8 +39,7 @@ void IProvider::SvcClient::joinMaster() {
   const char* text = addressText.c_str();
   providerLog(*this, kTraceInfo, "Establishing data channel for client '%s' on existing multicast tree", text);
   try {
-    if (master == nullptr || master->socket == nullptr)
-      throw new JTextError("no multicast tree", __FILE__, __LINE__);
+    if (master == nullptr || master->socket == nullptr) throw new JTextError("no multicast tree", __FILE__, __LINE__);
     leaf.reset(static_cast<JSVCMulticastSocket&>(*master->socket).addLeaf(address, true));
   } catch (JError* error) {
     logCaughtError(*error, __FILE__, __LINE__);

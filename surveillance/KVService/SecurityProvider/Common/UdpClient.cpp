@@ -18,9 +18,9 @@ constexpr int kError = 11;
 
 }  // namespace
 
-IProvider::UdpClient::UdpClient(const UdpConfig& config, const std::string& ip, int32_t port,
-                                IProviderMedia* media, IProviderPacketizer* packetizer, int32_t skip,
-                                uint32_t* traceMask, const std::string& providerName)
+IProvider::UdpClient::UdpClient(const UdpConfig& config, const std::string& ip, int32_t port, IProviderMedia* media,
+                                IProviderPacketizer* packetizer, int32_t skip, uint32_t* traceMask,
+                                const std::string& providerName)
     : Client(config.getMtu(), media, packetizer, skip, traceMask,
              providerName + "::DataChannel[" + ip + ":" + std::to_string(port) + "]"),
       config(config),

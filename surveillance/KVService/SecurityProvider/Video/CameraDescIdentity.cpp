@@ -18,18 +18,13 @@ bool CameraDesc::sameFrames(const CameraDesc& other) const {
 
 bool CameraDesc::equals(const CameraDesc& other) const {
   switch (mType) {
-    case SharedCam::kLocal:
-      return other.mType == SharedCam::kLocal && mBoard == other.mBoard;
+    case SharedCam::kLocal: return other.mType == SharedCam::kLocal && mBoard == other.mBoard;
     case SharedCam::kNetwork:
-      return other.mType == SharedCam::kNetwork && sameTextIgnoringCase(mHost, other.mHost) &&
-             mPort == other.mPort && mProto == other.mProto;
-    case SharedCam::kFile:
-      return other.mType == SharedCam::kFile && sameTextIgnoringCase(mFileName, other.mFileName);
-    case SharedCam::kSoft:
-      return other.mType == SharedCam::kSoft && sameFrames(other);
-    case -1:
-      return other.mType == -1;
-    default:
-      return false;
+      return other.mType == SharedCam::kNetwork && sameTextIgnoringCase(mHost, other.mHost) && mPort == other.mPort &&
+             mProto == other.mProto;
+    case SharedCam::kFile: return other.mType == SharedCam::kFile && sameTextIgnoringCase(mFileName, other.mFileName);
+    case SharedCam::kSoft: return other.mType == SharedCam::kSoft && sameFrames(other);
+    case -1: return other.mType == -1;
+    default: return false;
   }
 }

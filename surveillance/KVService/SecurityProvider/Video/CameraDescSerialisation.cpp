@@ -21,12 +21,8 @@ bool CameraDesc::describeKind(bool withType) {
       integer("port", &mPort);
       integer("timeout", &mTimeout);
       return true;
-    case SharedCam::kFile:
-      text("filename", mFileName);
-      return true;
-    default:
-      clearFields();
-      return false;
+    case SharedCam::kFile: text("filename", mFileName); return true;
+    default: clearFields(); return false;
   }
 }
 

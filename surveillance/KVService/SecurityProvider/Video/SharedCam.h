@@ -35,8 +35,8 @@
 #include <memory>
 #include <string>
 
-#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/base/JTraceableObject.h"
+#include "kvapi/kvutils/core/JMutex.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "surveillance/KVService/SecurityProvider/Video/CameraDesc.h"
 

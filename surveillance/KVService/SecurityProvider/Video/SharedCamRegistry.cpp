@@ -16,20 +16,13 @@ using Registry = SharedSourceRegistry<SharedCam>;
 std::string cameraName(const CameraDesc& desc) {
   std::string part;
   switch (desc.type()) {
-    case SharedCam::kLocal:
-      part = "pci://" + std::to_string(desc.board());
-      break;
+    case SharedCam::kLocal: part = "pci://" + std::to_string(desc.board()); break;
     case SharedCam::kNetwork:
       part = protocolName(desc.proto(), true) + "://" + desc.host() + ":" + std::to_string(desc.port());
       break;
-    case SharedCam::kFile:
-      part = std::string("file://") + desc.fileName();
-      break;
-    case SharedCam::kSoft:
-      part = "SOFT";
-      break;
-    default:
-      throw new JTextError("invalid camera type", __FILE__, __LINE__);
+    case SharedCam::kFile: part = std::string("file://") + desc.fileName(); break;
+    case SharedCam::kSoft: part = "SOFT"; break;
+    default: throw new JTextError("invalid camera type", __FILE__, __LINE__);
   }
   return "Video Source[" + part + "]";
 }
@@ -51,16 +44,11 @@ uint32_t readTraceMask() {
 SharedCam* construct(const CameraDesc& desc, const std::string& name) {
   const uint32_t mask = readTraceMask();
   switch (desc.type()) {
-    case SharedCam::kLocal:
-      return new SharedHardCam(desc, mask, name);
-    case SharedCam::kNetwork:
-      return new SharedNetCam(desc, mask, name);
-    case SharedCam::kFile:
-      return new SharedFileCam(desc, mask, name);
-    case SharedCam::kSoft:
-      return new SharedSoftCam(desc, mask, name);
-    default:
-      throw new JTextError("invalid camera type", __FILE__, __LINE__);
+    case SharedCam::kLocal: return new SharedHardCam(desc, mask, name);
+    case SharedCam::kNetwork: return new SharedNetCam(desc, mask, name);
+    case SharedCam::kFile: return new SharedFileCam(desc, mask, name);
+    case SharedCam::kSoft: return new SharedSoftCam(desc, mask, name);
+    default: throw new JTextError("invalid camera type", __FILE__, __LINE__);
   }
 }
 
@@ -68,9 +56,9 @@ SharedCam* construct(const CameraDesc& desc, const std::string& name) {
 
 SharedCam* SharedCam::create(const CameraDesc& desc, bool update) {
   bool created = false;
-  SharedCam* camera = Registry::instance().acquire(
-      [&desc](const SharedCam& candidate) { return candidate.desc.equals(desc); },
-      [&desc] { return construct(desc, cameraName(desc)); }, created);
+  SharedCam* camera =
+      Registry::instance().acquire([&desc](const SharedCam& candidate) { return candidate.desc.equals(desc); },
+                                   [&desc] { return construct(desc, cameraName(desc)); }, created);
   if (!created && update) camera->update(desc);
   return camera;
 }

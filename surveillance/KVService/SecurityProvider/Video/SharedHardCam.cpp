@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "kvapi/kvstream/boards/HardCam.h"
 #include "kvapi/kvstream/base/InitialFrames.h"
+#include "kvapi/kvstream/boards/HardCam.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"

@@ -142,8 +142,8 @@ TEST_F(ArchiveServerErrorsTest, ALinkThatIsDownSendsNothing) {
     LinePeer peer([](const std::string&) { return std::optional<std::string>("OK lSourceType=1"); });
     JRPCClient idle("127.0.0.1", peer.port(), 2500, 2500, false, false, 0, 0, false, true, nullptr, "idle");
     ArchiveServerInterface archive(idle, kTimeoutMs);
-    for (const std::function<void()>& call : std::vector<std::function<void()>>{
-             [&] { archive.getSourceType(); }, [&] { archive.pause(); }}) {
+    for (const std::function<void()>& call :
+         std::vector<std::function<void()>>{[&] { archive.getSourceType(); }, [&] { archive.pause(); }}) {
       JError* thrown = nullptr;
       try {
         call();

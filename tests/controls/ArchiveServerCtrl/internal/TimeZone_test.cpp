@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/jtime/LocalZone.h"
-#include "tests/support/PackedZone.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PackedZone.h"
 
 namespace {
 
@@ -55,10 +55,8 @@ TEST_F(TimeZoneTest, LocalTimeFollowsTheZoneAcrossDaylightSavingChanges) {
     const char* zone;
   } cases[] = {
       {946684800, "01/01/2000 01:00:00.000000", "CET"},  // before the first change
-      {kSpring2021 - 1, "03/28/2021 01:59:59.000000", "CET"},
-      {kSpring2021, "03/28/2021 03:00:00.000000", "CEST"},
-      {kAutumn2021 - 1, "10/31/2021 02:59:59.000000", "CEST"},
-      {kAutumn2021, "10/31/2021 02:00:00.000000", "CET"},
+      {kSpring2021 - 1, "03/28/2021 01:59:59.000000", "CET"},  {kSpring2021, "03/28/2021 03:00:00.000000", "CEST"},
+      {kAutumn2021 - 1, "10/31/2021 02:59:59.000000", "CEST"}, {kAutumn2021, "10/31/2021 02:00:00.000000", "CET"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.local);
@@ -102,8 +100,8 @@ TEST_F(TimeZoneTest, UnknownNameFallsBackToUtc) {
   setFromFile("Test/Plus5");
   ScopedLogCapture capture;
   setFromFile("Mars/Olympus");
-  const auto missing = capture->linesContaining(
-      "Local time zone information not found for 'Mars/Olympus'. Will use UTC as local time.");
+  const auto missing =
+      capture->linesContaining("Local time zone information not found for 'Mars/Olympus'. Will use UTC as local time.");
   ASSERT_EQ(1u, missing.size());
   EXPECT_EQ(11, missing[0].level);
   EXPECT_EQ(1u, capture->linesContaining("Local time set to 'Etc/UTC'.").size());
@@ -137,9 +135,9 @@ TEST_F(TimeZoneTest, WithoutUtcEitherThePreviousZoneStays) {
 }
 
 TEST_F(TimeZoneTest, ZoneIsReadFromAFile) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tz_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("tz_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
   std::filesystem::create_directories(folder);
   const std::filesystem::path path = folder / "zoneinfo.pak";
   {
@@ -194,8 +192,8 @@ TEST_F(TimeZoneTest, AfterAFailedReadTheSameNameReadsTheNextFile) {
 }
 
 TEST(TimeZoneText, InvalidTimesGiveAnEmptyText) {
-  for (uint64_t value : {uint64_t{0}, JTime::fromTimeT(0).value - 1, JTime::fromTimeT(INT32_MAX).value + 1000000,
-                         UINT64_MAX}) {
+  for (uint64_t value :
+       {uint64_t{0}, JTime::fromTimeT(0).value - 1, JTime::fromTimeT(INT32_MAX).value + 1000000, UINT64_MAX}) {
     SCOPED_TRACE(value);
     std::string text = "stale";
     EXPECT_FALSE(toLocalText(JTime(value), text));

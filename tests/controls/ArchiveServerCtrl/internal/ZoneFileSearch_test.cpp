@@ -13,8 +13,8 @@
 #include "kvapi/kvutils/jtime/LocalZone.h"
 #include "platform/kernel/thread.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/support/PackedZone.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PackedZone.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,8 @@ class ZoneFileSearchTest : public testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> serial{0};
-    root = fs::temp_directory_path() / ("kv-zonesearch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
+    root = fs::temp_directory_path() /
+           ("kv-zonesearch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
     fs::create_directories(root / "registry");
     fs::create_directories(root / "install");
     fs::create_directories(root / "cwd" / "run");

@@ -14,7 +14,9 @@ std::vector<uint8_t> be32(uint32_t v) {
           static_cast<uint8_t>(v)};
 }
 
-void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 std::vector<uint8_t> header(uint32_t types, uint32_t leaps, uint32_t times, uint32_t chars) {
   std::vector<uint8_t> out{'T', 'Z', 'i', 'f'};
@@ -27,11 +29,8 @@ std::vector<uint8_t> header(uint32_t types, uint32_t leaps, uint32_t times, uint
 
 TEST(ZoneImage, RebuildsTheRecordAsAVersionOneImage) {
   // Type 1's offset bits 0xFFFFF are -1 s; its unused bit 28 must not show anywhere.
-  const PackedZone zone{"A",
-                        {100},
-                        {1},
-                        {{3600, 0, false, true, false}, {-1, 4, true, false, true, true}},
-                        std::string("XYZ\0W\0", 6)};
+  const PackedZone zone{
+      "A", {100}, {1}, {{3600, 0, false, true, false}, {-1, 4, true, false, true, true}}, std::string("XYZ\0W\0", 6)};
   const std::vector<uint8_t> data = packZones({zone});
   std::vector<uint8_t> image;
   ASSERT_TRUE(buildZoneImage(data.data(), data.size(), "A", image));

@@ -115,8 +115,9 @@ TEST_F(AudioOutputGroupTest, OneEquipmentByName) {
   EXPECT_EQ(0, group->setParamsOf(name.c_str(), "mute=true"));
   equipment[0]->answerWith("FAILED busy");
   EXPECT_EQ(-1, group->setParamsOf(name.c_str(), "mute=false"));
-  EXPECT_EQ((std::vector<std::string>{"getParams(nop=0)", "getStat(nop=0)", "setParams(mute=true)", "setParams(mute=false)"}),
-            equipment[0]->peer.lines());
+  EXPECT_EQ(
+      (std::vector<std::string>{"getParams(nop=0)", "getStat(nop=0)", "setParams(mute=true)", "setParams(mute=false)"}),
+      equipment[0]->peer.lines());
 
   const std::string other = name + " ";
   text = nullptr;
@@ -150,8 +151,7 @@ TEST_F(AudioOutputGroupTest, GroupRequestsReachEveryEquipmentAfterTheirChecks) {
   for (auto& peer : equipment)
     EXPECT_EQ((std::vector<std::string>{"setNetSource(proto=\"ipm\", host=\"234.1.2.3\", port=65535)",
                                         "setHardSource(cardNumber=1, connector=\"dor2_mic_in\")",
-                                        "setFileSource(fileSource=\"a.mp3\")", "setParams(volume=3)",
-                                        "resetSource()"}),
+                                        "setFileSource(fileSource=\"a.mp3\")", "setParams(volume=3)", "resetSource()"}),
               peer->peer.lines());
   group->resetGroup();
   EXPECT_EQ(-2, group->getStatusOf(("127.0.0.1:" + std::to_string(equipment[0]->peer.port())).c_str()));

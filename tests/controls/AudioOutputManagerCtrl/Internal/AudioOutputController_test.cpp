@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/peers/ScriptedService.h"
 #include "kvapi/kvutils/jrpc/JRPCNotifyWithContext.h"
+#include "tests/peers/ScriptedService.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -47,7 +47,8 @@ TEST_F(AudioOutputControllerTest, QueuedRequestsReachTheEquipmentInOrder) {
 
   EXPECT_EQ(0, controller->setNetSource("udp", "10.0.0.5", 5004));
   EXPECT_EQ(0, controller->setHardSource(2, "line in"));
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(0, controller->setFileSource(("c:\\sound\\" + std::to_string(i) + ".mp3").c_str()));
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(0, controller->setFileSource(("c:\\sound\\" + std::to_string(i) + ".mp3").c_str()));
   EXPECT_EQ(0, controller->setParams("volume=5, mute=false"));
   EXPECT_EQ(0, controller->resetSource());
   controller->flush();
@@ -82,7 +83,7 @@ TEST_F(AudioOutputControllerTest, WithoutALinkRequestsAreRefused) {
     EXPECT_EQ(-1, unlinked.getStat(out));
     EXPECT_EQ(untouched, out);
   };
-  refuseAll();  // before connect
+  refuseAll();                       // before connect
   EXPECT_EQ(0, unlinked.connect());  // connecting (state 1) until the attempt fails (state 0)
   refuseAll();
   unlinked.flush();

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/core/VideoFormatCode.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedCam.h"
-#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedControllerTest.h"
 
 namespace {
 
@@ -211,8 +211,8 @@ TEST_F(MonitorController2Test, AFailedAnswerGivesMinusOneAndIsLogged) {
     char* out = nullptr;
     EXPECT_EQ(M::kFailed, operation.call(*controller, out));
     EXPECT_EQ(nullptr, out);
-    const bool reported = std::strncmp(operation.name, "saveCycle", 9) == 0 ||
-                          std::strcmp(operation.name, "resetCard") == 0;
+    const bool reported =
+        std::strncmp(operation.name, "saveCycle", 9) == 0 || std::strcmp(operation.name, "resetCard") == 0;
     const auto lines = capture->linesContaining(reported ? "Exception REPORT|" : "Exception CATCH|");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(std::string::npos, lines.back().line.find("FAILED output busy"));
@@ -356,7 +356,7 @@ TEST_F(MonitorController2Test, VideoFormatNamesAndCodes) {
   const struct {
     const char* name;
     int32_t code;
-  } names[] = {{"VIDEO_FORMAT_PAL_D", PAL_D}, {"PAL_D", PAL_D},   {"pal", -1},       {"NTSC_M", NTSC_M},
+  } names[] = {{"VIDEO_FORMAT_PAL_D", PAL_D}, {"PAL_D", PAL_D},      {"pal", -1},   {"NTSC_M", NTSC_M},
                {"SECAM_Lx", SECAM_L},         {"VIDEO_FORMAT_", -1}, {nullptr, -1}, {"BW_50", BW_50}};
   for (const auto& n : names) {
     SCOPED_TRACE(n.name ? n.name : "null");
@@ -367,7 +367,7 @@ TEST_F(MonitorController2Test, VideoFormatNamesAndCodes) {
     const char* name;
     int32_t result;
     int32_t format;  // of the committed board source
-  } byName[] = {{"pal", 0, PAL_BGHI}, {"ntsc", 0, NTSC_M}, {"secam", 0, SECAM_L},
+  } byName[] = {{"pal", 0, PAL_BGHI}, {"ntsc", 0, NTSC_M},     {"secam", 0, SECAM_L},
                 {"PAL", -1, 0},       {"PAL_443", 0, PAL_443}, {"nothing", -1, 0}};
   for (const auto& b : byName) {
     SCOPED_TRACE(b.name);

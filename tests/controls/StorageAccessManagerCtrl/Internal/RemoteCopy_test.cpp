@@ -21,18 +21,18 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/jrpc/JVariant.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
 const char kStart[] = "01/02/2006 03:04:05.000006UTC";  // 12780644645000006
-const char kEnd[] = "1/2/2006 4:00:00.0";                // 12780648000000000
+const char kEnd[] = "1/2/2006 4:00:00.0";               // 12780648000000000
 constexpr uint64_t kFirstStamp = 12780644645000006;
 
 struct Frame {
@@ -102,7 +102,8 @@ class FakeStorageManager {
           std::lock_guard guard(mutex);
           if (line.rfind("rpc_getVideoSoundInfo(", 0) == 0) return infoAnswer;
           if (line.rfind("rpc_remoteCopy(BackupPort=", 0) != 0) return "OK ";
-          const uint16_t port = static_cast<uint16_t>(std::stoi(line.substr(std::strlen("rpc_remoteCopy(BackupPort="))));
+          const uint16_t port =
+              static_cast<uint16_t>(std::stoi(line.substr(std::strlen("rpc_remoteCopy(BackupPort="))));
           if (connectBack && !sender.joinable()) sender = std::thread([this, port] { send(port); });
           return copyAnswer;
         }) {}
@@ -221,9 +222,8 @@ class RemoteCopyTest : public SocketTest {
 }  // namespace
 
 TEST_F(RemoteCopyTest, AnAudioSourceIsCopiedToAnMp3FileWhateverTheExtension) {
-  const std::vector<Frame> frames = {{kFirstStamp, 0, mp3Frame()},
-                                     {kFirstStamp + 26122, 1, mp3Frame()},
-                                     {kFirstStamp + 52244, 2, mp3Frame()}};
+  const std::vector<Frame> frames = {
+      {kFirstStamp, 0, mp3Frame()}, {kFirstStamp + 26122, 1, mp3Frame()}, {kFirstStamp + 52244, 2, mp3Frame()}};
   script(soundInfoAnswer(), copyStream(frames, true));
   ASSERT_EQ(0, copy(0, "copy.asf"));
   EXPECT_EQ("", controller->getLastError());

@@ -18,16 +18,16 @@
 #include "kvapi/kvutils/jrpc/jrpc_map.h"
 #include "kvapi/kvutils/jrpc/jrpc_set.h"
 #include "platform/kernel/pointerkeys.h"
-#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedControllerTest.h"
 
 namespace {
 
 using C = StorageAccessController;
 
 const char kStart[] = "01/02/2006 03:04:05.000006UTC";  // 12780644645000006
-const char kEnd[] = "1/2/2006 4:00:00.0";                // 12780648000000000
-const char kIncident[] = "01/02/2006 03:04:05.5";        // 12780644645000005
+const char kEnd[] = "1/2/2006 4:00:00.0";               // 12780648000000000
+const char kIncident[] = "01/02/2006 03:04:05.5";       // 12780644645000005
 
 // The answer "OK " + `object` written under `member`.
 std::string answerOf(const char* member, const JRPCObject& object) {
@@ -256,11 +256,11 @@ TEST_F(StorageAccessControllerTest, FailedCallsAndRemoteErrorsAreReported) {
 TEST_F(StorageAccessControllerTest, TheLastFiveErrorsAreKeptNewestFirst) {
   for (int n = 0; n < 6; ++n) controller->erase(std::to_string(n).c_str(), n, kStart, kEnd);
   controller->alarmNamesQuery();
-  EXPECT_EQ((std::vector<std::string>{"Get Alarm Names Failed: Not connected to Manager",
-                                      "Erase Failed: Not connected to Manager", "Erase Failed: Not connected to Manager",
-                                      "Erase Failed: Not connected to Manager",
-                                      "Erase Failed: Not connected to Manager"}),
-            lastErrors());
+  EXPECT_EQ(
+      (std::vector<std::string>{"Get Alarm Names Failed: Not connected to Manager",
+                                "Erase Failed: Not connected to Manager", "Erase Failed: Not connected to Manager",
+                                "Erase Failed: Not connected to Manager", "Erase Failed: Not connected to Manager"}),
+      lastErrors());
 }
 
 TEST_F(StorageAccessControllerTest, CriteriaTextsFillTheSearch) {
@@ -429,10 +429,10 @@ TEST_F(StorageAccessControllerTest, ArchiveServerBookkeepingReadsTheResult) {
   EXPECT_EQ(-1, controller->deleteArchiveServer(25, "cam"));
   answerWith("FAILED no");
   EXPECT_EQ(-1, controller->clearArchiveServers());
-  EXPECT_EQ((std::vector<std::string>{"rpc_createArchiveServer(sourceName=\"cam\", fps=25)",
-                                      "rpc_deleteArchiveServer(fps=25, sourceName=\"cam\")", "rpc_clearArchiveServers()",
-                                      "rpc_createArchiveServer(sourceName=\"cam\", fps=25)",
-                                      "rpc_deleteArchiveServer(fps=25, sourceName=\"cam\")",
-                                      "rpc_clearArchiveServers()"}),
-            service->peer.lines());
+  EXPECT_EQ(
+      (std::vector<std::string>{"rpc_createArchiveServer(sourceName=\"cam\", fps=25)",
+                                "rpc_deleteArchiveServer(fps=25, sourceName=\"cam\")", "rpc_clearArchiveServers()",
+                                "rpc_createArchiveServer(sourceName=\"cam\", fps=25)",
+                                "rpc_deleteArchiveServer(fps=25, sourceName=\"cam\")", "rpc_clearArchiveServers()"}),
+      service->peer.lines());
 }

@@ -131,8 +131,9 @@ TEST_F(StorageManagerInterfaceTest, QueryObjectsTravelBothWays) {
   EXPECT_EQ(3, result.minFps);
   EXPECT_EQ("x", result.source);
 
-  answerWith("OK jrpc_set_AlarmNamesSet__size=2, jrpc_set_AlarmNamesSet__set0=\"door\", "
-             "jrpc_set_AlarmNamesSet__set1=\"window\"");
+  answerWith(
+      "OK jrpc_set_AlarmNamesSet__size=2, jrpc_set_AlarmNamesSet__set0=\"door\", "
+      "jrpc_set_AlarmNamesSet__set1=\"window\"");
   const StorageManagerInterface::Answer names = storage->getAlarmNames();
   jrpc_set<std::string> set;
   ASSERT_TRUE(StorageManagerInterface::readObject(*names, "AlarmNamesSet", set));

@@ -76,8 +76,9 @@ TEST(StorageDesc, OnlyNetworkAndBoardDescriptionsTravel) {
   EXPECT_NE(std::string::npos, thrownText([&] { serialised(none); }).find("BEGIN_SERIALISATION : invalid type!"));
   JRPCDeserialisation deserialisation("StorageDesc_D__Type=3");
   StorageDesc back;
-  EXPECT_NE(std::string::npos, thrownText([&] { deserialisation.readObject("D", back, true); })
-                                   .find("BEGIN_DESERIALISATION : invalid type!"));
+  EXPECT_NE(std::string::npos, thrownText([&] {
+                                 deserialisation.readObject("D", back, true);
+                               }).find("BEGIN_DESERIALISATION : invalid type!"));
   JRPCDeserialisation missing("StorageDesc_D__Type=1, StorageDesc_D__Proto=\"udp\"");
   EXPECT_FALSE(thrownText([&] { missing.readObject("D", back, true); }).empty()) << "every member is required";
 }

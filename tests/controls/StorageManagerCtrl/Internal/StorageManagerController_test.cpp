@@ -8,12 +8,12 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedControllerTest.h"
 
 namespace {
 
@@ -262,12 +262,8 @@ TEST(StorageIdentifierText, ParsesUpToTheFirstMissingIndexAndJoinsBack) {
     const char* text;
     std::vector<std::string> ids;
   } cases[] = {
-      {"Id0=a,Id1=b", {"a", "b"}},
-      {"Id1=b,Id0=a", {"a", "b"}},
-      {"Id0=a,Id2=c", {"a"}},
-      {"Id0=,Id1=x", {"", "x"}},
-      {"prefix Id0=a b", {"a b"}},
-      {"Id1=b", {}},
+      {"Id0=a,Id1=b", {"a", "b"}}, {"Id1=b,Id0=a", {"a", "b"}}, {"Id0=a,Id2=c", {"a"}},
+      {"Id0=,Id1=x", {"", "x"}},   {"prefix Id0=a b", {"a b"}}, {"Id1=b", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedControllerTest.h"
 
 namespace {
 
@@ -103,8 +103,9 @@ TEST_F(VideoEquipmentControllerTest, TextOperationsSendTheirRequestAndHandOutThe
   EXPECT_EQ(expected, service->peer.lines());
   const std::string server = " on server 127.0.0.1:" + std::to_string(service->peer.port()) + "\n";
   EXPECT_EQ(1u, capture->linesContaining("getSmartStatus - Calling getSmartStatus(index=3)" + server).size());
-  EXPECT_EQ(1u, capture->linesContaining("getNetworkAdapterStats - Calling readNetworkAdapterStats(index=-1)" + server)
-                    .size());
+  EXPECT_EQ(
+      1u,
+      capture->linesContaining("getNetworkAdapterStats - Calling readNetworkAdapterStats(index=-1)" + server).size());
 }
 
 TEST_F(VideoEquipmentControllerTest, AFailedAnswerGivesMinusTwoTwoLogLinesAndNoText) {
@@ -126,8 +127,9 @@ TEST_F(VideoEquipmentControllerTest, AFailedAnswerGivesMinusTwoTwoLogLinesAndNoT
     EXPECT_NE(std::string::npos, caught.line.find("disk busy")) << caught.line;
     EXPECT_EQ(11, failed.level);
     EXPECT_EQ(failed.line.find(operation.name), failed.line.find("|JRPC call ") + 11) << failed.line;
-    EXPECT_NE(std::string::npos, failed.line.find(" on server 127.0.0.1:" + std::to_string(service->peer.port()) +
-                                                  " failed:")) << failed.line;
+    EXPECT_NE(std::string::npos,
+              failed.line.find(" on server 127.0.0.1:" + std::to_string(service->peer.port()) + " failed:"))
+        << failed.line;
   }
 }
 
@@ -139,9 +141,11 @@ TEST_F(VideoEquipmentControllerTest, AlarmOperationsSendNamedValuesAndReturnTheL
     std::vector<std::string> logged;  // remote error texts, in order
   } answers[] = {
       {"OK ", 0, {}},
-      {"OK _err_0_id=-1001, _err_0_msg=\"too low\", _err_0_name=\"Fan\"", -1001,
+      {"OK _err_0_id=-1001, _err_0_msg=\"too low\", _err_0_name=\"Fan\"",
+       -1001,
        {"id(-1001), name(Fan), message(too low)\n"}},
-      {"OK _err_0_id=-1000, _err_0_msg=\"a\", _err_0_name=\"X\", _err_1_id=7, _err_1_msg=\"b\", _err_1_name=\"Y\"", 7,
+      {"OK _err_0_id=-1000, _err_0_msg=\"a\", _err_0_name=\"X\", _err_1_id=7, _err_1_msg=\"b\", _err_1_name=\"Y\"",
+       7,
        {"id(-1000), name(X), message(a)\n", "id(7), name(Y), message(b)\n"}},
   };
   for (const auto& answer : answers) {
@@ -154,7 +158,8 @@ TEST_F(VideoEquipmentControllerTest, AlarmOperationsSendNamedValuesAndReturnTheL
     for (const LoggedLine& line : capture->linesContaining("JRPC Remote Error:")) logged.push_back(line.line);
     std::vector<std::string> expected;
     for (const char* function : {"setAlarmThresholds", "acknowledgeAlarm"})
-      for (const std::string& text : answer.logged) expected.push_back(std::string(function) + ": JRPC Remote Error:" + text + "\n");
+      for (const std::string& text : answer.logged)
+        expected.push_back(std::string(function) + ": JRPC Remote Error:" + text + "\n");
     EXPECT_EQ(expected, logged);
   }
   answerWith("OK _err_0_id=-1002, _err_0_msg=\"m\", _err_0_name=\"n\"");

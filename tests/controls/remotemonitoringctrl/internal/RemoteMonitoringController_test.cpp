@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ScriptedControllerTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedControllerTest.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ const std::vector<Operation>& operations() {
        "setAlarmSettings(bMinorRelayEnabled=true, bMajorRelayEnabled=false, bCriticalRelayEnabled=true, "
        "bAlarmSoundEnabled=false)",
        false},
-      {"setAlarmLevels", [](R& r, char*&) { return r.setAlarmLevels("Fan", "major"); },
-       "setAlarmLevels(Fan=\"major\")", false},
+      {"setAlarmLevels", [](R& r, char*&) { return r.setAlarmLevels("Fan", "major"); }, "setAlarmLevels(Fan=\"major\")",
+       false},
       {"setAlarmThresholds", [](R& r, char*&) { return r.setAlarmThresholds("Volt", -1.5, 12.25); },
        "setAlarmThresholds(Volt_LowLimit=-1.5, Volt_HighLimit=12.25)", false},
       {"setSoftAlarmEnabled", [](R& r, char*&) { return r.setSoftAlarmEnabled("Door", false); },

@@ -13,8 +13,8 @@
 #include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "platform/user/screen.h"
 #include "tests/support/FrameFixture.h"
-#include "tests/support/XScreen.h"
 #include "tests/support/JDisplayTestWindow.h"
+#include "tests/support/XScreen.h"
 
 namespace {
 
@@ -68,11 +68,13 @@ class DisplayScreenTest : public kvtest::DisplayDriverTest {
   bool screenShowsMemory() {
     std::vector<uint32_t> memory, seen;
     int width = 0, height = 0;
-    return kvtest::pumpMessagesUntil([&] {
-      memory = kvtest::windowPixels(window, nullptr, nullptr);
-      seen = x.image(shown, &width, &height);
-      return !memory.empty() && memory == seen;
-    }, kWaitMs);
+    return kvtest::pumpMessagesUntil(
+        [&] {
+          memory = kvtest::windowPixels(window, nullptr, nullptr);
+          seen = x.image(shown, &width, &height);
+          return !memory.empty() && memory == seen;
+        },
+        kWaitMs);
   }
 
   // Puts `display` in `mode` showing the picture at twice its size over the window.

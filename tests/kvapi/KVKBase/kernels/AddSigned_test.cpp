@@ -13,8 +13,9 @@ namespace {
 constexpr uint32_t kWidth = 37;  // vector steps and a tail
 
 TEST(AddSigned, AddTwiceSigned8Clamps) {
-  const struct { uint8_t a, b, want; } cases[] = {
-      {100, 140, 124}, {250, 200, 255}, {10, 100, 0}, {77, 128, 77}, {0, 255, 254}, {255, 0, 0}};
+  const struct {
+    uint8_t a, b, want;
+  } cases[] = {{100, 140, 124}, {250, 200, 255}, {10, 100, 0}, {77, 128, 77}, {0, 255, 254}, {255, 0, 0}};
   for (AddTwiceSigned8Fn fn : {mmxAddTwiceSigned8, mmxAddTwiceSigned8_scalar})
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "a=" << int(c.a) << " b=" << int(c.b));
@@ -25,8 +26,11 @@ TEST(AddSigned, AddTwiceSigned8Clamps) {
 }
 
 TEST(AddSigned, AddSigned16To8Clamps) {
-  const struct { uint8_t a; int16_t d; uint8_t want; } cases[] = {
-      {250, 10, 255}, {5, -10, 0}, {100, 300, 255}, {100, -32768, 0}, {255, 32767, 255}, {100, -1, 99}};
+  const struct {
+    uint8_t a;
+    int16_t d;
+    uint8_t want;
+  } cases[] = {{250, 10, 255}, {5, -10, 0}, {100, 300, 255}, {100, -32768, 0}, {255, 32767, 255}, {100, -1, 99}};
   for (AddSigned16To8Fn fn : {mmxAddSigned16To8, mmxAddSigned16To8_scalar})
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "a=" << int(c.a) << " d=" << c.d);
@@ -38,8 +42,9 @@ TEST(AddSigned, AddSigned16To8Clamps) {
 }
 
 TEST(AddSigned, AddSaturated16Clamps) {
-  const struct { int16_t a, b, want; } cases[] = {
-      {30000, 10000, 32767}, {-30000, -10000, -32768}, {-5, 3, -2}, {32767, -32768, -1}};
+  const struct {
+    int16_t a, b, want;
+  } cases[] = {{30000, 10000, 32767}, {-30000, -10000, -32768}, {-5, 3, -2}, {32767, -32768, -1}};
   for (AddSaturated16Fn fn : {mmxAddSaturated16, mmxAddSaturated16_scalar})
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "a=" << c.a << " b=" << c.b);
@@ -70,14 +75,12 @@ TEST(AddSigned, EveryTwinMatchesScalar) {
                            });
   kvtest::expectTwinsMatch(kAddSigned16To8Twins, {{1, 1}, {2, 1}, {1, 1}},
                            [](AddSigned16To8Fn fn, Scene& s, uint32_t width, uint32_t rows) {
-                             fn(s.at(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at(2), s.pitch(2), width,
-                                rows);
+                             fn(s.at(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at(2), s.pitch(2), width, rows);
                            });
-  kvtest::expectTwinsMatch(kAddSaturated16Twins, {{2, 1}, {2, 1}, {2, 1}},
-                           [](AddSaturated16Fn fn, Scene& s, uint32_t width, uint32_t rows) {
-                             fn(s.at<int16_t>(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at<int16_t>(2),
-                                s.pitch(2), width, rows);
-                           });
+  kvtest::expectTwinsMatch(
+      kAddSaturated16Twins, {{2, 1}, {2, 1}, {2, 1}}, [](AddSaturated16Fn fn, Scene& s, uint32_t width, uint32_t rows) {
+        fn(s.at<int16_t>(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at<int16_t>(2), s.pitch(2), width, rows);
+      });
 }
 
 }  // namespace

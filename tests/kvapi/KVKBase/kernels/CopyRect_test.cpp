@@ -21,8 +21,12 @@ struct RectCase {
 // A random source of 80 x 12 pixels and a guarded destination, offset by `shift` bytes.
 struct RectSet {
   RectSet(int pixelBytes, int shift, unsigned seed)
-      : srcPitch(80 * pixelBytes + 3), dstPitch(64 * pixelBytes + 5),
-        src(srcPitch * 12 + shift), ref(dstPitch * 12 + shift, kGuard), out(ref), offset(shift) {
+      : srcPitch(80 * pixelBytes + 3),
+        dstPitch(64 * pixelBytes + 5),
+        src(srcPitch * 12 + shift),
+        ref(dstPitch * 12 + shift, kGuard),
+        out(ref),
+        offset(shift) {
     std::mt19937 rng(seed);
     for (auto& b : src) b = static_cast<uint8_t>(rng());
   }
@@ -62,8 +66,8 @@ TEST(CopyRect, EveryTwinMatchesScalar) {
       for (uint32_t width : {16u, 17u, 31u, 33u, 37u, 48u, 61u})
         for (int shift : {0, 1, 3}) {
           if (pixelBytes == 2 && (width % 2 != 0 || width > 60)) continue;
-          SCOPED_TRACE(testing::Message() << twin.name << " bytes=" << pixelBytes << " width=" << width
-                                          << " shift=" << shift);
+          SCOPED_TRACE(testing::Message()
+                       << twin.name << " bytes=" << pixelBytes << " width=" << width << " shift=" << shift);
           RectSet set(pixelBytes, shift, width);
           scalar(set.source(), set.ref.data() + shift, set.srcPitch, set.dstPitch, 5, 5 + width, 1, 11);
           twin.fn(set.source(), set.out.data() + shift, set.srcPitch, set.dstPitch, 5, 5 + width, 1, 11);

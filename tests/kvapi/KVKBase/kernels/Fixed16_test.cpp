@@ -13,7 +13,10 @@ namespace {
 constexpr uint32_t kWidth = 37;
 
 TEST(Fixed16, BytesToFixed16Centres) {
-  const struct { uint8_t b; int16_t want; } cases[] = {{0, -2048}, {128, 0}, {255, 2032}, {129, 16}};
+  const struct {
+    uint8_t b;
+    int16_t want;
+  } cases[] = {{0, -2048}, {128, 0}, {255, 2032}, {129, 16}};
   for (BytesToFixed16Fn fn : {mmxBytesToFixed16, mmxBytesToFixed16_scalar})
     for (const auto& c : cases) {
       std::vector<uint8_t> in(kWidth, c.b);
@@ -24,9 +27,11 @@ TEST(Fixed16, BytesToFixed16Centres) {
 }
 
 TEST(Fixed16, Fixed16ToBytesRoundsHalvesUpAndClamps) {
-  const struct { int16_t f; uint8_t want; } cases[] = {
-      {-2048, 0}, {0, 128}, {2032, 255}, {7, 128}, {8, 129}, {-2041, 0}, {-2040, 1},
-      {2040, 255}, {30711, 255}, {-32768, 0}, {-9, 127}, {-8, 128}};
+  const struct {
+    int16_t f;
+    uint8_t want;
+  } cases[] = {{-2048, 0}, {0, 128},    {2032, 255},  {7, 128},    {8, 129},  {-2041, 0},
+               {-2040, 1}, {2040, 255}, {30711, 255}, {-32768, 0}, {-9, 127}, {-8, 128}};
   for (Fixed16ToBytesFn fn : {mmxFixed16ToBytes, mmxFixed16ToBytes_scalar})
     for (const auto& c : cases) {
       std::vector<int16_t> in(kWidth, c.f);
@@ -37,7 +42,10 @@ TEST(Fixed16, Fixed16ToBytesRoundsHalvesUpAndClamps) {
 }
 
 TEST(Fixed16, DiffAndAddBack) {
-  const struct { uint8_t a, b; int16_t diff; } diffs[] = {{255, 0, 4080}, {0, 255, -4080}, {7, 9, -32}};
+  const struct {
+    uint8_t a, b;
+    int16_t diff;
+  } diffs[] = {{255, 0, 4080}, {0, 255, -4080}, {7, 9, -32}};
   for (DiffBytesToFixed16Fn fn : {mmxDiffBytesToFixed16, mmxDiffBytesToFixed16_scalar})
     for (const auto& c : diffs) {
       std::vector<uint8_t> a(kWidth, c.a), b(kWidth, c.b);
@@ -45,8 +53,11 @@ TEST(Fixed16, DiffAndAddBack) {
       fn(a.data(), kWidth, b.data(), kWidth, out.data(), 2 * kWidth, kWidth, 1);
       EXPECT_EQ(std::vector<int16_t>(kWidth, c.diff), out) << int(c.a) << "-" << int(c.b);
     }
-  const struct { uint8_t b; int16_t f; uint8_t want; } adds[] = {
-      {100, 24, 102}, {100, -24, 99}, {100, 4000, 255}, {100, -4000, 0}, {0, 0, 0}};
+  const struct {
+    uint8_t b;
+    int16_t f;
+    uint8_t want;
+  } adds[] = {{100, 24, 102}, {100, -24, 99}, {100, 4000, 255}, {100, -4000, 0}, {0, 0, 0}};
   for (AddFixed16ToBytesFn fn : {mmxAddFixed16ToBytes, mmxAddFixed16ToBytes_scalar})
     for (const auto& c : adds) {
       std::vector<uint8_t> b(kWidth, c.b), out(kWidth);
@@ -84,13 +95,11 @@ TEST(Fixed16, EveryTwinMatchesScalar) {
                            });
   kvtest::expectTwinsMatch(kDiffBytesToFixed16Twins, {{1, 1}, {1, 1}, {2, 1}},
                            [](DiffBytesToFixed16Fn fn, Scene& s, uint32_t width, uint32_t rows) {
-                             fn(s.at(0), s.pitch(0), s.at(1), s.pitch(1), s.at<int16_t>(2), s.pitch(2), width,
-                                rows);
+                             fn(s.at(0), s.pitch(0), s.at(1), s.pitch(1), s.at<int16_t>(2), s.pitch(2), width, rows);
                            });
   kvtest::expectTwinsMatch(kAddFixed16ToBytesTwins, {{1, 1}, {2, 1}, {1, 1}},
                            [](AddFixed16ToBytesFn fn, Scene& s, uint32_t width, uint32_t rows) {
-                             fn(s.at(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at(2), s.pitch(2), width,
-                                rows);
+                             fn(s.at(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at(2), s.pitch(2), width, rows);
                            });
 }
 

@@ -36,8 +36,7 @@ TEST(StreamCopyRows, RowLengthFollowsThePitches) {
     uint32_t n;
     int32_t srcPitch, dstPitch;
     uint32_t expected;
-  } cases[] = {{100, 128, 128, 112}, {40, 64, 40, 40}, {32, 32, 32, 32}, {1, 16, 16, 16},
-               {33, 48, 40, 40}};
+  } cases[] = {{100, 128, 128, 112}, {40, 64, 40, 40}, {32, 32, 32, 32}, {1, 16, 16, 16}, {33, 48, 40, 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " pitches " << c.srcPitch << "," << c.dstPitch);
     EXPECT_EQ(c.expected, streamCopyRowBytes(c.n, c.srcPitch, c.dstPitch));
@@ -46,8 +45,7 @@ TEST(StreamCopyRows, RowLengthFollowsThePitches) {
     mmxStreamCopyRows(set.src.data(), c.srcPitch, set.out.data(), c.dstPitch, c.n, kRows);
     for (uint32_t r = 0; r < kRows; ++r) {
       ASSERT_EQ(std::min<uint32_t>(c.expected, c.dstPitch), copiedPerRow(set.out, c.dstPitch, r));
-      for (uint32_t i = 0; i < c.expected; ++i)
-        ASSERT_EQ(set.src[r * c.srcPitch + i], set.out[r * c.dstPitch + i]);
+      for (uint32_t i = 0; i < c.expected; ++i) ASSERT_EQ(set.src[r * c.srcPitch + i], set.out[r * c.dstPitch + i]);
     }
   }
 }

@@ -21,8 +21,9 @@ const Entry kEntries[] = {{"mmxSumDiff8", mmxSumDiff8, 1},
                           {"mmxSumDiff16_scalar", mmxSumDiff16_scalar, 2}};
 
 TEST(SumDiff, SaturatesAroundTheOffset) {
-  const struct { uint8_t a, b, sum, diff; } cases[] = {
-      {200, 100, 172, 228}, {255, 255, 255, 128}, {0, 255, 127, 0}, {128, 128, 128, 128}, {10, 240, 122, 0}};
+  const struct {
+    uint8_t a, b, sum, diff;
+  } cases[] = {{200, 100, 172, 228}, {255, 255, 255, 128}, {0, 255, 127, 0}, {128, 128, 128, 128}, {10, 240, 122, 0}};
   for (const Entry& e : kEntries)
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << e.name << " a=" << int(c.a) << " b=" << int(c.b));
@@ -59,11 +60,10 @@ TEST(SumDiff, WritesTheAreaAtTheDestinationOrigin) {
 
 TEST(SumDiff, EveryTwinMatchesScalar) {
   for (const auto* twins : {&kSumDiff8Twins, &kSumDiff16Twins})
-    kvtest::expectTwinsMatch(*twins, {{1, 2}, {1, 2}, {1, 2}, {1, 2}},
-                             [](SumDiffFn fn, kvtest::Scene& s, uint32_t width, uint32_t rows) {
-                               fn(s.at(0), s.at(1), s.at(2), s.at(3), s.pitch(0), s.pitch(2), 3, 3 + width, 2,
-                                  2 + rows);
-                             });
+    kvtest::expectTwinsMatch(
+        *twins, {{1, 2}, {1, 2}, {1, 2}, {1, 2}}, [](SumDiffFn fn, kvtest::Scene& s, uint32_t width, uint32_t rows) {
+          fn(s.at(0), s.at(1), s.at(2), s.at(3), s.pitch(0), s.pitch(2), 3, 3 + width, 2, 2 + rows);
+        });
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 
 namespace {
 
-using Kernel8 = void (*)(const uint8_t*, uint8_t*, const uint8_t*, uint8_t*, int32_t, int32_t, int32_t,
-                         int32_t, uint32_t, uint32_t);
-using Kernel16 = void (*)(int16_t*, int32_t, int16_t*, int32_t, const uint8_t*, int32_t, uint8_t*, int32_t,
-                          uint32_t, uint32_t, int32_t);
+using Kernel8 = void (*)(const uint8_t*, uint8_t*, const uint8_t*, uint8_t*, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t, uint32_t);
+using Kernel16 = void (*)(int16_t*, int32_t, int16_t*, int32_t, const uint8_t*, int32_t, uint8_t*, int32_t, uint32_t,
+                          uint32_t, int32_t);
 
 constexpr uint32_t kWidth = 21;  // one vector step and a tail
 
@@ -34,10 +34,13 @@ struct Track8 {
 };
 
 TEST(TemporalAverage, RestartTakesTheNewSampleOrTheSoftShare) {
-  const struct { const char* name; Kernel8 kernel; uint8_t want; } cases[] = {
-      {"Recip", mmxTemporalAverageRecip, 200},         {"RecipSoft", mmxTemporalAverageRecipSoft, 185},
-      {"Ramp4", mmxTemporalAverageRamp4, 200},         {"Ramp4Hold", mmxTemporalAverageRamp4Hold, 200},
-      {"Ramp8", mmxTemporalAverageRamp8, 200},         {"Ramp8Hold", mmxTemporalAverageRamp8Hold, 200}};
+  const struct {
+    const char* name;
+    Kernel8 kernel;
+    uint8_t want;
+  } cases[] = {{"Recip", mmxTemporalAverageRecip, 200}, {"RecipSoft", mmxTemporalAverageRecipSoft, 185},
+               {"Ramp4", mmxTemporalAverageRamp4, 200}, {"Ramp4Hold", mmxTemporalAverageRamp4Hold, 200},
+               {"Ramp8", mmxTemporalAverageRamp8, 200}, {"Ramp8Hold", mmxTemporalAverageRamp8Hold, 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Track8 track(40, 3);
@@ -48,8 +51,8 @@ TEST(TemporalAverage, RestartTakesTheNewSampleOrTheSoftShare) {
 
 void recipScalar(const uint8_t* image, uint8_t* average, const uint8_t* trigger, uint8_t* age, int32_t imagePitch,
                  int32_t averagePitch, int32_t triggerPitch, int32_t agePitch, uint32_t width, uint32_t rows) {
-  temporalAverage8_scalar(kRecipWeights, image, average, trigger, age, imagePitch, averagePitch, triggerPitch,
-                          agePitch, width, rows);
+  temporalAverage8_scalar(kRecipWeights, image, average, trigger, age, imagePitch, averagePitch, triggerPitch, agePitch,
+                          width, rows);
 }
 
 TEST(TemporalAverage, ReciprocalWeightsFollowTheRunningMean) {
@@ -105,8 +108,8 @@ TEST(TemporalAverage, Ramp4YCbCrBlendsLumaAndTakesTheNewChroma) {
     average[2 * i] = 40;
   }
   std::vector<uint8_t> trigger(pixels, 0), age(pixels, 3);
-  mmxTemporalAverageRamp4YCbCr(image.data(), average.data(), trigger.data(), age.data(), pitchPixels,
-                               pitchPixels, pixels, pixels, pixels, 1);
+  mmxTemporalAverageRamp4YCbCr(image.data(), average.data(), trigger.data(), age.data(), pitchPixels, pitchPixels,
+                               pixels, pixels, pixels, 1);
   for (uint32_t i = 0; i < pixels; ++i) {
     EXPECT_EQ(120, average[2 * i]) << i;  // (2 * 200 + 2 * 40 + 2) >> 2
     EXPECT_EQ(image[2 * i + 1], average[2 * i + 1]) << i;
@@ -119,8 +122,8 @@ TEST(TemporalAverage, Ramp4YCbCrBlendsLumaAndTakesTheNewChroma) {
 int16_t feed16(Kernel16 kernel, int16_t n, int16_t v, uint8_t startAge, uint8_t t, int32_t threshold) {
   std::vector<int16_t> image(kWidth, n), average(kWidth, v);
   std::vector<uint8_t> trigger(kWidth, t), age(kWidth, startAge);
-  kernel(image.data(), 2 * kWidth, average.data(), 2 * kWidth, trigger.data(), kWidth, age.data(), kWidth,
-         kWidth, 1, threshold);
+  kernel(image.data(), 2 * kWidth, average.data(), 2 * kWidth, trigger.data(), kWidth, age.data(), kWidth, kWidth, 1,
+         threshold);
   EXPECT_EQ(std::vector<int16_t>(kWidth, average[0]), average);
   EXPECT_EQ(average, image);
   EXPECT_EQ(std::vector<uint8_t>(kWidth, t == 1 ? 2 : std::min(startAge + 1, 5)), age);
@@ -130,8 +133,11 @@ int16_t feed16(Kernel16 kernel, int16_t n, int16_t v, uint8_t startAge, uint8_t 
 TEST(TemporalAverage, SixteenBitRestartDeadZoneAndSaturation) {
   EXPECT_EQ(2000, feed16(mmxTemporalAverageRecip16, 2000, -400, 4, 1, 0));
   EXPECT_EQ(1400, feed16(mmxTemporalAverageDecay16, 2000, -400, 4, 1, 0));  // (48n + 16v + 32) >> 6
-  const struct { int16_t n; int32_t threshold; int16_t want; } cases[] = {
-      {9, 10, 5}, {-9, 10, -4}, {10, 10, 505}, {-10, 10, 495}, {0, 0, 500}, {0, 0x10000 + 1, 0}};
+  const struct {
+    int16_t n;
+    int32_t threshold;
+    int16_t want;
+  } cases[] = {{9, 10, 5}, {-9, 10, -4}, {10, 10, 505}, {-10, 10, 495}, {0, 0, 500}, {0, 0x10000 + 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " T=" << c.threshold);
     // Age 2: weight 32 of 64 on an average of 1000 unless the dead zone clears it.
@@ -143,8 +149,8 @@ TEST(TemporalAverage, SixteenBitRestartDeadZoneAndSaturation) {
 
 TEST(TemporalAverage, EveryTwinMatchesScalar) {
   using kvtest::Scene;
-  for (const AgeWeights* w : {&kRecipWeights, &kRecipSoftWeights, &kRamp4Weights, &kRamp4HoldWeights,
-                              &kRamp8Weights, &kRamp8HoldWeights}) {
+  for (const AgeWeights* w :
+       {&kRecipWeights, &kRecipSoftWeights, &kRamp4Weights, &kRamp4HoldWeights, &kRamp8Weights, &kRamp8HoldWeights}) {
     SCOPED_TRACE(testing::Message() << "cap=" << int(w->cap) << " first=" << int(w->weights[0]));
     // Random ages and triggers, with a good share of small ages and of restarts.
     const auto small = [](uint8_t b) { return static_cast<uint8_t>(b < 200 ? b % 11 : b); };
@@ -167,8 +173,8 @@ TEST(TemporalAverage, EveryTwinMatchesScalar) {
       kvtest::expectTwinsMatch(kTemporalAverage16Twins, {{2, 1}, {2, 1}, {1, 1}, {1, 1}},
                                [&](TemporalAverage16Fn fn, Scene& s, uint32_t width, uint32_t rows) {
                                  s.mapBytes(3, [](uint8_t b) { return static_cast<uint8_t>(b % 8); });
-                                 fn(*w, s.at<int16_t>(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at(2),
-                                    s.pitch(2), s.at(3), s.pitch(3), width, rows, threshold);
+                                 fn(*w, s.at<int16_t>(0), s.pitch(0), s.at<int16_t>(1), s.pitch(1), s.at(2), s.pitch(2),
+                                    s.at(3), s.pitch(3), width, rows, threshold);
                                });
 }
 

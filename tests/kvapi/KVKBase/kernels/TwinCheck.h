@@ -81,8 +81,8 @@ void expectTwinsMatch(const KernelTwin<Fn> (&twins)[N], std::initializer_list<Ar
     for (uint32_t width : kTwinWidths)
       for (uint32_t rows : {1u, 3u})
         for (int shift : {0, 1, 3}) {
-          SCOPED_TRACE(testing::Message() << twins[t].name << " width=" << width << " rows=" << rows
-                                          << " shift=" << shift);
+          SCOPED_TRACE(testing::Message()
+                       << twins[t].name << " width=" << width << " rows=" << rows << " shift=" << shift);
           Scene expected(shapes, width, rows, shift, width * 31 + rows + shift);
           Scene actual = expected;
           run(reference, expected, width, rows);

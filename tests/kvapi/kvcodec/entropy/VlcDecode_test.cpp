@@ -14,7 +14,9 @@ namespace {
 
 // Coded words with a guard word before the descriptor, so the result may point one word before it.
 struct Coded {
-  explicit Coded(std::vector<uint32_t> data) : words{0x5A5A5A5Au} { words.insert(words.end(), data.begin(), data.end()); }
+  explicit Coded(std::vector<uint32_t> data) : words{0x5A5A5A5Au} {
+    words.insert(words.end(), data.begin(), data.end());
+  }
   const uint32_t* descriptor() const { return words.data() + 1; }
   std::vector<uint32_t> words;
 };
@@ -28,7 +30,8 @@ struct GuardedPlane {
   // True when every gap and trailing guard sample still holds the marker.
   bool guardsIntact() const {
     for (size_t i = 0; i < samples.size(); ++i) {
-      const bool inRegion = i < static_cast<size_t>(width + gap) * height && static_cast<int32_t>(i % (width + gap)) < width;
+      const bool inRegion =
+          i < static_cast<size_t>(width + gap) * height && static_cast<int32_t>(i % (width + gap)) < width;
       if (!inRegion && samples[i] != kMark) return false;
     }
     return true;
@@ -63,9 +66,12 @@ TEST(VlcDecode, SixteenOnesStopAtOnce) {
 }
 
 TEST(VlcDecode, ReconstructsLevels) {
-  const struct { int32_t level, binwidth; int16_t coefficient; } cases[] = {
-      {1, 16, 1}, {-1, 16, -2}, {2, 16, 2}, {-2, 16, -3}, {5, 0, 0}, {-5, 0, 0},
-      {35067, 32, 4599}, {-35067, 32, static_cast<int16_t>(-70135 + 65536)}, {3, -16, -4}, {1, 842, 78}};
+  const struct {
+    int32_t level, binwidth;
+    int16_t coefficient;
+  } cases[] = {{1, 16, 1},   {-1, 16, -2}, {2, 16, 2},        {-2, 16, -3},
+               {5, 0, 0},    {-5, 0, 0},   {35067, 32, 4599}, {-35067, 32, static_cast<int16_t>(-70135 + 65536)},
+               {3, -16, -4}, {1, 842, 78}};
   for (const auto& c : cases)
     EXPECT_EQ(c.coefficient, reconstructCoefficient(c.level, c.binwidth)) << c.level << " " << c.binwidth;
 }
@@ -261,8 +267,8 @@ TEST(VlcDecode, MatchesThePlainDecoderOnRandomStreams) {
 
     GuardedPlane plane(width, height, gap);
     int32_t consumed = -1;
-    const uint32_t* end = d.decode(exact.data() + 1, startBit, plane.samples.data(), &consumed, width, height,
-                                   gap * 2, binwidth);
+    const uint32_t* end =
+        d.decode(exact.data() + 1, startBit, plane.samples.data(), &consumed, width, height, gap * 2, binwidth);
     ASSERT_EQ(want.consumed, consumed);
     ASSERT_EQ(wantEnd, end - (exact.data() + 1));
     ASSERT_EQ(expected.samples, plane.samples);
@@ -290,8 +296,9 @@ TEST(VlcDecode, TogetherMatchesEachAlone) {
     const uint32_t most = static_cast<uint32_t>(width * height) * (r.below(3) == 0 ? 2 : 1) + 8;
     const std::vector<uint32_t> stream = randomStream(d.id, startBit, static_cast<int32_t>(r.below(most)), r);
     Block b{{}, GuardedPlane(width, height, gap), GuardedPlane(width, height, gap), {}, -1, nullptr};
-    const ptrdiff_t end = d.decode(stream.data() + 1, startBit, b.alone.samples.data(), &b.consumed, width, height,
-                                   gap * 2, binwidth) - stream.data();
+    const ptrdiff_t end =
+        d.decode(stream.data() + 1, startBit, b.alone.samples.data(), &b.consumed, width, height, gap * 2, binwidth) -
+        stream.data();
     // The buffer ends at the last word the decoder may read.
     b.words.assign(stream.begin(), stream.begin() + std::min<ptrdiff_t>(stream.size(), end + 3));
     b.result = b.words.data() + end;

@@ -14,8 +14,9 @@
 namespace {
 
 TEST(VlcEncode, PutBitsKeepsLeadingBitsAndOverwritesTheNextWord) {
-  const struct { uint32_t position, first, second; } cases[] = {
-      {0, 0xABCD0000u, 0x00000000u}, {24, 0x123456ABu, 0xCD000000u}, {36, 0x9ABCD000u, 0x00000000u}};
+  const struct {
+    uint32_t position, first, second;
+  } cases[] = {{0, 0xABCD0000u, 0x00000000u}, {24, 0x123456ABu, 0xCD000000u}, {36, 0x9ABCD000u, 0x00000000u}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
     uint32_t words[3] = {0x12345678u, 0x9FFFFFFFu, 0x77777777u};
@@ -81,7 +82,9 @@ std::vector<int16_t> randomLevels(uint32_t& state, int32_t count, int32_t pitchG
   while (static_cast<int32_t>(levels.size()) < count) {
     const uint32_t pick = (next() >> 8) % 10;
     if (pick < 3) {
-      const int32_t run = pick == 0 ? 1 + (next() >> 8) % 8 : pick == 1 ? 1 + (next() >> 8) % 400 : 1 + (next() >> 4) % 100000;
+      const int32_t run = pick == 0   ? 1 + (next() >> 8) % 8
+                          : pick == 1 ? 1 + (next() >> 8) % 400
+                                      : 1 + (next() >> 4) % 100000;
       levels.insert(levels.end(), run, 0);
     } else {
       const int32_t ranges[] = {3, 40, 600, 9000, maxLevel};
@@ -105,7 +108,8 @@ TEST(VlcEncode, DecodeOfEncodeGivesTheLevels) {
                           {"detail B", vlcEncodeDetailB, vlcDecodeDetailB, 8736}};
   uint32_t state = 7;
   for (const Coder& coder : coders) {
-    for (auto [width, height] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{45, 36}, std::pair{360, 288}, std::pair{3, 40000}}) {
+    for (auto [width, height] :
+         {std::pair{1, 1}, std::pair{7, 3}, std::pair{45, 36}, std::pair{360, 288}, std::pair{3, 40000}}) {
       for (uint32_t startBit : {24u, 0u, 31u}) {
         SCOPED_TRACE(testing::Message() << coder.name << " " << width << "x" << height << " start " << startBit);
         const int32_t gap = 5;
@@ -119,14 +123,17 @@ TEST(VlcEncode, DecodeOfEncodeGivesTheLevels) {
         words.resize(count + 2);
         std::vector<int16_t> plane(levels.size(), 0x3333);
         int32_t consumed = -1;
-        const uint32_t* end = coder.decode(words.data(), static_cast<int32_t>(startBit), plane.data(), &consumed,
-                                           width, height, gap * 2, 32);
+        const uint32_t* end = coder.decode(words.data(), static_cast<int32_t>(startBit), plane.data(), &consumed, width,
+                                           height, gap * 2, 32);
         EXPECT_EQ(width * height, consumed);
         const ptrdiff_t endWord = end - words.data();  // the bit after the last symbol lies in word count - 1 or count
-        EXPECT_TRUE(endWord == static_cast<ptrdiff_t>(count) - 1 || endWord == static_cast<ptrdiff_t>(count) - 2) << endWord;
+        EXPECT_TRUE(endWord == static_cast<ptrdiff_t>(count) - 1 || endWord == static_cast<ptrdiff_t>(count) - 2)
+            << endWord;
         for (size_t i = 0; i < levels.size(); ++i) {
           const int32_t v = levels[i];
-          const int16_t expected = static_cast<int32_t>(i % (width + gap)) >= width ? 0x3333 : v == 0 ? 0 : reconstructCoefficient(v, 32);
+          const int16_t expected = static_cast<int32_t>(i % (width + gap)) >= width ? 0x3333
+                                   : v == 0                                         ? 0
+                                                                                    : reconstructCoefficient(v, 32);
           ASSERT_EQ(expected, plane[i]) << "at " << i << " level " << v;
         }
       }
@@ -137,9 +144,12 @@ TEST(VlcEncode, DecodeOfEncodeGivesTheLevels) {
 // The frame packers write the same bits for levels they keep (no lone +-1, which they drop).
 TEST(VlcEncode, MatchesTheFramePackers) {
   using Packer = uint32_t (*)(uint32_t*, uint32_t, const int16_t*, uint32_t, uint32_t, uint32_t);
-  const struct { Encoder encode; Packer pack; } pairs[] = {{vlcEncodeLowpass, kvkernels::packCoefficients1},
-                                                         {vlcEncodeDetailA, kvkernels::packCoefficients2},
-                                                         {vlcEncodeDetailB, kvkernels::packCoefficients3}};
+  const struct {
+    Encoder encode;
+    Packer pack;
+  } pairs[] = {{vlcEncodeLowpass, kvkernels::packCoefficients1},
+               {vlcEncodeDetailA, kvkernels::packCoefficients2},
+               {vlcEncodeDetailB, kvkernels::packCoefficients3}};
   uint32_t state = 5;
   auto next = [&] { return state = state * 1664525u + 1013904223u; };
   for (int trial = 0; trial < 60; ++trial) {
@@ -150,7 +160,9 @@ TEST(VlcEncode, MatchesTheFramePackers) {
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
         const uint32_t r = (next() >> 8) % 10;
-        const int32_t magnitude = r < 6 ? 0 : r < 9 ? 2 + static_cast<int32_t>(next() >> 8) % 40 : 50 + static_cast<int32_t>(next() >> 8) % 3000;
+        const int32_t magnitude = r < 6   ? 0
+                                  : r < 9 ? 2 + static_cast<int32_t>(next() >> 8) % 40
+                                          : 50 + static_cast<int32_t>(next() >> 8) % 3000;
         origin[y * pitch + x] = static_cast<int16_t>((next() & 0x100) ? magnitude : -magnitude);
       }
     for (const auto& pair : pairs) {

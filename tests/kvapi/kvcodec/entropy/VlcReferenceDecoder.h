@@ -110,23 +110,36 @@ inline Decoded referenceDecode(VlcTableId id, const uint32_t* descriptor, int32_
     if (in.peek(16) == 0xFFFFu) break;  // end marker
     const int symbol = codes[id].read(in);
     if (id == vlcTable0) {
-      if (symbol == 0) put(signedValue(in.takeSigned(8), 124));
-      else if (symbol == 1) put(signedValue(in.takeSigned(12), 252));
-      else if (symbol == 128) put(signedValue(in.takeSigned(16), 2300));
-      else if (symbol == 2) skip(in.take(4) + 5);
-      else if (symbol == 3) skip(in.take(8) + 21);
-      else if (symbol == 4) skip(in.take(12) + 277);
-      else if (symbol >= 252) skip(symbol - 251);
-      else put(symbol - 128);
+      if (symbol == 0)
+        put(signedValue(in.takeSigned(8), 124));
+      else if (symbol == 1)
+        put(signedValue(in.takeSigned(12), 252));
+      else if (symbol == 128)
+        put(signedValue(in.takeSigned(16), 2300));
+      else if (symbol == 2)
+        skip(in.take(4) + 5);
+      else if (symbol == 3)
+        skip(in.take(8) + 21);
+      else if (symbol == 4)
+        skip(in.take(12) + 277);
+      else if (symbol >= 252)
+        skip(symbol - 251);
+      else
+        put(symbol - 128);
     } else {
       static const int32_t kRunBase[12] = {18490, 2106, 1082, 570, 314, 186, 122, 90, 74, 66, 62, 60};
       static const int kRunBits[12] = {16, 14, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
       if (symbol == 253) break;
-      if (symbol <= 64) put(symbol - 32);
-      else if (symbol <= 123) skip(symbol - 64);
-      else if (symbol >= 239 && symbol <= 250) skip(in.take(kRunBits[symbol - 239]) + kRunBase[symbol - 239]);
-      else if (symbol == 255) put(signedValue(in.takeSigned(10), 33));
-      else put(signedValue(in.takeSigned(14), 545));  // 254
+      if (symbol <= 64)
+        put(symbol - 32);
+      else if (symbol <= 123)
+        skip(symbol - 64);
+      else if (symbol >= 239 && symbol <= 250)
+        skip(in.take(kRunBits[symbol - 239]) + kRunBase[symbol - 239]);
+      else if (symbol == 255)
+        put(signedValue(in.takeSigned(10), 33));
+      else
+        put(signedValue(in.takeSigned(14), 545));  // 254
     }
   }
   return {static_cast<int32_t>(index), descriptor + (in.bit() >> 5) - 1, in.highest()};

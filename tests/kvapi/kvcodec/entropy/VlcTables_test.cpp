@@ -31,8 +31,7 @@ TEST(VlcTables, CanonicalCodesCoverAllButSixteenOnes) {
       const VlcCodePair pair = vlcCodePairs(id)[entries[i].symbol];
       EXPECT_EQ(entries[i].code, pair.ccode);
       EXPECT_EQ(static_cast<uint32_t>(entries[i].length), pair.lcode);
-      EXPECT_EQ((entries[i].code << (32 - entries[i].length)) | entries[i].length,
-                packedCode(id)[entries[i].symbol]);
+      EXPECT_EQ((entries[i].code << (32 - entries[i].length)) | entries[i].length, packedCode(id)[entries[i].symbol]);
     }
     EXPECT_EQ(65535u, covered);
   }

@@ -26,9 +26,8 @@ struct PictureGeometry {
   // The eight steps of one component; chroma takes widths one index higher.
   std::vector<StepSize> Cascade(bool chroma) const {
     const int c = chroma ? 1 : 0;
-    return {{false, wh[2 + c], hl[0]}, {true, wl[2 + c], hl[0]}, {false, wh[3 + c], hl[1]},
-            {true, wl[3 + c], hl[1]},  {false, wh[4 + c], hl[2]}, {true, wl[4 + c], hl[2]},
-            {false, wh[5 + c], hl[3]}, {false, wl[5 + c], hl[3]}};
+    return {{false, wh[2 + c], hl[0]}, {true, wl[2 + c], hl[0]}, {false, wh[3 + c], hl[1]}, {true, wl[3 + c], hl[1]},
+            {false, wh[4 + c], hl[2]}, {true, wl[4 + c], hl[2]}, {false, wh[5 + c], hl[3]}, {false, wl[5 + c], hl[3]}};
   }
   std::vector<uint32_t> wl, wh, hl;
 };

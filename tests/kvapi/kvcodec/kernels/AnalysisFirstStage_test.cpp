@@ -198,18 +198,40 @@ struct FusedMembers {
   ReducedRun::Luma luma[2];
 };
 const FusedMembers kMembers[] = {
-    {Layout::kBgr, {mmxAnalysisA01, mmxAnalysisB01}, {mmxAnalysisA02, mmxAnalysisB02}, {mmxAnalysisA17, mmxAnalysisB17},
-     {mmxAnalysisA18, mmxAnalysisB18}, {mmxAnalysisA21, mmxAnalysisB21}, {mmxAnalysisA29, mmxAnalysisB29}},
-    {Layout::kBgr24, {mmxAnalysisA03, mmxAnalysisB03}, {mmxAnalysisA04, mmxAnalysisB04},
-     {mmxAnalysisA19, mmxAnalysisB19}, {mmxAnalysisA20, mmxAnalysisB20}, {mmxAnalysisA22, mmxAnalysisB22},
+    {Layout::kBgr,
+     {mmxAnalysisA01, mmxAnalysisB01},
+     {mmxAnalysisA02, mmxAnalysisB02},
+     {mmxAnalysisA17, mmxAnalysisB17},
+     {mmxAnalysisA18, mmxAnalysisB18},
+     {mmxAnalysisA21, mmxAnalysisB21},
+     {mmxAnalysisA29, mmxAnalysisB29}},
+    {Layout::kBgr24,
+     {mmxAnalysisA03, mmxAnalysisB03},
+     {mmxAnalysisA04, mmxAnalysisB04},
+     {mmxAnalysisA19, mmxAnalysisB19},
+     {mmxAnalysisA20, mmxAnalysisB20},
+     {mmxAnalysisA22, mmxAnalysisB22},
      {mmxAnalysisA30, mmxAnalysisB30}},
-    {Layout::kRgb, {mmxAnalysisA05, mmxAnalysisB05}, {mmxAnalysisA06, mmxAnalysisB06}, {mmxAnalysisA13, mmxAnalysisB13},
-     {mmxAnalysisA14, mmxAnalysisB14}, {mmxAnalysisA23, mmxAnalysisB23}, {mmxAnalysisA27, mmxAnalysisB27}},
-    {Layout::kRgb24, {mmxAnalysisA07, mmxAnalysisB07}, {mmxAnalysisA08, mmxAnalysisB08},
-     {mmxAnalysisA15, mmxAnalysisB15}, {mmxAnalysisA16, mmxAnalysisB16}, {mmxAnalysisA24, mmxAnalysisB24},
+    {Layout::kRgb,
+     {mmxAnalysisA05, mmxAnalysisB05},
+     {mmxAnalysisA06, mmxAnalysisB06},
+     {mmxAnalysisA13, mmxAnalysisB13},
+     {mmxAnalysisA14, mmxAnalysisB14},
+     {mmxAnalysisA23, mmxAnalysisB23},
+     {mmxAnalysisA27, mmxAnalysisB27}},
+    {Layout::kRgb24,
+     {mmxAnalysisA07, mmxAnalysisB07},
+     {mmxAnalysisA08, mmxAnalysisB08},
+     {mmxAnalysisA15, mmxAnalysisB15},
+     {mmxAnalysisA16, mmxAnalysisB16},
+     {mmxAnalysisA24, mmxAnalysisB24},
      {mmxAnalysisA28, mmxAnalysisB28}},
-    {Layout::kYuy2, {mmxAnalysisA09, mmxAnalysisB09}, {mmxAnalysisA10, mmxAnalysisB10},
-     {mmxAnalysisA11, mmxAnalysisB11}, {mmxAnalysisA12, mmxAnalysisB12}, {mmxAnalysisA25, mmxAnalysisB25},
+    {Layout::kYuy2,
+     {mmxAnalysisA09, mmxAnalysisB09},
+     {mmxAnalysisA10, mmxAnalysisB10},
+     {mmxAnalysisA11, mmxAnalysisB11},
+     {mmxAnalysisA12, mmxAnalysisB12},
+     {mmxAnalysisA25, mmxAnalysisB25},
      {mmxAnalysisA26, mmxAnalysisB26}},
 };
 
@@ -236,10 +258,15 @@ class AnalysisFirstStageTest : public testing::Test {
 };
 
 TEST_F(AnalysisFirstStageTest, ConstantPictures) {
-  const struct { Layout layout; uint8_t r, g, b; int y, cb, cr; } cases[] = {
-      {Layout::kBgr, 128, 128, 128, -35, -1, -3}, {Layout::kRgb24, 0, 0, 0, -1792, 0, 0},
-      {Layout::kBgr24, 255, 255, 255, 1710, -3, -3}, {Layout::kYuy2, 128, 128, 128, 0, 0, 0},
-      {Layout::kYuy2, 255, 128, 128, 2032, 0, 0}};
+  const struct {
+    Layout layout;
+    uint8_t r, g, b;
+    int y, cb, cr;
+  } cases[] = {{Layout::kBgr, 128, 128, 128, -35, -1, -3},
+               {Layout::kRgb24, 0, 0, 0, -1792, 0, 0},
+               {Layout::kBgr24, 255, 255, 255, 1710, -3, -3},
+               {Layout::kYuy2, 128, 128, 128, 0, 0, 0},
+               {Layout::kYuy2, 255, 128, 128, 2032, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << Name(c.layout) << " " << int(c.r));
     const FusedMembers& m = MembersOf(c.layout);

@@ -36,15 +36,17 @@ struct VerticalPlanes {
 
 struct LevelPlanes {
   LevelPlanes(uint32_t w, uint32_t rows, uint32_t seed)
-      : s(w, rows, seed), a((w + 1) / 2, (rows + 1) / 2, seed + 1), b(w / 2, (rows + 1) / 2, seed + 2),
+      : s(w, rows, seed),
+        a((w + 1) / 2, (rows + 1) / 2, seed + 1),
+        b(w / 2, (rows + 1) / 2, seed + 2),
         c(w, std::max(1u, rows / 2), seed + 3) {}
   void Run(bool buildB, bool quantise, uint32_t f = 0) {
     if (quantise)
-      (buildB ? mmxAnalysisB31 : mmxAnalysisA31)(a.margin(), a.pitch, b.margin(), b.pitch, c.margin(), c.pitch,
-                                                 s.width, s.height, s.margin(), s.pitch, f);
+      (buildB ? mmxAnalysisB31 : mmxAnalysisA31)(a.margin(), a.pitch, b.margin(), b.pitch, c.margin(), c.pitch, s.width,
+                                                 s.height, s.margin(), s.pitch, f);
     else
-      (buildB ? mmxAnalysisB32 : mmxAnalysisA32)(a.margin(), a.pitch, b.margin(), b.pitch, c.margin(), c.pitch,
-                                                 s.width, s.height, s.margin(), s.pitch);
+      (buildB ? mmxAnalysisB32 : mmxAnalysisA32)(a.margin(), a.pitch, b.margin(), b.pitch, c.margin(), c.pitch, s.width,
+                                                 s.height, s.margin(), s.pitch);
   }
   bool operator==(const LevelPlanes& o) const {
     return s.memory == o.s.memory && a.memory == o.a.memory && b.memory == o.b.memory && c.memory == o.c.memory;
@@ -65,9 +67,12 @@ class AnalysisPlaneStepsTest : public testing::Test {
 
 TEST_F(AnalysisPlaneStepsTest, VerticalImpulseResponses) {
   const uint32_t m = 10;
-  const struct { uint32_t row; std::vector<int16_t> low, high; uint32_t firstLow, firstHigh; } cases[] = {
-      {2 * m, {26, -78, 602, -78, 26}, {46, -295, -295, 46}, m - 2, m - 2},
-      {2 * m + 1, {-16, 266, 266, -16}, {-29, 557, -29}, m - 1, m - 1}};
+  const struct {
+    uint32_t row;
+    std::vector<int16_t> low, high;
+    uint32_t firstLow, firstHigh;
+  } cases[] = {{2 * m, {26, -78, 602, -78, 26}, {46, -295, -295, 46}, m - 2, m - 2},
+               {2 * m + 1, {-16, 266, 266, -16}, {-29, 557, -29}, m - 1, m - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     VerticalPlanes p(12, 40, 3);
@@ -168,7 +173,10 @@ TEST_F(AnalysisPlaneStepsTest, TwinsAndBuildsLeaveIdenticalBytes) {
         SetAnalysisOpsForTest(&kAnalysisOpsScalar);
         VerticalPlanes vRef(step.width, step.rows, seed);
         LevelPlanes lRef(step.width, step.rows, seed);
-        if (step.level) lRef.Run(false, true, 7000); else vRef.Run(false, true, 7000, 9000);
+        if (step.level)
+          lRef.Run(false, true, 7000);
+        else
+          vRef.Run(false, true, 7000, 9000);
         for (const AnalysisOpsTwin& twin : kAnalysisOpsTwins) {
           if (!kernelIsaAllowed(twin.isa)) continue;
           SetAnalysisOpsForTest(twin.fn);
@@ -176,7 +184,10 @@ TEST_F(AnalysisPlaneStepsTest, TwinsAndBuildsLeaveIdenticalBytes) {
             SCOPED_TRACE(testing::Message() << twin.name << (buildB ? " B" : " A"));
             VerticalPlanes v(step.width, step.rows, seed);
             LevelPlanes l(step.width, step.rows, seed);
-            if (step.level) l.Run(buildB, true, 7000); else v.Run(buildB, true, 7000, 9000);
+            if (step.level)
+              l.Run(buildB, true, 7000);
+            else
+              v.Run(buildB, true, 7000, 9000);
             EXPECT_TRUE(step.level ? l == lRef : v == vRef);
           }
         }
@@ -194,9 +205,21 @@ TEST_F(AnalysisPlaneStepsTest, UnquantisedMembersGiveTheRawValues) {
 }
 
 TEST(AnalysisQuantiser, FactorExamples) {
-  const struct { int16_t v; uint32_t f; int16_t q; } cases[] = {
-      {100, 4096, 25}, {-100, 4096, -24}, {-1, 4096, 0}, {3, 4096, 0},     {-4, 4096, 0},  {5, 4096, 1},
-      {-5, 4096, -1},  {1234, 0, 0},      {1000, 8191, 499}, {1000, 8192, -499}, {1000, 0x10000 + 4096, 250}};
+  const struct {
+    int16_t v;
+    uint32_t f;
+    int16_t q;
+  } cases[] = {{100, 4096, 25},
+               {-100, 4096, -24},
+               {-1, 4096, 0},
+               {3, 4096, 0},
+               {-4, 4096, 0},
+               {5, 4096, 1},
+               {-5, 4096, -1},
+               {1234, 0, 0},
+               {1000, 8191, 499},
+               {1000, 8192, -499},
+               {1000, 0x10000 + 4096, 250}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.v << " f=" << c.f);
     EXPECT_EQ(c.q, model::Quantise(c.v, c.f));

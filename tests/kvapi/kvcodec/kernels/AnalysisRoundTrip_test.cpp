@@ -79,9 +79,9 @@ Level CascadeAndRebuild(PlanePtr p, PlanePtr q, const PictureGeometry& g, int c,
   return std::move(levels[first]);
 }
 
-#define KV_LEVEL_BANDS(l)                                                                              \
-  (l).ll->margin(), (l).ll->pitch, (l).lh->margin(), (l).lh->pitch, (l).hl->margin(), (l).hl->pitch, \
-      (l).hh->margin(), (l).hh->pitch
+#define KV_LEVEL_BANDS(l)                                                                                              \
+  (l).ll->margin(), (l).ll->pitch, (l).lh->margin(), (l).lh->pitch, (l).hl->margin(), (l).hl->pitch, (l).hh->margin(), \
+      (l).hh->pitch
 
 // Differences between the rebuilt and the original picture.
 struct Error {
@@ -135,9 +135,15 @@ struct Frame {
         for (int c = 0; c < 3; ++c) v[c] = PictureValue(kind, x & ~1u, y, c, w, h);
         uint8_t* row = Row(y);
         switch (layout) {
-          case Layout::kRgb: for (int c = 0; c < 3; ++c) row[4 * x + c] = static_cast<uint8_t>(v[c]); break;
-          case Layout::kBgr: for (int c = 0; c < 3; ++c) row[4 * x + 2 - c] = static_cast<uint8_t>(v[c]); break;
-          case Layout::kBgr24: for (int c = 0; c < 3; ++c) row[3 * x + 2 - c] = static_cast<uint8_t>(v[c]); break;
+          case Layout::kRgb:
+            for (int c = 0; c < 3; ++c) row[4 * x + c] = static_cast<uint8_t>(v[c]);
+            break;
+          case Layout::kBgr:
+            for (int c = 0; c < 3; ++c) row[4 * x + 2 - c] = static_cast<uint8_t>(v[c]);
+            break;
+          case Layout::kBgr24:
+            for (int c = 0; c < 3; ++c) row[3 * x + 2 - c] = static_cast<uint8_t>(v[c]);
+            break;
           case Layout::kYuy2:  // studio-range values, as a YUY2 source holds them
             row[2 * x] = static_cast<uint8_t>(16 + PictureValue(kind, x, y, 0, w, h) * 219 / 255);
             row[(x & ~1u) * 2 + 1] = static_cast<uint8_t>(16 + v[1] * 224 / 255);
@@ -183,8 +189,8 @@ Error ColourRoundTrip(const ColourPath& path, Kind kind, const PictureGeometry& 
   std::fill(out.bytes.begin(), out.bytes.end(), 0xEE);
   PlanePtr p[9];
   if (scale == 0) {
-    const uint32_t widths[9] = {g.wl[2], g.wh[2], g.wh[1], g.wl[3], g.wh[3], g.wl[1] - g.wl[2],
-                                g.wl[3], g.wh[3], g.wl[1] - g.wl[2]};
+    const uint32_t widths[9] = {g.wl[2],           g.wh[2], g.wh[1], g.wl[3],          g.wh[3],
+                                g.wl[1] - g.wl[2], g.wl[3], g.wh[3], g.wl[1] - g.wl[2]};
     for (int i = 0; i < 9; ++i) p[i] = MakePlane(widths[i], h);
     path.fused(p[0]->margin(), p[0]->pitch, p[1]->margin(), p[1]->pitch, p[2]->margin(), p[2]->pitch, p[3]->margin(),
                p[3]->pitch, p[4]->margin(), p[4]->pitch, p[5]->margin(), p[5]->pitch, p[6]->margin(), p[6]->pitch,
@@ -201,9 +207,9 @@ Error ColourRoundTrip(const ColourPath& path, Kind kind, const PictureGeometry& 
     const uint32_t widths[6] = {g.wl[scale + 1], g.wh[scale + 1], g.wl[scale + 2],
                                 g.wh[scale + 2], g.wl[scale + 2], g.wh[scale + 2]};
     for (int i = 0; i < 6; ++i) p[i] = MakePlane(widths[i], h);
-    path.reduced(p[0]->margin(), p[0]->pitch, p[1]->margin(), p[1]->pitch, p[2]->margin(), p[2]->pitch,
-                 p[3]->margin(), p[3]->pitch, p[4]->margin(), p[4]->pitch, p[5]->margin(), p[5]->pitch, w, h,
-                 in.bytes.data(), in.pitch, 0, w, 0, h);
+    path.reduced(p[0]->margin(), p[0]->pitch, p[1]->margin(), p[1]->pitch, p[2]->margin(), p[2]->pitch, p[3]->margin(),
+                 p[3]->pitch, p[4]->margin(), p[4]->pitch, p[5]->margin(), p[5]->pitch, w, h, in.bytes.data(), in.pitch,
+                 0, w, 0, h);
     Level luma = CascadeAndRebuild(std::move(p[0]), std::move(p[1]), g, 0, scale);
     PlanePtr chromaPlanes[2];
     for (int c = 0; c < 2; ++c) {

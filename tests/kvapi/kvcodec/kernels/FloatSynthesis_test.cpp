@@ -29,8 +29,7 @@ TEST(FloatSynthesis, ConstantLowHalfRebuildsConstantLine) {
     std::vector<float> line(n, 0.0f);
     for (int i = 0; i < (n + 1) / 2; ++i) line[i] = 10.0f;
     floatSynthesisRows(line.data(), n, 1, n);
-    for (int i = 0; i < n; ++i)
-      EXPECT_NEAR(i % 2 == 0 ? 9.99998 : 10.0, line[i], 1e-5) << "n=" << n << " i=" << i;
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(i % 2 == 0 ? 9.99998 : 10.0, line[i], 1e-5) << "n=" << n << " i=" << i;
   }
 }
 
@@ -107,7 +106,10 @@ TEST(FloatSynthesis, PixelConversions) {
   EXPECT_EQ(0, Convert(-112.0f, 0.0f, 0.0f).rgb565);
   // Low bits drop: R = G = B = 6 keeps only G's bit 2.
   EXPECT_EQ(0x0020, Convert(-106.0f, 0.0f, 0.0f).rgb565);
-  const struct { float y; uint8_t byte; } yuy2[] = {{-0.7f, 128}, {-1.2f, 127}, {130.0f, 255}, {-200.0f, 0}};
+  const struct {
+    float y;
+    uint8_t byte;
+  } yuy2[] = {{-0.7f, 128}, {-1.2f, 127}, {130.0f, 255}, {-200.0f, 0}};
   for (const auto& c : yuy2) EXPECT_EQ(c.byte, Convert(c.y, 0.0f, 0.0f).yuy2Even & 0xFF) << c.y;
   const Converted chroma = Convert(0.0f, -3.9f, 5.9f);
   EXPECT_EQ(125, chroma.yuy2Even >> 8);  // trunc(-3.9) + 128

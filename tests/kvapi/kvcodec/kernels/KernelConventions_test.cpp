@@ -7,8 +7,9 @@ namespace kvkernels {
 namespace {
 
 TEST(KernelConventions, PitchIsTheSmallestMultipleOf32AtLeastWidthPlus8) {
-  const struct { uint32_t w, pitch; } cases[] = {{1, 32}, {24, 32}, {25, 64}, {56, 64}, {57, 96},
-                                                 {352, 384}, {720, 736}};
+  const struct {
+    uint32_t w, pitch;
+  } cases[] = {{1, 32}, {24, 32}, {25, 64}, {56, 64}, {57, 96}, {352, 384}, {720, 736}};
   for (const auto& c : cases) EXPECT_EQ(c.pitch, PlanePitch(c.w)) << c.w;
   EXPECT_EQ(736u * 296u, PlaneSamples(736, 288));
   EXPECT_EQ(4 * 736 + 4, NominalOffset(736, 0, 0));
@@ -17,8 +18,9 @@ TEST(KernelConventions, PitchIsTheSmallestMultipleOf32AtLeastWidthPlus8) {
 
 TEST(KernelConventions, SignCorrectedFactorMovesNegativeQuotientsTowardsZero) {
   // k = 2: a factor of 4096 is a gain of 1/4.
-  const struct { int16_t s, result; } cases[] = {{3, 0},  {-3, 0},  {4, 1},     {-4, 0},
-                                                 {5, 1},  {-5, -1}, {100, 25}, {-100, -24}};
+  const struct {
+    int16_t s, result;
+  } cases[] = {{3, 0}, {-3, 0}, {4, 1}, {-4, 0}, {5, 1}, {-5, -1}, {100, 25}, {-100, -24}};
   for (const auto& c : cases) EXPECT_EQ(c.result, ScaleSignCorrected(c.s, 4096, 2)) << c.s;
   for (int16_t s : {int16_t{-32768}, int16_t{-1}, int16_t{0}, int16_t{32767}})
     EXPECT_EQ(0, ScaleSignCorrected(s, 0, 2)) << s;
@@ -29,8 +31,9 @@ TEST(KernelConventions, SignCorrectedFactorMovesNegativeQuotientsTowardsZero) {
 }
 
 TEST(KernelConventions, HalvingRoundsAndKeepsTheSign) {
-  const struct { int16_t product, halved; } cases[] = {
-      {0, 0}, {1, 1}, {2, 1}, {3, 2}, {-1, 0}, {-2, -1}, {-3, -1}, {32767, -16384}};
+  const struct {
+    int16_t product, halved;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {-1, 0}, {-2, -1}, {-3, -1}, {32767, -16384}};
   for (const auto& c : cases) EXPECT_EQ(c.halved, HalvedRounded(c.product)) << c.product;
 }
 
@@ -40,8 +43,7 @@ TEST(KernelConventions, FilterProductsFloorAfterTheWrappingPreShift) {
   EXPECT_EQ(-1, FilterProduct(-1, 100, kAnalysisPreShift));  // floors towards minus infinity
   // 8192 << 2 wraps to -32768 within 16 bits; a pair sum wraps before the shift.
   EXPECT_EQ(-9135, FilterProduct(8192, 18270, kSynthesisPreShift));
-  EXPECT_EQ(FilterProduct(-16000, 18270, kSynthesisPreShift),
-            PairProduct(20000, 29536, 18270, kSynthesisPreShift));
+  EXPECT_EQ(FilterProduct(-16000, 18270, kSynthesisPreShift), PairProduct(20000, 29536, 18270, kSynthesisPreShift));
 }
 
 }  // namespace

@@ -44,13 +44,15 @@ struct Block {
 };
 
 TEST(CoefficientCodes, ExampleCodes) {
-  const struct { const CoefficientCodeTable& table; int symbol; const char* bits; } cases[] = {
-      {LowBandCodeTable(), 127, "00"},     {LowBandCodeTable(), 129, "010"},
-      {LowBandCodeTable(), 252, "011"},    {LowBandCodeTable(), 133, "110110"},
-      {LowBandCodeTable(), 254, "111000"}, {LumaDetailCodeTable(), 31, "00"},
-      {LumaDetailCodeTable(), 33, "01"},   {LumaDetailCodeTable(), 65, "100"},
-      {ChromaDetailCodeTable(), 31, "00"}, {ChromaDetailCodeTable(), 33, "01"},
-      {ChromaDetailCodeTable(), 65, "1010"}};
+  const struct {
+    const CoefficientCodeTable& table;
+    int symbol;
+    const char* bits;
+  } cases[] = {
+      {LowBandCodeTable(), 127, "00"},     {LowBandCodeTable(), 129, "010"},     {LowBandCodeTable(), 252, "011"},
+      {LowBandCodeTable(), 133, "110110"}, {LowBandCodeTable(), 254, "111000"},  {LumaDetailCodeTable(), 31, "00"},
+      {LumaDetailCodeTable(), 33, "01"},   {LumaDetailCodeTable(), 65, "100"},   {ChromaDetailCodeTable(), 31, "00"},
+      {ChromaDetailCodeTable(), 33, "01"}, {ChromaDetailCodeTable(), 65, "1010"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.symbol);
     EXPECT_EQ(c.bits, CodeBits(c.table, c.symbol));
@@ -60,8 +62,7 @@ TEST(CoefficientCodes, ExampleCodes) {
 // The fill and the separator rely on no code being sixteen 1-bits; every code must be a prefix of
 // no other (Kraft sum at most 1 with the all-ones pattern left free).
 TEST(CoefficientCodes, PrefixFreeAndAllOnesUnassigned) {
-  for (const CoefficientCodeTable* table :
-       {&LowBandCodeTable(), &LumaDetailCodeTable(), &ChromaDetailCodeTable()}) {
+  for (const CoefficientCodeTable* table : {&LowBandCodeTable(), &LumaDetailCodeTable(), &ChromaDetailCodeTable()}) {
     uint64_t kraft = 0;  // in units of 2^-16
     for (uint32_t entry : table->entry) {
       if (entry == 0) continue;
@@ -85,7 +86,12 @@ TEST(PackCoefficients, WorkedBlocks) {
       {"luma isolated +1", packCoefficients2, 0x84001000, 3, 1, {0, 1, 0}, {0x840010C7}},
       {"luma +1 -1", packCoefficients2, 0x84001000, 2, 1, {1, -1}, {0x8400104F}},
       // 0 then 8 ones: run of 1 (100), then eight +1 (01 each) = 19 bits after the header's 24.
-      {"chroma run 1 then values", packCoefficients3, 0x83000000, 9, 1, {0, 1, 1, 1, 1, 1, 1, 1, 1},
+      {"chroma run 1 then values",
+       packCoefficients3,
+       0x83000000,
+       9,
+       1,
+       {0, 1, 1, 1, 1, 1, 1, 1, 1},
        {0x830000A5, 0x555FFFFF}},
   };
   for (const auto& c : cases) {
@@ -134,8 +140,7 @@ TEST(PackCoefficients, ExactWordBoundaryHasNoFill) {
 // survive (detail packers: after isolated +-1 are dropped and values clamped to +-8736).
 class BlockReader {
  public:
-  BlockReader(const std::vector<uint32_t>& words, const CoefficientCodeTable& table)
-      : m_words(words), m_table(table) {}
+  BlockReader(const std::vector<uint32_t>& words, const CoefficientCodeTable& table) : m_words(words), m_table(table) {}
   uint32_t Bits(int n) {
     uint32_t v = 0;
     for (int i = 0; i < n; ++i, ++m_pos) v = (v << 1) | ((m_words[m_pos / 32] >> (31 - m_pos % 32)) & 1);
@@ -147,8 +152,7 @@ class BlockReader {
       code = (code << 1) | Bits(1);
       for (int s = 0; s < 256; ++s) {
         const uint32_t e = m_table.entry[s];
-        if (e != 0 && CoefficientCodeTable::Length(e) == length && CoefficientCodeTable::Code(e) == code)
-          return s;
+        if (e != 0 && CoefficientCodeTable::Length(e) == length && CoefficientCodeTable::Code(e) == code) return s;
       }
     }
     return -1;
@@ -171,33 +175,45 @@ std::vector<int16_t> DecodeLowBand(const std::vector<uint32_t>& words, size_t co
   while (out.size() < count) {
     const int s = in.Symbol();
     int32_t run = 0;
-    if (s >= 252) run = s - 251;
-    else if (s == 2) run = static_cast<int32_t>(in.Bits(4)) + 5;
-    else if (s == 3) run = static_cast<int32_t>(in.Bits(8)) + 21;
-    else if (s == 4) run = static_cast<int32_t>(in.Bits(12)) + 277;
-    else if (s == 0) out.push_back(static_cast<int16_t>(in.Signed(8, 124)));
-    else if (s == 1) out.push_back(static_cast<int16_t>(in.Signed(12, 252)));
-    else if (s == 128) out.push_back(static_cast<int16_t>(in.Signed(16, 2300)));
-    else out.push_back(static_cast<int16_t>(s - 128));
+    if (s >= 252)
+      run = s - 251;
+    else if (s == 2)
+      run = static_cast<int32_t>(in.Bits(4)) + 5;
+    else if (s == 3)
+      run = static_cast<int32_t>(in.Bits(8)) + 21;
+    else if (s == 4)
+      run = static_cast<int32_t>(in.Bits(12)) + 277;
+    else if (s == 0)
+      out.push_back(static_cast<int16_t>(in.Signed(8, 124)));
+    else if (s == 1)
+      out.push_back(static_cast<int16_t>(in.Signed(12, 252)));
+    else if (s == 128)
+      out.push_back(static_cast<int16_t>(in.Signed(16, 2300)));
+    else
+      out.push_back(static_cast<int16_t>(s - 128));
     out.insert(out.end(), static_cast<size_t>(run), 0);
   }
   return out;
 }
 
-std::vector<int16_t> DecodeDetail(const std::vector<uint32_t>& words, const CoefficientCodeTable& table,
-                                  size_t count) {
-  static const struct { int symbol, bits, base; } kRuns[] = {
-      {250, 1, 60},  {249, 2, 62},   {248, 3, 66},   {247, 4, 74},    {246, 5, 90},    {245, 6, 122},
-      {244, 7, 186}, {243, 8, 314},  {242, 9, 570},  {241, 10, 1082}, {240, 14, 2106}, {239, 16, 18490}};
+std::vector<int16_t> DecodeDetail(const std::vector<uint32_t>& words, const CoefficientCodeTable& table, size_t count) {
+  static const struct {
+    int symbol, bits, base;
+  } kRuns[] = {{250, 1, 60},  {249, 2, 62},  {248, 3, 66},  {247, 4, 74},    {246, 5, 90},    {245, 6, 122},
+               {244, 7, 186}, {243, 8, 314}, {242, 9, 570}, {241, 10, 1082}, {240, 14, 2106}, {239, 16, 18490}};
   BlockReader in(words, table);
   std::vector<int16_t> out;
   while (out.size() < count) {
     const int s = in.Symbol();
     int32_t run = 0;
-    if (s >= 65 && s <= 123) run = s - 64;
-    else if (s == 255) out.push_back(static_cast<int16_t>(in.Signed(10, 33)));
-    else if (s == 254) out.push_back(static_cast<int16_t>(in.Signed(14, 545)));
-    else if (s >= 0 && s <= 64) out.push_back(static_cast<int16_t>(s - 32));
+    if (s >= 65 && s <= 123)
+      run = s - 64;
+    else if (s == 255)
+      out.push_back(static_cast<int16_t>(in.Signed(10, 33)));
+    else if (s == 254)
+      out.push_back(static_cast<int16_t>(in.Signed(14, 545)));
+    else if (s >= 0 && s <= 64)
+      out.push_back(static_cast<int16_t>(s - 32));
     else
       for (const auto& r : kRuns)
         if (r.symbol == s) run = static_cast<int32_t>(in.Bits(r.bits)) + r.base;
@@ -210,9 +226,8 @@ std::vector<int16_t> DecodeDetail(const std::vector<uint32_t>& words, const Coef
 
 TEST(PackCoefficients, EveryValueAndRunRangeDecodesBack) {
   // Values at every escape boundary and runs crossing row ends at every run-range boundary.
-  const int16_t values[] = {1, -1, 123, -123, 124, -124, 251, -251, 252, -252, 2299, -2299, 2300,
-                            -2300, 32767, -32768, 32, -32, 33, -33, 544, -544, 545, -545, 8736, -8736,
-                            8737, -9000};
+  const int16_t values[] = {1,     -1,     123, -123, 124, -124, 251, -251, 252, -252, 2299, -2299, 2300, -2300,
+                            32767, -32768, 32,  -32,  33,  -33,  544, -544, 545, -545, 8736, -8736, 8737, -9000};
   const int runs[] = {1, 4, 5, 20, 21, 276, 277, 4372, 4373, 59, 60, 61, 62, 185, 2105, 2106, 18489, 18490};
   std::vector<int16_t> samples;
   for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
@@ -229,10 +244,8 @@ TEST(PackCoefficients, EveryValueAndRunRangeDecodesBack) {
 
   std::vector<int16_t> clamped = samples;
   for (auto& v : clamped) v = static_cast<int16_t>(v > 8736 ? 8736 : v < -8736 ? -8736 : v);
-  EXPECT_EQ(clamped, DecodeDetail(block.Pack(packCoefficients2, 0x84000000), LumaDetailCodeTable(),
-                                  samples.size()));
-  EXPECT_EQ(clamped, DecodeDetail(block.Pack(packCoefficients3, 0x83000000), ChromaDetailCodeTable(),
-                                  samples.size()));
+  EXPECT_EQ(clamped, DecodeDetail(block.Pack(packCoefficients2, 0x84000000), LumaDetailCodeTable(), samples.size()));
+  EXPECT_EQ(clamped, DecodeDetail(block.Pack(packCoefficients3, 0x83000000), ChromaDetailCodeTable(), samples.size()));
 }
 
 // Isolation looks at the plane's memory, not only the block: a neighbour outside the block keeps a
@@ -241,7 +254,7 @@ TEST(PackCoefficients, IsolatedOnesLookAcrossTheBlockBorder) {
   Block lone(1, 1, {1});
   EXPECT_EQ(std::vector<uint32_t>{0x8400109F}, lone.Pack(packCoefficients2, 0x84001000));  // run 1: 100, fill
   Block above = lone;
-  above.samples[(Block::kPad - 1) * above.pitch + Block::kPad] = 5;  // sample above the block
+  above.samples[(Block::kPad - 1) * above.pitch + Block::kPad] = 5;                         // sample above the block
   EXPECT_EQ(std::vector<uint32_t>{0x8400107F}, above.Pack(packCoefficients2, 0x84001000));  // +1: 01
   Block diagonal = lone;
   diagonal.samples[(Block::kPad - 1) * diagonal.pitch + Block::kPad + 1] = 5;

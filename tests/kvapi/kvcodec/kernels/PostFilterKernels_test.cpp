@@ -39,8 +39,11 @@ struct Detection {
 };
 
 TEST(ComputeMotionMask, ThresholdAndWindow) {
-  const struct { int sensitivity; int16_t diff; int marked; } cases[] = {
-      {970, 1531, 25}, {970, 1530, 0}, {1000, 1, 25}, {1000, 0, 0}, {1001, 0, 12 * 10}};
+  const struct {
+    int sensitivity;
+    int16_t diff;
+    int marked;
+  } cases[] = {{970, 1531, 25}, {970, 1530, 0}, {1000, 1, 25}, {1000, 0, 0}, {1001, 0, 12 * 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "sensitivity " << c.sensitivity << " diff " << c.diff);
     Detection d(12, 10);
@@ -80,9 +83,12 @@ TEST(ComputeMotionMask, OlderRowSumsWrapAt65536) {
 }
 
 TEST(SmoothBandSamples, RecursiveAverageAndExceptions) {
-  const struct { int16_t history, value; uint8_t mask; int16_t kept, out; } cases[] = {
-      {100, 120, 0, 32767, 105}, {-100, -120, 0, 32767, -105}, {100, 120, 0xFF, 32767, 120},
-      {100, 0, 0, 0, 0},         {100, 0, 0, 32767, 75},       {-7, 32767, 0, 32767, 32767}};
+  const struct {
+    int16_t history, value;
+    uint8_t mask;
+    int16_t kept, out;
+  } cases[] = {{100, 120, 0, 32767, 105}, {-100, -120, 0, 32767, -105}, {100, 120, 0xFF, 32767, 120},
+               {100, 0, 0, 0, 0},         {100, 0, 0, 32767, 75},       {-7, 32767, 0, 32767, 32767}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.history << " " << c.value << " mask " << int(c.mask) << " kept " << c.kept);
     int16_t band = c.value, history = c.history;

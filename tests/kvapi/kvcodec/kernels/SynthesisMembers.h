@@ -14,15 +14,14 @@ namespace kvkernels {
 enum class Shape { kPlane, kTwoStagePlane, kGreyWriter, kColourWriter, kTwoStageGrey, kTwoStageColour };
 
 using PlaneFn = void (*)(KV_SYNTHESIS_BANDS, uint32_t, uint32_t, int16_t*, uint32_t);
-using StagePlaneFn = void (*)(KV_SYNTHESIS_BANDS, int16_t*, uint32_t, uint32_t, uint32_t, int16_t*,
-                              uint32_t);
+using StagePlaneFn = void (*)(KV_SYNTHESIS_BANDS, int16_t*, uint32_t, uint32_t, uint32_t, int16_t*, uint32_t);
 using GreyFn = void (*)(KV_SYNTHESIS_BANDS, uint32_t, uint32_t, uint8_t*, uint32_t, KV_SYNTHESIS_WINDOW);
-using ColourFn = void (*)(KV_SYNTHESIS_BANDS, uint32_t, uint32_t, KV_SYNTHESIS_CHROMA, uint8_t*,
-                          uint32_t, KV_SYNTHESIS_WINDOW);
-using StageGreyFn = void (*)(KV_SYNTHESIS_BANDS, int16_t*, uint32_t, uint32_t, uint32_t, uint8_t*,
-                             uint32_t, KV_SYNTHESIS_WINDOW);
-using StageColourFn = void (*)(KV_SYNTHESIS_BANDS, int16_t*, uint32_t, uint32_t, uint32_t,
-                               KV_SYNTHESIS_CHROMA, uint8_t*, uint32_t, KV_SYNTHESIS_WINDOW);
+using ColourFn = void (*)(KV_SYNTHESIS_BANDS, uint32_t, uint32_t, KV_SYNTHESIS_CHROMA, uint8_t*, uint32_t,
+                          KV_SYNTHESIS_WINDOW);
+using StageGreyFn = void (*)(KV_SYNTHESIS_BANDS, int16_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t,
+                             KV_SYNTHESIS_WINDOW);
+using StageColourFn = void (*)(KV_SYNTHESIS_BANDS, int16_t*, uint32_t, uint32_t, uint32_t, KV_SYNTHESIS_CHROMA,
+                               uint8_t*, uint32_t, KV_SYNTHESIS_WINDOW);
 
 struct MemberCase {
   const char* name;
@@ -38,22 +37,24 @@ struct MemberCase {
   StageColourFn stageColour = nullptr;
 
   bool twoStage() const {
-    return shape == Shape::kTwoStagePlane || shape == Shape::kTwoStageGrey ||
-           shape == Shape::kTwoStageColour;
+    return shape == Shape::kTwoStagePlane || shape == Shape::kTwoStageGrey || shape == Shape::kTwoStageColour;
   }
   bool writer() const { return shape != Shape::kPlane && shape != Shape::kTwoStagePlane; }
   bool chroma() const { return shape == Shape::kColourWriter || shape == Shape::kTwoStageColour; }
 };
 
-#define SYN_PLANE(n) {#n, Shape::kPlane, 0, 0, false, n}
-#define SYN_STAGE_PLANE(n) {#n, Shape::kTwoStagePlane, 0, 0, false, nullptr, n}
-#define SYN_GREY(n, bpp, unit) {#n, Shape::kGreyWriter, bpp, unit, false, nullptr, nullptr, n}
+#define SYN_PLANE(n) \
+  { #n, Shape::kPlane, 0, 0, false, n }
+#define SYN_STAGE_PLANE(n) \
+  { #n, Shape::kTwoStagePlane, 0, 0, false, nullptr, n }
+#define SYN_GREY(n, bpp, unit) \
+  { #n, Shape::kGreyWriter, bpp, unit, false, nullptr, nullptr, n }
 #define SYN_COLOUR(n, bpp, unit, rgb) \
-  {#n, Shape::kColourWriter, bpp, unit, rgb, nullptr, nullptr, nullptr, n}
+  { #n, Shape::kColourWriter, bpp, unit, rgb, nullptr, nullptr, nullptr, n }
 #define SYN_STAGE_GREY(n, bpp, unit) \
-  {#n, Shape::kTwoStageGrey, bpp, unit, false, nullptr, nullptr, nullptr, nullptr, n}
+  { #n, Shape::kTwoStageGrey, bpp, unit, false, nullptr, nullptr, nullptr, nullptr, n }
 #define SYN_STAGE_COLOUR(n, bpp, unit, rgb) \
-  {#n, Shape::kTwoStageColour, bpp, unit, rgb, nullptr, nullptr, nullptr, nullptr, nullptr, n}
+  { #n, Shape::kTwoStageColour, bpp, unit, rgb, nullptr, nullptr, nullptr, nullptr, nullptr, n }
 #define SYN_BOTH(macro, n, ...) macro(mmxOutput##n, ##__VA_ARGS__), macro(mmxOutputNt##n, ##__VA_ARGS__)
 
 inline const MemberCase kSynthesisMembers[] = {
@@ -88,8 +89,15 @@ inline bool IsNt(const MemberCase& c) { return std::string(c.name).find("Nt") !=
 // The planes and frame buffer of one call. `w` and `h` are the member's w and h arguments.
 struct MemberCall {
   MemberCall(const MemberCase& c, int w, int h)
-      : member(c), w(w), h(h), outWidth(c.twoStage() ? 2 * w : w), level(w, h), x(w, h),
-        cb(outWidth, h), cr(outWidth, h), out(c.twoStage() ? 2 * w + 8 : w, h),
+      : member(c),
+        w(w),
+        h(h),
+        outWidth(c.twoStage() ? 2 * w : w),
+        level(w, h),
+        x(w, h),
+        cb(outWidth, h),
+        cr(outWidth, h),
+        out(c.twoStage() ? 2 * w + 8 : w, h),
         pitchUnits((outWidth * c.bytesPerPixel + c.pitchUnit - 1) / (c.pitchUnit > 0 ? c.pitchUnit : 1) + 3),
         fb(static_cast<size_t>(pitchUnits) * (c.pitchUnit > 0 ? c.pitchUnit : 1), h) {}
 
@@ -109,8 +117,7 @@ struct MemberCall {
     Run(firstRow, endRow, firstColumn, endColumn, fb.bytes.data(), static_cast<uint32_t>(pitchUnits));
   }
   // The same into a frame buffer of the caller's (`frame` addresses the window's first pixel).
-  void Run(int firstRow, int endRow, int firstColumn, int endColumn, uint8_t* frame,
-           uint32_t pitch) {
+  void Run(int firstRow, int endRow, int firstColumn, int endColumn, uint8_t* frame, uint32_t pitch) {
     const auto fr = static_cast<uint32_t>(firstRow), er = static_cast<uint32_t>(endRow);
     const auto fc = static_cast<uint32_t>(firstColumn), ec = static_cast<uint32_t>(endColumn);
     const auto uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
@@ -121,15 +128,15 @@ struct MemberCall {
         break;
       case Shape::kGreyWriter: member.grey(SYN_BANDS(level), uw, uh, frame, pitch, fr, er, fc, ec); break;
       case Shape::kColourWriter:
-        member.colour(SYN_BANDS(level), uw, uh, cb.base(), cb.pitch(), cr.base(), cr.pitch(), frame,
-                      pitch, fr, er, fc, ec);
+        member.colour(SYN_BANDS(level), uw, uh, cb.base(), cb.pitch(), cr.base(), cr.pitch(), frame, pitch, fr, er, fc,
+                      ec);
         break;
       case Shape::kTwoStageGrey:
         member.stageGrey(SYN_BANDS(level), x.base(), x.pitch(), uw, uh, frame, pitch, fr, er, fc, ec);
         break;
       case Shape::kTwoStageColour:
-        member.stageColour(SYN_BANDS(level), x.base(), x.pitch(), uw, uh, cb.base(), cb.pitch(),
-                           cr.base(), cr.pitch(), frame, pitch, fr, er, fc, ec);
+        member.stageColour(SYN_BANDS(level), x.base(), x.pitch(), uw, uh, cb.base(), cb.pitch(), cr.base(), cr.pitch(),
+                           frame, pitch, fr, er, fc, ec);
         break;
     }
   }

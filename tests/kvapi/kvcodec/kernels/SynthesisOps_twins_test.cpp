@@ -49,8 +49,7 @@ std::vector<Size> DecoderSizes(bool twoStage) {
 }
 
 // Runs `c` on seeded inputs with the reference and with `twin`; expects identical bytes.
-void ExpectSame(const MemberCase& c, const SynthesisOpsTwin& twin, int w, int h, int fr, int er,
-                int fc, int ec) {
+void ExpectSame(const MemberCase& c, const SynthesisOpsTwin& twin, int w, int h, int fr, int er, int fc, int ec) {
   auto run = [&](const SynthesisOps* ops) {
     MemberCall call(c, w, h);
     call.Randomise(static_cast<uint32_t>(w * 7919 + h * 31 + fc));
@@ -80,21 +79,18 @@ TEST_P(SynthesisTwinsPerMember, DecoderSizesMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMembers, SynthesisTwinsPerMember, testing::ValuesIn(kSynthesisMembers),
-                         [](const testing::TestParamInfo<MemberCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
 
 TEST(SynthesisTwins, WindowsMatchTheReference) {
   // Odd rows and columns on both edges, a window inside one step, and one that ends mid-step.
-  const struct { int fr, er, fc, ec; } windows[] = {{1, 9, 3, 21}, {2, 5, 8, 16}, {0, 11, 9, 11},
-                                                    {5, 6, 0, 27}};
+  const struct { int fr, er, fc, ec; } windows[] = {{1, 9, 3, 21}, {2, 5, 8, 16}, {0, 11, 9, 11}, {5, 6, 0, 27}};
   for (const auto& twin : kSynthesisOpsTwins) {
     if (twin.isa == KernelIsa::kScalar || !kernelIsaAllowed(twin.isa)) continue;
     for (const auto& c : kSynthesisMembers) {
       if (!c.writer()) continue;
       for (const auto& win : windows) {
-        SCOPED_TRACE(testing::Message() << twin.name << " " << c.name << " [" << win.fc << ","
-                                        << win.ec << ") rows [" << win.fr << "," << win.er << ")");
+        SCOPED_TRACE(testing::Message() << twin.name << " " << c.name << " [" << win.fc << "," << win.ec << ") rows ["
+                                        << win.fr << "," << win.er << ")");
         // YUY2 two-stage members take even columns only.
         const bool evenOnly = c.twoStage() && c.bytesPerPixel == 2;
         const int fc = evenOnly ? win.fc & ~1 : win.fc, ec = evenOnly ? (win.ec + 1) & ~1 : win.ec;
@@ -124,16 +120,15 @@ TEST(SynthesisTwins, ColourPixelsOfFullRangeRowsMatchTheReference) {
           for (const bool nt : {false, true})
             for (const auto gain : {LumaGain::kBuildA, LumaGain::kBuildB})
               for (const auto order : {PixelOrder::kRgb0, PixelOrder::kBgr0}) {
-                SCOPED_TRACE(testing::Message() << twin.name << " steps " << steps << " shift "
-                                                << shift << " at " << at << " nt " << nt);
+                SCOPED_TRACE(testing::Message()
+                             << twin.name << " steps " << steps << " shift " << shift << " at " << at << " nt " << nt);
                 std::memset(want, 0x5A, sizeof want);
                 std::memset(got, 0x5A, sizeof got);
                 const int16_t* lo = l.data() + 2 + shift;
                 const int16_t* hi = h.data() + 2 + 2 * shift;
-                kSynthesisOpsScalar.horizontalToColour(want + at, lo, hi, cb.data() + shift,
-                                                       cr.data(), steps, order, gain, false);
-                twin.fn->horizontalToColour(got + at, lo, hi, cb.data() + shift, cr.data(), steps,
-                                            order, gain, nt);
+                kSynthesisOpsScalar.horizontalToColour(want + at, lo, hi, cb.data() + shift, cr.data(), steps, order,
+                                                       gain, false);
+                twin.fn->horizontalToColour(got + at, lo, hi, cb.data() + shift, cr.data(), steps, order, gain, nt);
                 twin.fn->storeFence();
                 ASSERT_EQ(0, std::memcmp(want, got, sizeof want));
               }
@@ -170,14 +165,13 @@ TEST(SynthesisTwins, ColourPixelsOfEveryLumaValueMatchTheReference) {
   std::vector<uint8_t> want(bytes + 64, 0x5A), got(want.size());
   for (const auto gain : {LumaGain::kBuildA, LumaGain::kBuildB}) {
     std::fill(want.begin(), want.end(), uint8_t{0x5A});
-    kSynthesisOpsScalar.horizontalToColour(want.data(), lo, hi, cb.data(), cr.data(), kCount,
-                                           PixelOrder::kBgr0, gain, false);
+    kSynthesisOpsScalar.horizontalToColour(want.data(), lo, hi, cb.data(), cr.data(), kCount, PixelOrder::kBgr0, gain,
+                                           false);
     for (const auto& twin : kSynthesisOpsTwins) {
       if (twin.isa == KernelIsa::kScalar || !kernelIsaAllowed(twin.isa)) continue;
       SCOPED_TRACE(testing::Message() << twin.name << " build " << static_cast<int>(gain));
       std::fill(got.begin(), got.end(), uint8_t{0x5A});
-      twin.fn->horizontalToColour(got.data(), lo, hi, cb.data(), cr.data(), kCount,
-                                  PixelOrder::kBgr0, gain, false);
+      twin.fn->horizontalToColour(got.data(), lo, hi, cb.data(), cr.data(), kCount, PixelOrder::kBgr0, gain, false);
       EXPECT_TRUE(want == got);
     }
   }
@@ -190,8 +184,7 @@ TEST(SynthesisTwins, WritersTouchNothingAroundTheWindowAtAnyAlignment) {
   static constexpr size_t kGuard = 64;
   static constexpr uint8_t kFill = 0x5A;
   const int h = 6;
-  auto run = [&](const MemberCase& c, const SynthesisOps* ops, int w, size_t offset, int fc,
-                 int ec) {
+  auto run = [&](const MemberCase& c, const SynthesisOps* ops, int w, size_t offset, int fc, int ec) {
     MemberCall call(c, w, h);
     call.Randomise(static_cast<uint32_t>(w * 131 + fc));
     const int width = c.bytesPerPixel == 2 ? (ec - fc + 1) & ~1 : ec - fc;  // YUY2: whole pairs
@@ -202,11 +195,10 @@ TEST(SynthesisTwins, WritersTouchNothingAroundTheWindowAtAnyAlignment) {
     kvtest::PinSynthesisOps(ops);
     call.Run(0, h, fc, ec, bytes.data() + start, pitch);
     kvtest::PinSynthesisOps(nullptr);
-    const bool guardsKept =
-        std::all_of(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(start),
-                    [](uint8_t b) { return b == kFill; }) &&
-        std::all_of(bytes.begin() + static_cast<ptrdiff_t>(start + rowBytes * h), bytes.end(),
-                    [](uint8_t b) { return b == kFill; });
+    const bool guardsKept = std::all_of(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(start),
+                                        [](uint8_t b) { return b == kFill; }) &&
+                            std::all_of(bytes.begin() + static_cast<ptrdiff_t>(start + rowBytes * h), bytes.end(),
+                                        [](uint8_t b) { return b == kFill; });
     EXPECT_TRUE(guardsKept) << "a store outside the frame buffer";
     return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(start),
                                 bytes.begin() + static_cast<ptrdiff_t>(start + rowBytes * h));
@@ -220,8 +212,8 @@ TEST(SynthesisTwins, WritersTouchNothingAroundTheWindowAtAnyAlignment) {
         const int outWidth = c.twoStage() ? 2 * w : w;
         for (const auto& [fc, ec] : {std::pair{0, outWidth}, std::pair{evenOnly ? 4 : 3, outWidth - 5}})
           for (const size_t offset : {size_t{0}, size_t{16}, size_t{36}}) {
-            SCOPED_TRACE(testing::Message() << twin.name << " " << c.name << " w " << w << " ["
-                                            << fc << "," << ec << ") at +" << offset);
+            SCOPED_TRACE(testing::Message()
+                         << twin.name << " " << c.name << " w " << w << " [" << fc << "," << ec << ") at +" << offset);
             const int end = evenOnly ? (ec + 1) & ~1 : ec;
             const auto got = run(c, twin.fn, w, offset, fc, end);
             if (twin.isa != KernelIsa::kScalar) {

@@ -71,7 +71,10 @@ TEST(SynthesisLevel, OddAndEvenSizesMatchTheMirroredPicture) {
       SynPlane out(w, h);
       mmxOutput01(SYN_BANDS(small), w, h, out.base(), out.pitch());
       // Same level rebuilt one row and one column at a time from explicit mirrored bands.
-      auto mirror = [](int i, int n) { while (i < 0 || i >= n) i = i < 0 ? -i : 2 * (n - 1) - i; return i; };
+      auto mirror = [](int i, int n) {
+        while (i < 0 || i >= n) i = i < 0 ? -i : 2 * (n - 1) - i;
+        return i;
+      };
       auto band = [&](int x, int y) -> int16_t {  // interleaved band sample at full-resolution (x, y)
         x = mirror(x, w);
         y = mirror(y, h);
@@ -104,9 +107,11 @@ TEST(SynthesisLevel, OddAndEvenSizesMatchTheMirroredPicture) {
 }
 
 TEST(SynthesisBytes, EightBitFormRoundsWrapsAndSaturates) {
-  const struct { int16_t v; int8_t y; } cases[] = {
-      {2040, 127}, {-2056, -128}, {100, 6}, {0, 0}, {7, 0}, {8, 1}, {-8, 0}, {-9, -1},
-      {32760, -128}, {32767, -128}, {2039, 127}};
+  const struct {
+    int16_t v;
+    int8_t y;
+  } cases[] = {{2040, 127}, {-2056, -128}, {100, 6},      {0, 0},        {7, 0},     {8, 1},
+               {-8, 0},     {-9, -1},      {32760, -128}, {32767, -128}, {2039, 127}};
   for (const auto& c : cases) EXPECT_EQ(c.y, EightBitForm(c.v)) << c.v;
 }
 
@@ -134,8 +139,8 @@ TEST(SynthesisYuy2, GreyAndColourPairs) {
       cr.chroma(c, r) = 127;
     }
   SynFrame colour(32, 6);
-  mmxOutput04(SYN_BANDS(level), 16, 6, cb.base(), cb.pitch(), cr.base(), cr.pitch(),
-              colour.bytes.data(), 16, 0, 6, 0, 16);
+  mmxOutput04(SYN_BANDS(level), 16, 6, cb.base(), cb.pitch(), cr.base(), cr.pitch(), colour.bytes.data(), 16, 0, 6, 0,
+              16);
   for (size_t i = 0; i < colour.bytes.size(); i += 4) {
     EXPECT_EQ(128, colour.bytes[i]);
     EXPECT_EQ(0, colour.bytes[i + 1]);
@@ -173,8 +178,7 @@ TEST(SynthesisYuy2, FourTwoZeroChromaStepsEveryOtherRow) {
       cr.chroma(c, r) = static_cast<int8_t>(-10 * r);
     }
   SynFrame fb(16, 5);
-  mmxOutput05(SYN_BANDS(level), 8, 8, cb.base(), cb.pitch(), cr.base(), cr.pitch(),
-              fb.bytes.data(), 8, 3, 8, 0, 8);
+  mmxOutput05(SYN_BANDS(level), 8, 8, cb.base(), cb.pitch(), cr.base(), cr.pitch(), fb.bytes.data(), 8, 3, 8, 0, 8);
   for (int r = 3; r < 8; ++r) {
     EXPECT_EQ(128 + 10 * (r / 2), fb.row(r - 3)[1]) << r;
     EXPECT_EQ(128 - 10 * (r / 2), fb.row(r - 3)[3]) << r;
@@ -182,7 +186,12 @@ TEST(SynthesisYuy2, FourTwoZeroChromaStepsEveryOtherRow) {
 }
 
 TEST(SynthesisColour, WorkedPixels) {
-  const struct { int16_t v; int8_t cb, cr; LumaGain gain; Rgb rgb; } cases[] = {
+  const struct {
+    int16_t v;
+    int8_t cb, cr;
+    LumaGain gain;
+    Rgb rgb;
+  } cases[] = {
       {-1424, 0, -7, LumaGain::kBuildA, {16, 32, 27}},
       {-1424, 0, -7, LumaGain::kBuildB, {16, 33, 27}},
       {0, 0, 0, LumaGain::kBuildA, {130, 130, 130}},
@@ -216,8 +225,7 @@ TEST(SynthesisColour, BuildBLumaTermIsOneHigherForFiftyFiveLevels) {
 // A writer call on zero bands, X and chroma, with a constant LL.
 void RunConstant(MemberCall& call, int16_t ll) {
   call.level.ll.Fill(ll);
-  for (SynPlane* p : {&call.level.lh, &call.level.hl, &call.level.hh, &call.x, &call.cb, &call.cr})
-    p->Fill(0);
+  for (SynPlane* p : {&call.level.lh, &call.level.hl, &call.level.hh, &call.x, &call.cb, &call.cr}) p->Fill(0);
   for (int r = 0; r < call.h; ++r)
     for (int c = 0; c < call.outWidth; ++c) call.cb.chroma(c, r) = call.cr.chroma(c, r) = 0;
   call.RunWhole();
@@ -228,8 +236,7 @@ void ExpectPixels(MemberCall& call, const uint8_t* pixel) {
   const int bpp = call.member.bytesPerPixel;
   for (int r = 0; r < call.h; ++r) {
     const uint8_t* row = call.fb.row(r);
-    for (int i = 0; i < call.outWidth * bpp; ++i)
-      ASSERT_EQ(pixel[i % bpp], row[i]) << "row " << r << " byte " << i;
+    for (int i = 0; i < call.outWidth * bpp; ++i) ASSERT_EQ(pixel[i % bpp], row[i]) << "row " << r << " byte " << i;
     for (size_t i = static_cast<size_t>(call.outWidth) * bpp; i < call.fb.rowBytes; ++i)
       ASSERT_EQ(0xA5, row[i]) << "row " << r << " byte " << i << " past the window";
   }
@@ -268,15 +275,14 @@ TEST(SynthesisWriters, ColourBlackWhiteAndMidGrey) {
 TEST(SynthesisWriters, WindowCutsTheFullPicture) {
   // Odd first rows and columns, a window inside one step and one ending mid-step: each stored row
   // is the window's part of the full picture's row, from the row start, and nothing else is written.
-  const struct { int fr, er, fc, ec; } windows[] = {{3, 9, 3, 21}, {1, 2, 8, 16}, {0, 11, 9, 11},
-                                                    {4, 7, 0, 27}};
+  const struct { int fr, er, fc, ec; } windows[] = {{3, 9, 3, 21}, {1, 2, 8, 16}, {0, 11, 9, 11}, {4, 7, 0, 27}};
   for (const auto& c : kSynthesisMembers) {
     if (!c.writer()) continue;
     for (const auto& win : windows) {
       const bool pairs = c.bytesPerPixel == 2;  // YUY2: whole pairs, even columns
       const int fc = pairs ? win.fc & ~1 : win.fc, ec = pairs ? (win.ec + 1) & ~1 : win.ec;
-      SCOPED_TRACE(testing::Message() << c.name << " rows [" << win.fr << "," << win.er << ") columns ["
-                                      << fc << "," << ec << ")");
+      SCOPED_TRACE(testing::Message() << c.name << " rows [" << win.fr << "," << win.er << ") columns [" << fc << ","
+                                      << ec << ")");
       const int w = c.twoStage() ? 14 : 28, h = 11;
       MemberCall full(c, w, h), cut(c, w, h);
       full.Randomise(77);

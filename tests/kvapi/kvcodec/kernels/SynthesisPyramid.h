@@ -29,8 +29,7 @@ inline int Mirror(int i, int n) {
 
 // One line split into its low half (ceil(n/2)) and high half (floor(n/2)).
 inline void Split(const std::vector<double>& x, std::vector<double>& low, std::vector<double>& high) {
-  static const double h[] = {0.602949018236, 0.266864118443, -0.078223266529, -0.016864118443,
-                             0.026748757411};
+  static const double h[] = {0.602949018236, 0.266864118443, -0.078223266529, -0.016864118443, 0.026748757411};
   static const double g[] = {0.557543526229, -0.295635881557, -0.028771763114, 0.045635881557};
   const int n = static_cast<int>(x.size());
   low.assign((n + 1) / 2, 0.0);

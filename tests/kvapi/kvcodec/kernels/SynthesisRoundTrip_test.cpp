@@ -46,12 +46,8 @@ void RebuildDownTo(Pyramid& p, int last) {
   }
 }
 
-int LumaExpected(const Image& image, int x, int y) {
-  return LumaByte(pyramid::Coefficient(image.at(x, y)));
-}
-int8_t ChromaExpected(const Image& image, int x, int y) {
-  return EightBitForm(pyramid::Coefficient(image.at(x, y)));
-}
+int LumaExpected(const Image& image, int x, int y) { return LumaByte(pyramid::Coefficient(image.at(x, y))); }
+int8_t ChromaExpected(const Image& image, int x, int y) { return EightBitForm(pyramid::Coefficient(image.at(x, y))); }
 
 enum class Layout { kYuy2, kGrey, kRgb0, kBgr0, kBgr24 };
 
@@ -59,9 +55,12 @@ int MemberNumber(const MemberCase& c) { return std::atoi(c.name + (IsNt(c) ? 11 
 
 Layout LayoutOf(const MemberCase& c) {
   switch (MemberNumber(c)) {
-    case 8: case 21: return Layout::kRgb0;
-    case 9: case 22: return Layout::kBgr0;
-    case 10: case 23: return Layout::kBgr24;
+    case 8:
+    case 21: return Layout::kRgb0;
+    case 9:
+    case 22: return Layout::kBgr0;
+    case 10:
+    case 23: return Layout::kBgr24;
     default: return c.bytesPerPixel == 2 ? Layout::kYuy2 : Layout::kGrey;
   }
 }
@@ -74,8 +73,7 @@ struct Errors {
   int lumaCount = 0;
 };
 
-Errors Compare(const MemberCase& c, SynFrame& fb, const Image& luma, const Image* cb,
-               const Image* cr) {
+Errors Compare(const MemberCase& c, SynFrame& fb, const Image& luma, const Image* cb, const Image* cr) {
   Errors e;
   const Layout layout = LayoutOf(c);
   auto worse = [](int& worst, int a, int b) { worst = std::max(worst, std::abs(a - b)); };
@@ -101,8 +99,7 @@ Errors Compare(const MemberCase& c, SynFrame& fb, const Image& luma, const Image
           break;
         default: {
           const Rgb want = ColourPixel(pyramid::Coefficient(luma.at(x, y)), ChromaExpected(*cb, x / 2, y),
-                                       ChromaExpected(*cr, x / 2, y),
-                                       IsNt(c) ? LumaGain::kBuildB : LumaGain::kBuildA);
+                                       ChromaExpected(*cr, x / 2, y), IsNt(c) ? LumaGain::kBuildB : LumaGain::kBuildA);
           const bool rgb = layout == Layout::kRgb0;
           worse(e.rgb, rgb ? want.r : want.b, p[0]);
           worse(e.rgb, want.g, p[1]);
@@ -137,8 +134,7 @@ Errors Decode(const MemberCase& c, Picture kind, int W, int H, int s) {
       RebuildDownTo(*p, s == 0 ? 1 : s);
       SynLevel& level = p->level(s == 0 ? 1 : s);
       if (s == 0) {
-        mmxOutput16(SYN_BANDS(level), p->top.base(), p->top.pitch(), level.w, level.h,
-                    p->top.base(), p->top.pitch());
+        mmxOutput16(SYN_BANDS(level), p->top.base(), p->top.pitch(), level.w, level.h, p->top.base(), p->top.pitch());
       } else {
         auto plane = std::make_unique<SynPlane>(level.w, level.h, p->lowOf[s + 1].w);
         mmxOutput02(SYN_BANDS(level), level.w, level.h, plane->base(), plane->pitch());
@@ -156,22 +152,19 @@ Errors Decode(const MemberCase& c, Picture kind, int W, int H, int s) {
     SynLevel& level = luma.level(1);
     const auto w = static_cast<uint32_t>(level.w), h = static_cast<uint32_t>(level.h);
     if (c.chroma())
-      c.stageColour(SYN_BANDS(level), luma.top.base(), luma.top.pitch(), w, h, cbBase, cbPitch,
-                    crBase, crPitch, fb.bytes.data(), fbPitch, 0, oh, 0, ow);
+      c.stageColour(SYN_BANDS(level), luma.top.base(), luma.top.pitch(), w, h, cbBase, cbPitch, crBase, crPitch,
+                    fb.bytes.data(), fbPitch, 0, oh, 0, ow);
     else
-      c.stageGrey(SYN_BANDS(level), luma.top.base(), luma.top.pitch(), w, h, fb.bytes.data(),
-                  fbPitch, 0, oh, 0, ow);
+      c.stageGrey(SYN_BANDS(level), luma.top.base(), luma.top.pitch(), w, h, fb.bytes.data(), fbPitch, 0, oh, 0, ow);
   } else {
     RebuildDownTo(luma, s);
     SynLevel& level = luma.level(s);
     if (c.chroma())
-      c.colour(SYN_BANDS(level), ow, oh, cbBase, cbPitch, crBase, crPitch, fb.bytes.data(),
-               fbPitch, 0, oh, 0, ow);
+      c.colour(SYN_BANDS(level), ow, oh, cbBase, cbPitch, crBase, crPitch, fb.bytes.data(), fbPitch, 0, oh, 0, ow);
     else
       c.grey(SYN_BANDS(level), ow, oh, fb.bytes.data(), fbPitch, 0, oh, 0, ow);
   }
-  return Compare(c, fb, expected, c.chroma() ? &cbP.lowOf[s] : nullptr,
-                 c.chroma() ? &crP.lowOf[s] : nullptr);
+  return Compare(c, fb, expected, c.chroma() ? &cbP.lowOf[s] : nullptr, c.chroma() ? &crP.lowOf[s] : nullptr);
 }
 
 TEST(SynthesisRoundTrip, EveryScaleAndFormatReturnsThePicture) {
@@ -182,8 +175,8 @@ TEST(SynthesisRoundTrip, EveryScaleAndFormatReturnsThePicture) {
     for (const auto& field : fields)
       for (Picture kind : {Picture::kGradient, Picture::kEdges, Picture::kRandom})
         for (int s = c.twoStage() ? 0 : 1; s <= (c.twoStage() ? 0 : kLevels); ++s) {
-          SCOPED_TRACE(testing::Message() << c.name << " " << field.w << "x" << field.h
-                                          << " picture " << static_cast<int>(kind) << " scale " << s);
+          SCOPED_TRACE(testing::Message() << c.name << " " << field.w << "x" << field.h << " picture "
+                                          << static_cast<int>(kind) << " scale " << s);
           const Errors e = Decode(c, kind, field.w, field.h, s);
           // Each filter pass floors every product, so a byte can be two steps off; a colour channel
           // then adds the matrix gains of two such luma and chroma errors (1.16 and 2.02).

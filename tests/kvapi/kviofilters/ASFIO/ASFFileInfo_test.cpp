@@ -94,8 +94,7 @@ TEST_F(ASFDamagedFile, DamagedRecordsEndTheDataAtThem) {
   const struct {
     const char* name;
     uint32_t word0;
-  } cases[] = {{"payload above the stream's largest frame", 0x00FFFFFF},
-               {"stream the file does not have", 0x08000010}};
+  } cases[] = {{"payload above the stream's largest frame", 0x00FFFFFF}, {"stream the file does not have", 0x08000010}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> bytes = good;

@@ -140,8 +140,9 @@ TEST_F(ASFInputTest, SeeksByFrameAndByTimeLandWhereTheIndexSays) {
     SCOPED_TRACE(c.name);
     uint64_t time = 0;
     uint32_t flags = 0;
-    const uint32_t size = c.byTime ? reader->seekToTime(c.stream, c.target, &time, &flags, c.toKey)
-                                   : reader->seekToIndex(c.stream, static_cast<uint32_t>(c.target), &time, &flags, c.toKey);
+    const uint32_t size = c.byTime
+                              ? reader->seekToTime(c.stream, c.target, &time, &flags, c.toKey)
+                              : reader->seekToIndex(c.stream, static_cast<uint32_t>(c.target), &time, &flags, c.toKey);
     // The script's n-th frame of a stream.
     size_t index = 0;
     for (uint32_t seen = 0; index < frames.size(); ++index)
@@ -165,7 +166,8 @@ TEST_F(ASFInputTest, SeeksByFrameAndByTimeLandWhereTheIndexSays) {
   }
   EXPECT_EQ("seek past end", thrownText([&] { reader->seekToIndex(1, 23, nullptr, nullptr, false); }));
   EXPECT_EQ("seek before start", thrownText([&] { reader->seekToTime(1, kStart - 1, nullptr, nullptr, false); }));
-  EXPECT_EQ("seek past end", thrownText([&] { reader->seekToTime(1, kStart + 23 * kFrameMicros, nullptr, nullptr, false); }));
+  EXPECT_EQ("seek past end",
+            thrownText([&] { reader->seekToTime(1, kStart + 23 * kFrameMicros, nullptr, nullptr, false); }));
   EXPECT_EQ("seek past end", thrownText([&] { reader->seekToIndex(3, 0, nullptr, nullptr, false); }));
 }
 
@@ -385,7 +387,8 @@ TEST_F(ASFInputTest, FactoriesChooseTheASFReaderWriterAndInfo) {
   info->release();
 
   const std::string written = dir.file("copy.AsfV2");
-  std::unique_ptr<FileOutput> writer(FileOutput::create(new JFileSocket(written.c_str(), 2, false), written.c_str(), "copy"));
+  std::unique_ptr<FileOutput> writer(
+      FileOutput::create(new JFileSocket(written.c_str(), 2, false), written.c_str(), "copy"));
   EXPECT_NE(nullptr, dynamic_cast<ASFOutput*>(writer.get()));
 }
 

@@ -158,7 +158,8 @@ TEST(ASFOutput, DirectIORecordsFillWholeBlocks) {
   std::string why;
   std::unique_ptr<JSocket> socket = openOrSkip([&] { return new JDirectIOSocket(path.c_str(), 2, false); }, why);
   if (!socket) GTEST_SKIP() << "no direct I/O here: " << why;
-  const std::vector<Frame> frames = {{2, 480, kStart, 0, true, 0}, {2, 481, kStart + kFrameMicros, 0, true, 40},
+  const std::vector<Frame> frames = {{2, 480, kStart, 0, true, 0},
+                                     {2, 481, kStart + kFrameMicros, 0, true, 40},
                                      {2, 100, kStart + 2 * kFrameMicros, 0, true, 80}};
   {
     auto* writer = new ASFOutput(socket.release(), "direct");

@@ -7,17 +7,17 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <random>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kvapi/kviofilters/AVIIO/AVIFileInfo.h"
 #include "kvapi/kviofilters/AVIIO/AVIOutput.h"
-#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kviofilters/DamageSweep.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
@@ -28,12 +28,12 @@ namespace {
 using frametest::creationTime;
 using frametest::errorText;
 using frametest::fileBytes;
-using frametest::valueAt;
 using frametest::Frame;
 using frametest::nextFrame;
 using frametest::openByContent;
 using frametest::ScratchDir;
 using frametest::sweepDamage;
+using frametest::valueAt;
 
 constexpr uint64_t kStart = 13000000000000000;
 constexpr uint32_t kVideoSizes[] = {1000, 504, 13, 4000, 600};
@@ -124,7 +124,8 @@ TEST(AVIInput, SurvivesEveryTruncationAndRandomDamage) {
   ScratchDir dir;
   const std::vector<uint8_t> good = fileBytes(writeAvi(dir));
   sweepDamage(good, 600, [](const std::string& path) { return openByContent<AVIInput>(path); });
-  sweepDamage(good, 0, [](const std::string& path) { return new AVIInput(new JFileSocket(path.c_str(), 0, true), 0u); });
+  sweepDamage(good, 0,
+              [](const std::string& path) { return new AVIInput(new JFileSocket(path.c_str(), 0, true), 0u); });
 }
 
 TEST(AVIOutput, WritesTheHeadersOfAVideoAndAnAudioStream) {

@@ -83,7 +83,8 @@ std::vector<uint8_t> padded(const std::vector<uint8_t>& file) {
   for (size_t at = movi; at < moviEnd;) {
     const uint32_t size = valueAt<uint32_t>(file, at + 4);
     offsets[static_cast<uint32_t>(at - (movi - 4))] = static_cast<uint32_t>(out.size() - (movi - 4));
-    out.insert(out.end(), file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at + 8 + size));
+    out.insert(out.end(), file.begin() + static_cast<ptrdiff_t>(at),
+               file.begin() + static_cast<ptrdiff_t>(at + 8 + size));
     if (size & 1) out.push_back(0);
     at += 8 + size;
   }
@@ -99,7 +100,8 @@ std::vector<uint8_t> padded(const std::vector<uint8_t>& file) {
 // The same file as a recording that was not finished: no idx1, movi size 0.
 std::vector<uint8_t> unfinished(const std::vector<uint8_t>& file) {
   const size_t movi = moviStartOf(file);
-  std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<ptrdiff_t>(movi + valueAt<uint32_t>(file, movi - 8) - 4));
+  std::vector<uint8_t> out(file.begin(),
+                           file.begin() + static_cast<ptrdiff_t>(movi + valueAt<uint32_t>(file, movi - 8) - 4));
   putU32(out, movi - 8, 0);
   return out;
 }
@@ -148,10 +150,11 @@ struct Form {
   std::vector<uint8_t> (*make)(const std::vector<uint8_t>&);
 };
 
-const Form kForms[] = {{"written", [](const std::vector<uint8_t>& file) { return file; }},
-                       {"padded", padded},
-                       {"padded, unfinished", [](const std::vector<uint8_t>& file) { return unfinished(padded(file)); }},
-                       {"written, unfinished", unfinished}};
+const Form kForms[] = {
+    {"written", [](const std::vector<uint8_t>& file) { return file; }},
+    {"padded", padded},
+    {"padded, unfinished", [](const std::vector<uint8_t>& file) { return unfinished(padded(file)); }},
+    {"written, unfinished", unfinished}};
 
 TEST(AVIInput, ReadsOddSizedChunksWithAndWithoutPadBytes) {
   const std::vector<Sample> samples = oddTable();

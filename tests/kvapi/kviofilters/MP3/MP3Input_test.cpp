@@ -6,18 +6,18 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <random>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kvapi/kviofilters/MP3/MP3FileInfo.h"
 #include "kvapi/kviofilters/MP3/MP3Output.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "kvapi/kvutils/mp3/JMP3.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3.h"
 #include "tests/kvapi/kviofilters/DamageSweep.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
 #include "tests/support/LogCapture.h"
@@ -27,12 +27,12 @@ namespace {
 using frametest::creationTime;
 using frametest::errorText;
 using frametest::fileBytes;
-using frametest::valueAt;
 using frametest::Frame;
 using frametest::nextFrame;
 using frametest::openByContent;
 using frametest::ScratchDir;
 using frametest::sweepDamage;
+using frametest::valueAt;
 
 constexpr uint64_t kStart = 13000000000000000;  // a recording's first time stamp
 constexpr uint64_t kFrameMicros = 26122;        // 1152 samples at 44.1 kHz, rounded down
@@ -94,7 +94,8 @@ TEST(MP3Input, SurvivesEveryTruncationAndRandomDamage) {
   ScratchDir dir;
   const std::vector<uint8_t> good = fileBytes(writeMp3(dir, {6, "Gate 4", "Recorder"}));
   sweepDamage(good, 0, [](const std::string& path) { return openByContent<MP3Input>(path); });
-  sweepDamage(good, 0, [](const std::string& path) { return new MP3Input(new JFileSocket(path.c_str(), 0, true), 0u); });
+  sweepDamage(good, 0,
+              [](const std::string& path) { return new MP3Input(new JFileSocket(path.c_str(), 0, true), 0u); });
 }
 
 TEST(MP3Output, WritesFramesThenParametersIndexAndId3Tag) {

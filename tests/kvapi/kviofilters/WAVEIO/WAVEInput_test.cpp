@@ -6,17 +6,17 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <random>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "kvapi/kviofilters/WAVEIO/WAVEFileInfo.h"
 #include "kvapi/kviofilters/WAVEIO/WAVEOutput.h"
-#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
+#include "kvapi/kvutils/jfastio/JFastIOSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/kvapi/kviofilters/DamageSweep.h"
 #include "tests/kvapi/kviofilters/FrameworkFakes.h"
@@ -25,11 +25,11 @@ namespace {
 
 using frametest::errorText;
 using frametest::fileBytes;
-using frametest::valueAt;
 using frametest::Frame;
 using frametest::nextFrame;
 using frametest::ScratchDir;
 using frametest::sweepDamage;
+using frametest::valueAt;
 
 std::vector<uint8_t> pattern(size_t length) {
   std::vector<uint8_t> bytes(length);
@@ -80,7 +80,8 @@ std::vector<uint8_t> pcmFormat(uint16_t channels, uint32_t rate, uint16_t bits, 
 TEST(WAVEInput, SurvivesEveryTruncationAndRandomDamage) {
   ScratchDir dir;
   const std::vector<uint8_t> good = fileBytes(writeWave(dir, 8000, 16, 1, pattern(1000)));
-  sweepDamage(good, 60, [](const std::string& path) { return new WAVEInput(new JFileSocket(path.c_str(), 0, true), 0u); });
+  sweepDamage(good, 60,
+              [](const std::string& path) { return new WAVEInput(new JFileSocket(path.c_str(), 0, true), 0u); });
 }
 
 TEST(WAVEOutput, WritesAStandardWaveHeader) {

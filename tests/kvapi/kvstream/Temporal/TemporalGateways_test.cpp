@@ -11,12 +11,12 @@
 #include "kvapi/KVKBase/FrameBufferType.h"
 #include "kvapi/kvcodec/MMXDecoder_zest.h"
 #include "kvapi/kvcodec/TemporalDecoder.h"
-#include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/core/SoftCam.h"
-#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvstream/Temporal/TempDecode.h"
 #include "kvapi/kvstream/Temporal/TempEncode.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
+#include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/SoftCam.h"
+#include "kvapi/kvstream/core/SoftSucker.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "tests/support/LogCapture.h"
 
@@ -248,8 +248,8 @@ TEST(TemporalGateways, LevelTwoSwitchesBetweenStaticAndMotionTables) {
   const int32_t quiet[4] = {9999, 10000, 5000, 5000};    // 29999 bytes
   const struct {
     const int32_t* sizes;
-    int32_t mode;  // codingMode afterwards
-  } steps[] = {{busy, -2}, {busy, -3}, {busy, 2},  // motion on the third busy group
+    int32_t mode;                                                             // codingMode afterwards
+  } steps[] = {{busy, -2}, {busy, -3}, {busy, 2},                             // motion on the third busy group
                {quiet, 3}, {quiet, 4}, {quiet, 5}, {quiet, 6}, {quiet, -2}};  // static again
   for (const auto& step : steps) {
     encoder.chooseCodingMode(step.sizes);

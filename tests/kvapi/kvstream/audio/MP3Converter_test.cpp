@@ -9,8 +9,8 @@
 #include "kvapi/kvstream/audio/audioFrameGeometry.h"
 #include "kvapi/kvutils/mp3/JMP3Encoder.h"
 #include "tests/support/AudioStreams.h"
-#include "tests/support/ThrownText.h"
 #include "tests/support/MP3TestSignal.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvstream/base/VideoCtl.h"
-#include "kvapi/kvutils/mp3/JMP3Decoder.h"
+#include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/mp3/JMP3Decoder.h"
 #include "platform/kernel/thread.h"
 #include "platform/winmm/wav_writer.h"
-#include "tests/support/ThrownText.h"
 #include "tests/support/MP3TestSignal.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ std::vector<Frame> readFrames(JStream& stream, size_t count) {
 }
 
 TEST(WinmmMike, CapturesAWavFileIntoPcmChunks) {
-  const std::string path = std::string(testing::TempDir()) + "microphone-" + std::to_string(GetCurrentProcessId()) + ".wav";
+  const std::string path =
+      std::string(testing::TempDir()) + "microphone-" + std::to_string(GetCurrentProcessId()) + ".wav";
   std::vector<int16_t> source(4000);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<int16_t>(i * 7 - 14000);
   {

@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/audio/stretchFrames.h"
+#include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvutils/mp3/JMP3Encoder.h"
 #include "platform/winmm/test_hooks.h"
 #include "platform/winmm/wav_reader.h"
 #include "tests/support/AudioStreams.h"
-#include "tests/support/ThrownText.h"
 #include "tests/support/MP3TestSignal.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ TEST(VolumeLevel, GainToLevelIsLogarithmicAndClamped) {
     double gain;
     double level;
   } cases[] = {
-      {0.5, 0.922984}, {1.0, 1.0}, {2.0, 1.0}, {std::exp(-4.5), 0.5}, {std::exp(-9.0), 0.0},
+      {0.5, 0.922984}, {1.0, 1.0},   {2.0, 1.0}, {std::exp(-4.5), 0.5}, {std::exp(-9.0), 0.0},
       {1e-6, 0.0},     {1e-10, 0.0}, {0.0, 0.0}, {-1.0, 0.0},
   };
   for (const auto& c : cases) {

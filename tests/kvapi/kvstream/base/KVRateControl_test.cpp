@@ -15,9 +15,9 @@ TEST(KVRateControl, FillsTheBandTableForAQuality) {
   const struct {
     int32_t quality, entry, scale, binWidth;
   } cases[] = {
-      {100, 0, 256, 1024}, {100, 1, 128, 2048}, {100, 2, 128, 2048}, {100, 3, 512, 512},  {100, 21, 2048, 128},
-      {100, 22, 1024, 256}, {100, 30, 4096, 64}, {41, 0, 33, 7943},  {41, 30, 530, 494},  {0, 3, 16, 16384},
-      {0, 21, 64, 4096},    {0, 30, 256, 1024},  {40, 0, 5, 65280},  {40, 2, 5, 65280},   {19, 41, 256, 1024},
+      {100, 0, 256, 1024},  {100, 1, 128, 2048}, {100, 2, 128, 2048}, {100, 3, 512, 512}, {100, 21, 2048, 128},
+      {100, 22, 1024, 256}, {100, 30, 4096, 64}, {41, 0, 33, 7943},   {41, 30, 530, 494}, {0, 3, 16, 16384},
+      {0, 21, 64, 4096},    {0, 30, 256, 1024},  {40, 0, 5, 65280},   {40, 2, 5, 65280},  {19, 41, 256, 1024},
       {20, 41, 256, 1024},  {21, 41, 265, 989},
   };
   for (const auto& c : cases) {
@@ -44,7 +44,7 @@ TEST(KVRateControl, StartsFromTheSizeTableAndThePictureArea) {
   control.reset(bands, 100000, 720, 576, 0);
   EXPECT_EQ(4800 * 4 * 600 / 256, control.predictSize(40));  // size factor 1024
   control.reset(bands, 1, 360, 288, 0);
-  EXPECT_EQ(0, control.getQuality());  // even quality 1 predicts too much
+  EXPECT_EQ(0, control.getQuality());     // even quality 1 predicts too much
   control.reset(bands, 5000, 10, 10, 0);  // size factor 0: every prediction 0
   const int32_t sizes[] = {7000};
   EXPECT_EQ(100, control.update(bands, sizes));
@@ -121,7 +121,7 @@ TEST(KVRateControl, StepsThroughTheQualitiesWithANegativeBandwidth) {
   EXPECT_EQ(0, control.getQuality());
   const int32_t busy[] = {1}, idle[] = {0};
   for (int32_t q = 1; q <= 99; ++q) ASSERT_EQ(q, control.update(bands, busy));
-  EXPECT_EQ(0, control.update(bands, busy));  // from 99
+  EXPECT_EQ(0, control.update(bands, busy));    // from 99
   EXPECT_EQ(100, control.update(bands, idle));  // from 0
   for (int32_t q = 99; q >= 1; --q) ASSERT_EQ(q, control.update(bands, idle));
   EXPECT_EQ(100, control.update(bands, idle));  // from 1

@@ -107,9 +107,9 @@ TEST_F(BoardTextControlTest, FailuresAnswerMinus3AndBadSyntaxMinus5) {
     const char* command;
     int32_t result;
   } cases[] = {
-      {"Korvane2.enum=1", -3},          {"Korvane2.MAS.Volume?", -3},   {"Korvane2.MAS3587.Missing?", -3},
-      {"Korvane2.MAS3587.enum=2", -3},  {"Korvane2.nothing?", -3},      {"Korvane2.MAS3587", -5},
-      {"Korvane2.source", -5},          {"Stellane.source?", -3},       {"Korvane2.source=abc", -3},
+      {"Korvane2.enum=1", -3},         {"Korvane2.MAS.Volume?", -3}, {"Korvane2.MAS3587.Missing?", -3},
+      {"Korvane2.MAS3587.enum=2", -3}, {"Korvane2.nothing?", -3},    {"Korvane2.MAS3587", -5},
+      {"Korvane2.source", -5},         {"Stellane.source?", -3},     {"Korvane2.source=abc", -3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

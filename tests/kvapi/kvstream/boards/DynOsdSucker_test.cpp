@@ -17,8 +17,8 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/boards/Kv2OsdPixmap.h"
-#include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/boards/StOsdPixmap.h"
+#include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/support/BoardTestSupport.h"
@@ -138,8 +138,8 @@ TEST(DynOsdSucker, ItemColoursFollowThePixmapKind) {
   const struct {
     uint32_t colour;
     uint32_t index;
-  } cases[] = {{0xFF0000, 6}, {0x000000, 7}, {0x00FF00, 5}, {0x303030, 7}, {0x505050, 0}, {0x909090, 1},
-               {0xC0C0C0, 2}, {0xFFFFFF, 3}, {0x00007F, 4}, {0x0000FF, 5}};
+  } cases[] = {{0xFF0000, 6}, {0x000000, 7}, {0x00FF00, 5}, {0x303030, 7}, {0x505050, 0},
+               {0x909090, 1}, {0xC0C0C0, 2}, {0xFFFFFF, 3}, {0x00007F, 4}, {0x0000FF, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.colour);
     EXPECT_EQ(c.index, DynOsdSucker::convertColour(st, c.colour, 0));

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "platform/kernel/test_hooks.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "tests/support/BoardTestSupport.h"
+#include "platform/kernel/test_hooks.h"
 #include "tests/kvapi/kvstream/boards/KorvaneChannelFake.h"
-#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
+#include "tests/support/BoardTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -235,8 +235,11 @@ TEST_F(HardCamTest, TextControlPassesOtherClassesToTheStreamThenTheChannel) {
     const char* command;
     int32_t result;
     const char* reply;
-  } cases[] = {{"HardCam.anything?", -3, ""}, {"HardCam.anything", -5, ""}, {"JStream.queue?", 0, "5"},
-               {"Korvane2.source?", 0, "4"}, {"Other.thing?", -3, ""}};
+  } cases[] = {{"HardCam.anything?", -3, ""},
+               {"HardCam.anything", -5, ""},
+               {"JStream.queue?", 0, "5"},
+               {"Korvane2.source?", 0, "4"},
+               {"Other.thing?", -3, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     reply[0] = '\0';

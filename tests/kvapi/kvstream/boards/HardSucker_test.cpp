@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
-#include "tests/support/BoardTestSupport.h"
 #include "tests/kvapi/kvstream/boards/KorvaneChannelFake.h"
+#include "tests/support/BoardTestSupport.h"
 
 namespace {
 
@@ -119,10 +119,10 @@ TEST_F(HardSuckerTest, AudioChangesWhileTheSampleRateStays) {
   sucker.listentoOne(a.get());
   sucker.listento(nullptr, false);
   EXPECT_EQ(-1, sucker.currentSampleRate());
-  EXPECT_EQ((std::vector<std::string>{"startAudioReplay(0,44100,0,0)", "changeAudioReplay(0,44100,0,0)",
-                                      "stopAudioReplay", "startAudioReplay(0,22050,0,0)",
-                                      "changeAudioReplay(0,44100,0,0)", "stopAudioReplay"}),
-            replayEvents());
+  EXPECT_EQ(
+      (std::vector<std::string>{"startAudioReplay(0,44100,0,0)", "changeAudioReplay(0,44100,0,0)", "stopAudioReplay",
+                                "startAudioReplay(0,22050,0,0)", "changeAudioReplay(0,44100,0,0)", "stopAudioReplay"}),
+      replayEvents());
 }
 
 TEST_F(HardSuckerTest, WrongTypesAndRefusedReplaysLeaveTheSideIdle) {
@@ -194,8 +194,8 @@ TEST_F(HardSuckerTest, AudioControlsProgramTheAudioChip) {
     int32_t (HardSucker::*setter)(int32_t);
     int32_t value;
     const char* written;
-  } cases[] = {{&HardSucker::setVolume, 0, "Volume=0"},   {&HardSucker::setVolume, 100, "Volume=127"},
-               {&HardSucker::setBalance, 0, "Balance=0"}, {&HardSucker::setBalance, 180, "Balance=50"},
+  } cases[] = {{&HardSucker::setVolume, 0, "Volume=0"},        {&HardSucker::setVolume, 100, "Volume=127"},
+               {&HardSucker::setBalance, 0, "Balance=0"},      {&HardSucker::setBalance, 180, "Balance=50"},
                {&HardSucker::setBalance, -180, "Balance=-50"}, {&HardSucker::setBass, -100, "Bass=-12"},
                {&HardSucker::setBass, 500, "Bass=12"}};
   for (const auto& c : cases) {

@@ -135,13 +135,15 @@ class FakeChannel : public KorvaneChannel, public BoardChipAccess {
   void changeAudioReplay(js_block a, int32_t reader, const WAVEFORMATEX* f) override {
     replay("changeAudioReplay", a, reader, static_cast<int32_t>(f->nSamplesPerSec), 0, 0);
   }
-  void startAVReplay(js_block a, int32_t ar, js_block v, int32_t vr, const WAVEFORMATEX*, int32_t tl, int32_t, int32_t) override {
-    record("startAVReplay(" + std::to_string(a.word[1] != 0) + std::to_string(ar >= 0) + "," + std::to_string(v.word[1] != 0) +
-           std::to_string(vr >= 0) + "," + std::to_string(tl) + ")");
+  void startAVReplay(js_block a, int32_t ar, js_block v, int32_t vr, const WAVEFORMATEX*, int32_t tl, int32_t,
+                     int32_t) override {
+    record("startAVReplay(" + std::to_string(a.word[1] != 0) + std::to_string(ar >= 0) + "," +
+           std::to_string(v.word[1] != 0) + std::to_string(vr >= 0) + "," + std::to_string(tl) + ")");
   }
-  void changeAVReplay(js_block a, int32_t ar, js_block v, int32_t vr, const WAVEFORMATEX*, int32_t tl, int32_t, int32_t) override {
-    record("changeAVReplay(" + std::to_string(a.word[1] != 0) + std::to_string(ar >= 0) + "," + std::to_string(v.word[1] != 0) +
-           std::to_string(vr >= 0) + "," + std::to_string(tl) + ")");
+  void changeAVReplay(js_block a, int32_t ar, js_block v, int32_t vr, const WAVEFORMATEX*, int32_t tl, int32_t,
+                      int32_t) override {
+    record("changeAVReplay(" + std::to_string(a.word[1] != 0) + std::to_string(ar >= 0) + "," +
+           std::to_string(v.word[1] != 0) + std::to_string(vr >= 0) + "," + std::to_string(tl) + ")");
   }
   void stopVideoReplay() override { record("stopVideoReplay"); }
   void stopAudioReplay() override { record("stopAudioReplay"); }

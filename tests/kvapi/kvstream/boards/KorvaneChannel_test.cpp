@@ -27,9 +27,9 @@ constexpr int32_t kQuality128[42] = {4399, 13220, 13184, 1801, 3882, 3869, 1466,
                                      3869, 740,   1353,  1349, 706,  1353, 1349, 709,  1353, 1349, 356,
                                      556,  555,   351,   556,  555,  351,  556,  555,  175,  264,  263,
                                      175,  263,   263,   175,  263,  263,  175,  265,  265};
-constexpr int32_t kQuality256[42] = {764, 5563, 5537, 96, 263, 263, 96, 263, 263, 96, 263, 263, 64, 128,
-                                     128, 64,   128,  128, 64, 128, 128, 64, 64, 64, 64, 64,  64,  64,
-                                     64,  64,   64,   64,  64, 64,  64,  64, 64, 64, 64, 64,  64,  64};
+constexpr int32_t kQuality256[42] = {764, 5563, 5537, 96,  263, 263, 96,  263, 263, 96, 263, 263, 64, 128,
+                                     128, 64,   128,  128, 64,  128, 128, 64,  64,  64, 64,  64,  64, 64,
+                                     64,  64,   64,   64,  64,  64,  64,  64,  64,  64, 64,  64,  64, 64};
 
 std::string errorText(JError* error) {
   char text[1024];
@@ -121,7 +121,8 @@ TEST(KorvaneChannelBandwidth, StepsOnlyWhenAtLeastTwoFramesWereCodedSinceTheLast
     const char* what;
     int64_t step;
     int stepEvery;  // ticks per step, 0 for never
-  } cases[] = {{"no frame", 0, 0}, {"one frame per tick", 1, 2}, {"two frames", 2, 1}, {"count going backwards", -5, 1}};
+  } cases[] = {
+      {"no frame", 0, 0}, {"one frame per tick", 1, 2}, {"two frames", 2, 1}, {"count going backwards", -5, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeChannel channel;

@@ -57,7 +57,8 @@ class OsdPixmapBmpTest : public ::testing::Test {
     EXPECT_EQ(0u, u32(b, 30));
     EXPECT_EQ(18u, u32(b, 34));
     for (size_t at = 38; at < 54; at += 4) EXPECT_EQ(0u, u32(b, at));
-    for (size_t row = 0; row < 2; ++row) EXPECT_EQ(0u, b[54 + row * 12 + 9] | b[54 + row * 12 + 10] | b[54 + row * 12 + 11]);
+    for (size_t row = 0; row < 2; ++row)
+      EXPECT_EQ(0u, b[54 + row * 12 + 9] | b[54 + row * 12 + 10] | b[54 + row * 12 + 11]);
   }
 
   std::filesystem::path path;
@@ -66,11 +67,11 @@ class OsdPixmapBmpTest : public ::testing::Test {
 TEST_F(OsdPixmapBmpTest, Kv2ConvertsVideoLevelsAndShowsTransparentPixelsInTheGivenColour) {
   Kv2OsdPixmap pixmap(3, 2);
   pixmap.clear();
-  pixmap.setPixelIndexed(0, 0, 3);      // white
-  pixmap.setPixelIndexed(1, 0, 5);      // red
-  pixmap.setPixelIndexed(2, 0, 7);      // black
-  pixmap.setPixelIndexed(0, 1, 6);      // blue
-  pixmap.setPixel(1, 1, 0x80EB8080);    // blend bit 7 set: transparent
+  pixmap.setPixelIndexed(0, 0, 3);    // white
+  pixmap.setPixelIndexed(1, 0, 5);    // red
+  pixmap.setPixelIndexed(2, 0, 7);    // black
+  pixmap.setPixelIndexed(0, 1, 6);    // blue
+  pixmap.setPixel(1, 1, 0x80EB8080);  // blend bit 7 set: transparent
   ASSERT_EQ(0, pixmap.saveBmp(path.c_str(), 10, 20, 30));
   const auto b = file();
   expectHeader(b);

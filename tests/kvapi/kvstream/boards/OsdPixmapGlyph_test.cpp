@@ -47,8 +47,8 @@ TEST(Kv2OsdPixmapGlyph, OutlineReachesPastTheBoxAndIsCutAtThePixmapEdges) {
   pixmap.clear();
   const uint8_t column[] = {255, 255};  // one column, two rows, at the top-left corner
   pixmap.drawGlyph(column, 1, 0, 0, 1, 2, kKvWhite);
-  Pixels expected = {{{0, 0}, 0x80EA6080}, {{0, 1}, 0x80EA6080}, {{1, 0}, kKvBlack}, {{1, 1}, kKvBlack},
-                     {{0, 2}, kKvBlack}};
+  Pixels expected = {
+      {{0, 0}, 0x80EA6080}, {{0, 1}, 0x80EA6080}, {{1, 0}, kKvBlack}, {{1, 1}, kKvBlack}, {{0, 2}, kKvBlack}};
   EXPECT_EQ(expected, inked(pixmap, 12, 12, kKvClear));
 
   pixmap.clear();
@@ -89,9 +89,11 @@ TEST(Kv2OsdPixmapGlyph, TwoColoursInterpolateChannelsAndTransparency) {
 }
 
 TEST(Kv2OsdPixmapGlyph, BlendBytesOfTransparencies) {
-  const struct { int percent; uint8_t blend; } cases[] = {{0, 0x60},  {12, 0x60}, {13, 0x40}, {37, 0x40},
-                                                           {50, 0x20}, {62, 0x20}, {75, 0x00}, {87, 0x00},
-                                                           {88, 0x80}, {90, 0x80}, {-5, 0x60}};
+  const struct {
+    int percent;
+    uint8_t blend;
+  } cases[] = {{0, 0x60},  {12, 0x60}, {13, 0x40}, {37, 0x40}, {50, 0x20}, {62, 0x20},
+               {75, 0x00}, {87, 0x00}, {88, 0x80}, {90, 0x80}, {-5, 0x60}};
   for (const auto& c : cases) EXPECT_EQ(c.blend, Kv2OsdPixmap::blendOf(c.percent)) << c.percent;
   EXPECT_EQ(100, Kv2OsdPixmap::transparencyOf(0x81));
   EXPECT_EQ(0, Kv2OsdPixmap::transparencyOf(0x60));

@@ -36,8 +36,7 @@ struct Extent {
   int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN, count = 0;
 };
 
-Extent extentOf(OsdPixmap& pixmap, int width, int height, uint32_t clearValue,
-                uint32_t ignored = 0xFFFFFFFFu) {
+Extent extentOf(OsdPixmap& pixmap, int width, int height, uint32_t clearValue, uint32_t ignored = 0xFFFFFFFFu) {
   Extent e;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -78,9 +77,9 @@ class OsdPixmapTextTest : public ::testing::Test {
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\Platform\\Files", 0, nullptr,
                                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr));
     const std::u16string text(path.begin(), path.end());
-    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"WindowsDirectory", 0, REG_SZ,
-                                            reinterpret_cast<const BYTE*>(text.c_str()),
-                                            static_cast<DWORD>((text.size() + 1) * 2)));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegSetValueExW(key, u"WindowsDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * 2)));
     RegCloseKey(key);
   }
 
@@ -117,7 +116,10 @@ TEST_F(OsdPixmapTextTest, MissingAndBrokenFontsFailAndAreLogged) {
     std::ofstream broken(fonts / "broken.ttf", std::ios::binary);
     broken << "this is not a font file at all, only some text of a few dozen bytes";
   }
-  const struct { const char* name; int error; } cases[] = {{"missing.ttf", 1}, {"broken.ttf", 2}};
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"missing.ttf", 1}, {"broken.ttf", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedLogCapture capture;
@@ -144,7 +146,7 @@ TEST_F(OsdPixmapTextTest, TextIsShadedInItsColourAndOutlinedWhereMeasured) {
   int32_t minX, maxX, top, bottom;
   ASSERT_EQ(0, pixmap.measureText("HH", 10, 30, 20, &minX, &maxX, &top, &bottom));
   EXPECT_NEAR(10, minX, 2);  // the first glyph's left bearing
-  EXPECT_GT(maxX, 30);  // two glyphs of about 15 pixels
+  EXPECT_GT(maxX, 30);       // two glyphs of about 15 pixels
   EXPECT_LT(top, 30 - 14);
   EXPECT_GT(bottom, 30);
 
@@ -185,18 +187,30 @@ TEST_F(OsdPixmapTextTest, AlignmentCodesPlaceTheTextOnTheAnchor) {
     switch (c.alignX) {
       case 0: EXPECT_NEAR(60, e.left, 3); break;
       case 1: EXPECT_NEAR(60, (e.left + e.right) / 2, 2); break;
-      case 2: EXPECT_NEAR(60, e.right, 2); EXPECT_LE(e.right, 60); break;
+      case 2:
+        EXPECT_NEAR(60, e.right, 2);
+        EXPECT_LE(e.right, 60);
+        break;
     }
     switch (c.alignY) {
-      case 0: EXPECT_GE(e.top, 30); EXPECT_LE(e.top, 36); break;   // the ascender line sits on y
+      case 0:
+        EXPECT_GE(e.top, 30);
+        EXPECT_LE(e.top, 36);
+        break;  // the ascender line sits on y
       case 1: EXPECT_NEAR(30, (e.top + e.bottom) / 2, 5); break;
-      case 2: EXPECT_LE(e.bottom, 30); EXPECT_GE(e.bottom, 24); break;  // the descender line sits on y
+      case 2:
+        EXPECT_LE(e.bottom, 30);
+        EXPECT_GE(e.bottom, 24);
+        break;  // the descender line sits on y
     }
   }
 }
 
 TEST_F(OsdPixmapTextTest, TextBoxFillsTheWidenedBoxWithTheBlendedBackground) {
-  const struct { int transparency; uint8_t blend; } cases[] = {{50, 0x20}, {90, 0x80}, {0, 0x60}};
+  const struct {
+    int transparency;
+    uint8_t blend;
+  } cases[] = {{50, 0x20}, {90, 0x80}, {0, 0x60}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.transparency);
     Kv2OsdPixmap pixmap(100, 50);

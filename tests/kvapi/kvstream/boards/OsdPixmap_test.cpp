@@ -78,8 +78,10 @@ TYPED_TEST(OsdPixmapTest, BoardBufferHoldsSizeThenClearedRows) {
 
 TYPED_TEST(OsdPixmapTest, SetAndGetPixelRefuseEveryPointOutside) {
   Surface<TypeParam> s(6, 4);
-  const struct { int x, y, result; } cases[] = {{0, 0, 0},  {5, 3, 0},  {6, 0, -1},         {0, 4, -1},
-                                                 {-1, 0, -1}, {0, -1, -1}, {INT32_MIN, 2, -1}, {2, INT32_MAX, -1}};
+  const struct {
+    int x, y, result;
+  } cases[] = {{0, 0, 0},   {5, 3, 0},   {6, 0, -1},         {0, 4, -1},
+               {-1, 0, -1}, {0, -1, -1}, {INT32_MIN, 2, -1}, {2, INT32_MAX, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(c.result, s.pixmap.setPixel(c.x, c.y, s.kInk));
@@ -99,12 +101,9 @@ TYPED_TEST(OsdPixmapTest, LinesFollowBresenham) {
     int x0, y0, x1, y1;
     Points expected;
   } cases[] = {
-      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-      {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
-      {4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 0}, {1, 0}, {0, 0}}},
-      {2, 5, 2, 2, {{2, 5}, {2, 4}, {2, 3}, {2, 2}}},
-      {1, 0, 2, 4, {{1, 0}, {1, 1}, {2, 2}, {2, 3}, {2, 4}}},
-      {3, 3, 3, 3, {{3, 3}}},
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},         {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 0}, {1, 0}, {0, 0}}}, {2, 5, 2, 2, {{2, 5}, {2, 4}, {2, 3}, {2, 2}}},
+      {1, 0, 2, 4, {{1, 0}, {1, 1}, {2, 2}, {2, 3}, {2, 4}}}, {3, 3, 3, 3, {{3, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);

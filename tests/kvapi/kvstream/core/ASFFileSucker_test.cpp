@@ -19,12 +19,12 @@
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "kvapi/kvutils/jthread/JThreadErrorListener.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "tests/support/ScriptedInput.h"
-#include "tests/support/ThrownText.h"
+#include "kvapi/kvutils/jthread/JThreadErrorListener.h"
 #include "tests/kvapi/kvstream/core/RecordingOutput.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedInput.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 
@@ -99,9 +99,9 @@ TEST_F(ASFFileSuckerTest, DecimationReadsEveryNthFrameOrFieldAndLowersTheRate) {
     uint32_t skip;
     uint32_t fields;
     uint32_t fps100;
-    uint32_t firstIndex;                // the first frame published and read
-    std::vector<uint32_t> written;      // frame indexes written
-    uint32_t denominatorFactor;         // of the opened descriptor's rate
+    uint32_t firstIndex;            // the first frame published and read
+    std::vector<uint32_t> written;  // frame indexes written
+    uint32_t denominatorFactor;     // of the opened descriptor's rate
     uint32_t msPerFrame;
     int32_t missed;  // fields of the other kind passed over by the tag filter count as missed
   } cases[] = {
@@ -147,8 +147,8 @@ TEST_F(ASFFileSuckerTest, FramesWithoutTimeStampAndFlagsAreCountedButNotWritten)
   recorder->watch(&source.stream, nullptr);
   source.publish(1, 5000, 0);
   ASSERT_TRUE(output->waitFor(1));
-  source.publish(0, 0, 0);           // dropped
-  source.publish(7, 0, 0);           // a flags word: written
+  source.publish(0, 0, 0);                            // dropped
+  source.publish(7, 0, 0);                            // a flags word: written
   source.publish(0, FrameHeader::kTimestampFlag, 0);  // only the key flag: dropped
   source.publish(9, 9000, 0);
   ASSERT_TRUE(output->waitFor(3));
@@ -319,7 +319,8 @@ TEST_F(ASFFileSuckerTest, WriterErrorsGoToTheThreadsErrorListener) {
   Source& source = addSource(scripted::video());
   recorder->watch(&source.stream, nullptr);
   source.publish(1, 10, 0);
-  for (int i = 0; i < 3000 && listener.calls.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 3000 && listener.calls.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(1, listener.calls.load());
   EXPECT_EQ("disk full", listener.last);
   recorder->join();  // the recorder thread stopped itself

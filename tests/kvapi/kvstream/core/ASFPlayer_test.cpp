@@ -17,8 +17,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "tests/support/ASFTestFiles.h"
 #include "platform/win32.h"
+#include "tests/support/ASFTestFiles.h"
 #include "tests/support/ThrownText.h"
 
 namespace {

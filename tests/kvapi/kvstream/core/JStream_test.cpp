@@ -12,9 +12,9 @@
 
 #include "kvapi/kvstream/core/StreamMemoryProviders.h"
 #include "kvapi/kvutils/base/JError.h"
+#include "kvapi/kvutils/jstreambuffer/js_read.h"
 #include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jtime/JTime.h"
-#include "kvapi/kvutils/jstreambuffer/js_read.h"
 #include "platform/kernel/test_hooks.h"
 #include "tests/kvapi/kvstream/core/CountingAllocator.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"

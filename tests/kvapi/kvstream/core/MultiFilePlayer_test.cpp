@@ -6,27 +6,27 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <random>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kviofilters/GapFillers.h"
-#include "kvapi/kvstream/core/ASFFileSucker.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/ASFFileSucker.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/MultiFilePlayer_test_hooks.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
-#include "tests/support/ScriptedInput.h"
-#include "tests/support/PlayerRequestGate.h"
-#include "tests/support/ThrownText.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PlayerRequestGate.h"
+#include "tests/support/ScriptedInput.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 

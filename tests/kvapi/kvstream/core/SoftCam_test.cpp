@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
-#include "tests/support/ThrownText.h"
 #include "tests/kvapi/kvstream/core/StreamTest.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 

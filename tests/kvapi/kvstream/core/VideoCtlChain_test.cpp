@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "kvapi/kvstream/base/FrameProvider.h"
+#include "kvapi/kvstream/base/VideoCtl.h"
 #include "kvapi/kvstream/core/CamGateway.h"
 #include "kvapi/kvstream/core/DoubleSucker.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/core/SoftSoundSucker.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvstream/base/FrameProvider.h"
-#include "kvapi/kvstream/base/VideoCtl.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ TEST(VideoCtl, StreamQueueIsReadAndChanged) {
     const char* command;
     int32_t queue;
   } cases[] = {
-      {"JStream.queue=8", 8},  {"JStream.queue=2", 2}, {"JStream.queue=x", 2},
-      {"JStream.queue=", 2},   {"JStream.queue=4 chunks", 4},
+      {"JStream.queue=8", 8}, {"JStream.queue=2", 2},        {"JStream.queue=x", 2},
+      {"JStream.queue=", 2},  {"JStream.queue=4 chunks", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -9,8 +9,8 @@
 
 #include "kvapi/kvstream/base/InitialFrames.h"
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "tests/support/NetTest.h"
 
 namespace {
@@ -46,7 +46,9 @@ class NetCamTest : public NetTest {
     return cam->control(command, reply, size);
   }
   // The thread has left its loop (the receiver's JThread handle is closed once it has).
-  bool stopped() { return eventually([&] { return cam->JThread::isFinished(); }); }
+  bool stopped() {
+    return eventually([&] { return cam->JThread::isFinished(); });
+  }
 
   uint32_t mask = 0;
   JRPCClient controller{"127.0.0.1", 9, 100, 100, false, false, 0, 0, false, true, nullptr, "netcam-controller"};

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kvapi/kvstream/network/NetDatagram.h"
-#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
+#include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/NetTest.h"
 
@@ -26,8 +26,8 @@ class NetMike2Test : public NetTest {
     socket->JSocket::bind(loopbackAt(0));
     socket->connect(loopbackAt(sender->getLocalPort()));
     sender->connect(loopbackAt(socket->getLocalPort()));
-    mike = std::make_unique<NetMike2>(socket, StreamInfo::fromWaveFormat(8000, 16, 1, 160), &controller, nullptr,
-                                      "mike");
+    mike =
+        std::make_unique<NetMike2>(socket, StreamInfo::fromWaveFormat(8000, 16, 1, 160), &controller, nullptr, "mike");
     reader.connect(mike.get(), nullptr);
   }
   void TearDown() override {
@@ -38,8 +38,8 @@ class NetMike2Test : public NetTest {
   }
 
   // The datagrams of audio frame `sequence`: 16-byte header and `dataLength` bytes in pieces.
-  static std::vector<netframes::Datagram> audioFrame(uint32_t sequence, uint32_t flags = 0,
-                                                     uint32_t dataLength = 1000, uint32_t mtu = 412) {
+  static std::vector<netframes::Datagram> audioFrame(uint32_t sequence, uint32_t flags = 0, uint32_t dataLength = 1000,
+                                                     uint32_t mtu = 412) {
     return netframes::fragment(sequence, netframes::audioHeader(sequence, flags),
                                netframes::frameData(sequence, dataLength), mtu);
   }
@@ -48,7 +48,9 @@ class NetMike2Test : public NetTest {
       for (const auto& d : datagrams) sender->write(d.data(), static_cast<int32_t>(d.size()));
     for (int i : order) sender->write(datagrams[i].data(), static_cast<int32_t>(datagrams[i].size()));
   }
-  bool stopped() { return eventually([&] { return mike->JThread::isFinished(); }); }
+  bool stopped() {
+    return eventually([&] { return mike->JThread::isFinished(); });
+  }
 
   JRPCClient controller{"127.0.0.1", 9, 100, 100, false, false, 0, 0, false, true, nullptr, "mike-controller"};
   std::unique_ptr<JUDPSocket> sender;

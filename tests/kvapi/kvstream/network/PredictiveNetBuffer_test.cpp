@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "tests/support/ThrownText.h"
 #include "tests/peers/NetFrames.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 
@@ -145,7 +145,8 @@ TEST(PredictiveNetBuffer, RefusesMalformedDatagramsWithoutWritingPastItsBuffer) 
       {"65536 bytes", huge, "bigger than MAX_PACKET_SIZE(65536)"},
       {"fragment count 0", withWord(frame(3, 3000, 1472)[1], 2, 0), "frameFragCount out of range (1-512): 0"},
       {"fragment count 513", withWord(frame(3, 3000, 1472)[1], 2, 513), "frameFragCount out of range (1-512): 513"},
-      {"index not below count", withWord(frame(3, 3000, 1472)[1], 1, 3), "FragSeqNum larger than FragsPerFrame: 3 >= 3"},
+      {"index not below count", withWord(frame(3, 3000, 1472)[1], 1, 3),
+       "FragSeqNum larger than FragsPerFrame: 3 >= 3"},
       {"frame bigger than the buffer", bigFragment, "received frame bigger than buffer"},
       {"size against the MTU", frame(3, 3000, 1000)[0], "Ignoring Packet: MTU inconsistency. expected (1000 <= 1472)"},
   };

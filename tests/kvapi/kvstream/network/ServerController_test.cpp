@@ -18,13 +18,13 @@
 #include "kvapi/kvstream/network/NetCam.h"
 #include "kvapi/kvstream/network/NetMike2.h"
 #include "kvapi/kvstream/network/SvcSelector.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "platform/registry/test_hooks.h"
-#include "tests/support/ThrownText.h"
-#include "tests/support/NetTest.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/NetTest.h"
+#include "tests/support/ThrownText.h"
 
 namespace {
 
@@ -186,9 +186,7 @@ TEST_F(ServerControllerTest, NegotiatesAnAtmCircuitAndTearsItDownGracefully) {
 }
 
 TEST_F(ServerControllerTest, FramesOfOneTo512FragmentsArriveIntact) {
-  const struct {
-    uint32_t dataLength, mtu;
-  } cases[] = {{100, 1472}, {30000, 1472}, {45000, 100}};
+  const struct { uint32_t dataLength, mtu; } cases[] = {{100, 1472}, {30000, 1472}, {45000, 100}};
   InfoPtr info = videoInfo();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dataLength << " bytes at MTU " << c.mtu);
@@ -235,7 +233,8 @@ TEST_F(ServerControllerTest, EachEndOfTheStreamIsReportedOnce) {
   } cases[] = {
       {"disconnect flag", [](FakeVideoServer& s, JStream&) { s.setFlags(SVIDEOFRAMEHEADER_FLAGS_DISCONNECT); }},
       {"disconnection packet", [](FakeVideoServer& s, JStream&) { s.sendDisconnectionPacket(kNetNoDisconnectId); }},
-      {"silence", [](FakeVideoServer& s, JStream& stream) {
+      {"silence",
+       [](FakeVideoServer& s, JStream& stream) {
          stream.control("NetCam.timeout_ms=300", nullptr, 0);
          s.waitForFrames(2, kNetBoundMs);  // the read in progress still has the old time-out
          s.setStalled(true);
@@ -275,8 +274,10 @@ TEST_F(ServerControllerTest, TheQueueComesFromTheRegistryOrTheStreamKind) {
     const StreamInfo* info;
     const char* value;  // registry value set to 3, or none
     const char* queue;
-  } cases[] = {{"intra-only video", kvv1.get(), nullptr, "6"}, {"temporal video", temporal.get(), nullptr, "10"},
-               {"PCM audio", pcm.get(), nullptr, "6"},        {"MP3 audio", mp3.get(), nullptr, "10"},
+  } cases[] = {{"intra-only video", kvv1.get(), nullptr, "6"},
+               {"temporal video", temporal.get(), nullptr, "10"},
+               {"PCM audio", pcm.get(), nullptr, "6"},
+               {"MP3 audio", mp3.get(), nullptr, "10"},
                {"temporal video", temporal.get(), "TemporalQueue", "3"},
                {"PCM audio", pcm.get(), "AudioQueue", "3"}};
   for (const auto& c : cases) {
@@ -400,8 +401,8 @@ TEST_F(ServerControllerTest, ParameterCallsReturnTheServersAnswersOrNothing) {
   EXPECT_EQ((std::vector<std::string>{"setParams", "getParams", "getStat"}), server->requests())
       << "each sends nop=0 or the caller's text";
 
-  ServerController unconnected("127.0.0.1", 9, ServerController::kProtocolUDP, 100, true, false, false, false, false,
-                               0, nullptr, "unconnected");
+  ServerController unconnected("127.0.0.1", 9, ServerController::kProtocolUDP, 100, true, false, false, false, false, 0,
+                               nullptr, "unconnected");
   EXPECT_EQ(nullptr, unconnected.setParams("Quality=5"));
   char* untouched = nullptr;
   unconnected.getRawParams(&untouched);
@@ -421,8 +422,8 @@ TEST(ServerControllerNames, ProtocolsAndVideoStandards) {
   const struct {
     uint32_t code, normalised;
     int32_t lines;
-  } standards[] = {{10, 4353, 625},       {10 + 64, 4619, 625}, {19 + 64, 8453, 525}, {9, 8448, 525},
-                   {13, 13, 0},           {300, 300, 0},        {25, 4876, 625},      {128 + 17, 4614, 625}};
+  } standards[] = {{10, 4353, 625}, {10 + 64, 4619, 625}, {19 + 64, 8453, 525}, {9, 8448, 525},
+                   {13, 13, 0},     {300, 300, 0},        {25, 4876, 625},      {128 + 17, 4614, 625}};
   for (const auto& s : standards) {
     SCOPED_TRACE(s.code);
     EXPECT_EQ(s.normalised, ServerController::normaliseVideoStandard(s.code));

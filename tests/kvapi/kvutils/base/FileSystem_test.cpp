@@ -65,7 +65,8 @@ TEST_F(FileSystemServicesTest, FileInfoByName) {
     getFileInfoByName(name, &kind, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(2, kind);  // the root gives its first entry, "."
   }
-  const auto missing = sysErrorOf([] { getFileInfoByName("C:\\nothing", nullptr, nullptr, nullptr, nullptr, nullptr); });
+  const auto missing =
+      sysErrorOf([] { getFileInfoByName("C:\\nothing", nullptr, nullptr, nullptr, nullptr, nullptr); });
   ASSERT_NE(nullptr, missing);
   EXPECT_STREQ("FindFirstFile", missing->function);
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, missing->code);

@@ -58,7 +58,8 @@ TEST_F(JDirectoryIteratorTest, PatternMatchingNothing) {
 
 TEST_F(JDirectoryIteratorTest, EmptyDirectoryStillListsDotAndDotDot) {
   std::filesystem::create_directories(path("empty"));
-  for (bool detailed : {false, true}) EXPECT_EQ((std::multiset<std::string>{".", ".."}), names(path("empty"), "*", detailed));
+  for (bool detailed : {false, true})
+    EXPECT_EQ((std::multiset<std::string>{".", ".."}), names(path("empty"), "*", detailed));
 }
 
 TEST_F(JDirectoryIteratorTest, DetailsAndReset) {

@@ -24,8 +24,8 @@ std::string describe(const JError& error, int size = 1024) {
 
 std::string systemText(uint32_t code) {
   char text[1025];
-  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, LANG_ENGLISH_US,
-                     text, sizeof text, nullptr) == 0)
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, LANG_ENGLISH_US, text,
+                     sizeof text, nullptr) == 0)
     return "";
   return text;
 }
@@ -201,7 +201,7 @@ TEST(OSVersion, ByPlatformAndVersion) {
     uint32_t platform, major, minor;
     int expected;
   } cases[] = {
-      {2, 5, 1, 5}, {2, 5, 0, 5}, {2, 4, 0, 4}, {2, 6, 0, 4}, {1, 4, 10, 98},
+      {2, 5, 1, 5},   {2, 5, 0, 5},  {2, 4, 0, 4},  {2, 6, 0, 4},  {1, 4, 10, 98},
       {1, 4, 90, 98}, {1, 5, 0, 98}, {1, 4, 0, 95}, {0, 3, 1, 32}, {3, 5, 1, -1},
   };
   for (const auto& c : cases) {

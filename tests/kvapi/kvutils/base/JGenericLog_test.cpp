@@ -66,10 +66,10 @@ TEST(LevelNames, FourteenCharactersEach) {
     int level;
     const char* name;
   } cases[] = {
-      {1, "DEBUG"},          {2, "ACTIVEX"},      {3, "DEBUG"},          {4, "TRACE"},        {7, "TRACE"},
-      {8, "INFO"},           {9, "WARNING"},      {10, "EXCEPTION"},     {11, "ERROR"},       {12, "CRITICAL"},
-      {13, "DEBUG"},         {14, "EXCEPTION"},   {15, "TRACE_INFO"},    {16, "TRACE_COMPORT"}, {17, "TRACE_FILE"},
-      {18, "TRACE_NETWORK"}, {19, "TRACE_STATS"}, {20, "TRACE_REGISTRY"}, {21, "TRACE_RPC"},  {22, "TRACE_DRIVER"},
+      {1, "DEBUG"},          {2, "ACTIVEX"},      {3, "DEBUG"},           {4, "TRACE"},          {7, "TRACE"},
+      {8, "INFO"},           {9, "WARNING"},      {10, "EXCEPTION"},      {11, "ERROR"},         {12, "CRITICAL"},
+      {13, "DEBUG"},         {14, "EXCEPTION"},   {15, "TRACE_INFO"},     {16, "TRACE_COMPORT"}, {17, "TRACE_FILE"},
+      {18, "TRACE_NETWORK"}, {19, "TRACE_STATS"}, {20, "TRACE_REGISTRY"}, {21, "TRACE_RPC"},     {22, "TRACE_DRIVER"},
       {0, "UNKNOWN"},        {-1, "UNKNOWN"},     {23, "UNKNOWN"},
   };
   for (const auto& c : cases) {
@@ -85,8 +85,8 @@ TEST(JGenericLog, PrepareResolvesEscapesOfTheConfiguredPattern) {
     std::string configured;
     std::string prepared;
   } cases[] = {
-      {"%m\\n%c", "%m\r\n%c"}, {"a\\tb", "a\tb"},  {"\\x\\n", "x\r\n"}, {"\\\\n", "\r\n"},
-      {"end\\", "end\\"},      {"\\", "\\"},        {"\\%m", "%m"},      {"\\\\", "\\"},
+      {"%m\\n%c", "%m\r\n%c"}, {"a\\tb", "a\tb"}, {"\\x\\n", "x\r\n"}, {"\\\\n", "\r\n"},
+      {"end\\", "end\\"},      {"\\", "\\"},      {"\\%m", "%m"},      {"\\\\", "\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configured);
@@ -130,12 +130,9 @@ TEST(JGenericLog, DispatchDefaultsAndContextStar) {
     const char* context;
     std::string expected;
   } cases[] = {
-      {nullptr, nullptr, "???|_undef_"},
-      {"f.cpp", typeOfPointer.c_str(), "f.cpp|class GenericLogContext"},
-      {"f.cpp", " *", "f.cpp|"},
-      {"f.cpp", "*", "f.cpp|*"},
-      {"f.cpp", "a*", "f.cpp|a*"},
-      {"f.cpp", "", "f.cpp|"},
+      {nullptr, nullptr, "???|_undef_"}, {"f.cpp", typeOfPointer.c_str(), "f.cpp|class GenericLogContext"},
+      {"f.cpp", " *", "f.cpp|"},         {"f.cpp", "*", "f.cpp|*"},
+      {"f.cpp", "a*", "f.cpp|a*"},       {"f.cpp", "", "f.cpp|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -162,10 +159,9 @@ TEST(JGenericLog, EnablementByLevelMaskAndTraceMask) {
     const JTraceableObject* traceable;
     bool written;
   } cases[] = {
-      {levelBit(9), 9, nullptr, true},       {levelBit(9), 8, nullptr, false},
-      {0, 9, &network, false},               {0xFFFFFFFFu, 18, nullptr, false},
-      {0, 18, &network, true},               {0xFFFFFFFFu, 18, &other, false},
-      {0xFFFFFFFFu, 18, &noMask, false},     {0, 4, &network, false},
+      {levelBit(9), 9, nullptr, true},   {levelBit(9), 8, nullptr, false}, {0, 9, &network, false},
+      {0xFFFFFFFFu, 18, nullptr, false}, {0, 18, &network, true},          {0xFFFFFFFFu, 18, &other, false},
+      {0xFFFFFFFFu, 18, &noMask, false}, {0, 4, &network, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level << " mask " << c.levelMask);

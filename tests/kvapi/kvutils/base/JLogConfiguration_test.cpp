@@ -13,8 +13,8 @@
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/base/LogReceiver.h"
 #include "platform/kernel/test_hooks.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -143,10 +143,12 @@ TEST_F(JLogConfigurationTest, OnlyTheExactTypeSpellingsCreateAnOutput) {
       {"no type", [](JSystemRegistryKey&) {}, false},
       {"Telnet", [](JSystemRegistryKey& k) { k.setString("Type", "Telnet"); }, false},
       {"TELNET", [](JSystemRegistryKey& k) { k.setString("Type", "TELNET"); }, false},
-      {"file", [](JSystemRegistryKey& k) {
+      {"file",
+       [](JSystemRegistryKey& k) {
          k.setString("Type", "file");
          k.setDWORD("AllowMultiple", 1);
-       }, false},
+       },
+       false},
       {"File without AllowMultiple", [](JSystemRegistryKey& k) { k.setString("Type", "File"); }, false},
   };
   for (const auto& c : cases) {

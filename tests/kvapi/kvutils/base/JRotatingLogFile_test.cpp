@@ -83,8 +83,8 @@ class JRotatingLogFileTest : public FileSystemTest {
       const std::string text = entry.path().filename().string();
       std::smatch m;
       if (!std::regex_match(text, m, name)) continue;
-      const JLocalSplitTime opened(std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]),
-                                   std::stoi(m[6]), std::stoi(m[7]), std::stoi(m[8]));
+      const JLocalSplitTime opened(std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]),
+                                   std::stoi(m[7]), std::stoi(m[8]));
       files.push_back({text, m[1], opened, readFile(entry.path())});
     }
     std::sort(files.begin(), files.end(),

@@ -14,8 +14,8 @@
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/jregistry/rootKeyName.h"
 #include "platform/kernel/test_hooks.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -83,8 +83,9 @@ TEST_F(JSystemRegistryKeyTest, QuietOpenAnswersFalseOnlyForAMissingKey) {
       {"create denied",
        [](JSystemRegistryKey& k) { k.create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane\\Locked", KEY_ALL_ACCESS); },
        ERROR_ACCESS_DENIED, "Function=RegCreateKeyEx, key=HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Locked"},
-      {"open beneath an opened key", [](JSystemRegistryKey& k) { k.open(JSystemRegistryKey(k), "Nope", KEY_READ, false); },
-       ERROR_FILE_NOT_FOUND, "Function=RegOpenKeyEx, key=UNKNOWN HKEY\\Nope"},
+      {"open beneath an opened key",
+       [](JSystemRegistryKey& k) { k.open(JSystemRegistryKey(k), "Nope", KEY_READ, false); }, ERROR_FILE_NOT_FOUND,
+       "Function=RegOpenKeyEx, key=UNKNOWN HKEY\\Nope"},
       {"connect", [](JSystemRegistryKey& k) { k.connect("elsewhere", HKEY_CURRENT_USER); }, ERROR_BAD_NETPATH,
        "Function=RegConnectRegistry, key=HKEY_CURRENT_USER\\elsewhere"},
   };
@@ -152,7 +153,12 @@ TEST_F(JSystemRegistryKeyTest, AValueLargerThanTheGetterOffersRaisesMoreData) {
     const char* function;
   } cases[] = {
       {"getDWORD", [&] { base.getDWORD("Big"); }, "Function=RegQueryValueEx, key=UNKNOWN HKEY\\Big"},
-      {"quiet getDWORD", [&] { uint32_t n; base.getDWORD("Big", &n); }, "Function=RegQueryValueEx, key=UNKNOWN HKEY\\Big"},
+      {"quiet getDWORD",
+       [&] {
+         uint32_t n;
+         base.getDWORD("Big", &n);
+       },
+       "Function=RegQueryValueEx, key=UNKNOWN HKEY\\Big"},
       {"getQWORD", [&] { base.getQWORD("Huge"); }, "Function=RegQueryValueEx, key=UNKNOWN HKEY\\Huge"},
       {"getBinaryBuffer", [&] { base.getBinaryBuffer("Big", small, sizeof small); },
        "Function=RegQueryValueEx, key=UNKNOWN HKEY\\Big"},
@@ -218,7 +224,7 @@ TEST_F(JSystemRegistryKeyTest, SettersWriteTheDesignedTypesAndSurviveARestart) {
     const char* name;
     uint32_t type;
     uint32_t size;
-  } stored[] = {{"dword", REG_DWORD, 4}, {"qword", REG_QWORD, 8},  {"text", REG_SZ, 2 * 7},
+  } stored[] = {{"dword", REG_DWORD, 4}, {"qword", REG_QWORD, 8},   {"text", REG_SZ, 2 * 7},
                 {"null", REG_SZ, 2},     {"binary", REG_BINARY, 3}, {"replaced", REG_DWORD, 4}};
   for (const auto& s : stored) {
     SCOPED_TRACE(s.name);
@@ -448,10 +454,14 @@ TEST(RootKeyName, NamesThePredefinedRootsOnly) {
   const struct {
     HKEY key;
     const char* name;
-  } cases[] = {{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},     {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
-               {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},   {HKEY_USERS, "HKEY_USERS"},
-               {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"}, {HKEY_PERFORMANCE_DATA, "UNKNOWN HKEY"},
-               {HKEY_DYN_DATA, "UNKNOWN HKEY"},              {0, "UNKNOWN HKEY"},
+  } cases[] = {{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+               {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+               {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+               {HKEY_USERS, "HKEY_USERS"},
+               {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
+               {HKEY_PERFORMANCE_DATA, "UNKNOWN HKEY"},
+               {HKEY_DYN_DATA, "UNKNOWN HKEY"},
+               {0, "UNKNOWN HKEY"},
                {12345, "UNKNOWN HKEY"}};
   for (const auto& c : cases) EXPECT_STREQ(c.name, rootKeyName(c.key)) << c.key;
 }

@@ -59,8 +59,8 @@ TEST(JTraceableObject, MasksByName) {
   EXPECT_EQ(withMask.getSerial(), with->serial);
   EXPECT_EQ(nullptr, none->traceMask);
   EXPECT_EQ(0u, none->maskValue);
-  EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
-                             [](const auto& x, const auto& y) { return x.name < y.name; }));
+  EXPECT_TRUE(
+      std::is_sorted(records.begin(), records.end(), [](const auto& x, const auto& y) { return x.name < y.name; }));
 }
 
 TEST(JTraceableObject, TraceCategoryLineFollowsTheObjectsMaskInEveryOutput) {

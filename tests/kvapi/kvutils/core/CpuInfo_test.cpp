@@ -37,15 +37,24 @@ TEST_F(CpuInfoTest, NamesModelsFromTheVendorFamilyModelTable) {
     uint32_t model;
     const char* name;
   } cases[] = {
-      {"GenuineIntel", 6, 8, "INTEL Pentium-III"}, {"GenuineIntel", 6, 11, "INTEL Pentium-III"},
-      {"GenuineIntel", 6, 9, "Unknown"},           {"GenuineIntel", 6, 5, "INTEL Pentium-II"},
-      {"GenuineIntel", 6, 4, "Unknown"},           {"GenuineIntel", 4, 6, "Unknown"},
-      {"GenuineIntel", 4, 8, "INTEL 486DX4"},      {"GenuineIntel", 5, 4, "INTEL Pentium-MMX"},
-      {"GenuineIntel", 15, 2, "INTEL Pentium-4"},  {"GenuineIntel", 7, 0, "Unknown"},
-      {"AuthenticAMD", 6, 3, "AMD ATHLON"},        {"AuthenticAMD", 5, 3, "AMD K5"},
-      {"AuthenticAMD", 5, 4, "Unknown"},           {"AuthenticAMD", 5, 8, "AMD K6-2"},
-      {"AuthenticAMD", 5, 15, "AMD K6-3"},         {"AuthenticAMD", 4, 9, "AMD Am486"},
-      {"CyrixInstead", 3, 1, "Cyrix"},             {"CentaurHauls", 6, 7, "Centaur"},
+      {"GenuineIntel", 6, 8, "INTEL Pentium-III"},
+      {"GenuineIntel", 6, 11, "INTEL Pentium-III"},
+      {"GenuineIntel", 6, 9, "Unknown"},
+      {"GenuineIntel", 6, 5, "INTEL Pentium-II"},
+      {"GenuineIntel", 6, 4, "Unknown"},
+      {"GenuineIntel", 4, 6, "Unknown"},
+      {"GenuineIntel", 4, 8, "INTEL 486DX4"},
+      {"GenuineIntel", 5, 4, "INTEL Pentium-MMX"},
+      {"GenuineIntel", 15, 2, "INTEL Pentium-4"},
+      {"GenuineIntel", 7, 0, "Unknown"},
+      {"AuthenticAMD", 6, 3, "AMD ATHLON"},
+      {"AuthenticAMD", 5, 3, "AMD K5"},
+      {"AuthenticAMD", 5, 4, "Unknown"},
+      {"AuthenticAMD", 5, 8, "AMD K6-2"},
+      {"AuthenticAMD", 5, 15, "AMD K6-3"},
+      {"AuthenticAMD", 4, 9, "AMD Am486"},
+      {"CyrixInstead", 3, 1, "Cyrix"},
+      {"CentaurHauls", 6, 7, "Centaur"},
       {"OtherMakerCo", 6, 8, "Unknown"},
   };
   for (const auto& c : cases) {

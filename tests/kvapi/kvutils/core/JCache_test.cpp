@@ -67,21 +67,21 @@ TEST_F(JCacheTest, LookupTakesAnIdleRecordOutOfTheIdleList) {
   EXPECT_EQ(1u, cache.capacity());
   Record* a = make("a");
   cache.insert(a);
-  a->release();                           // idle
-  ASSERT_EQ(a, cache.lookup("a"));        // in use again
+  a->release();                     // idle
+  ASSERT_EQ(a, cache.lookup("a"));  // in use again
   Record* b = make("b");
   cache.insert(b);
-  b->release();                           // the only idle record
+  b->release();  // the only idle record
   Record* c = make("c");
-  c->addRef();                            // in no cache yet: nothing
+  c->addRef();  // in no cache yet: nothing
   cache.insert(c);
-  c->release();                           // two idle: b, the oldest, goes; a is in use
+  c->release();  // two idle: b, the oldest, goes; a is in use
   EXPECT_TRUE(gone("b"));
   EXPECT_FALSE(gone("a"));
   EXPECT_FALSE(gone("c"));
   EXPECT_EQ(nullptr, cache.lookup("b"));
   EXPECT_EQ(nullptr, cache.lookup("missing"));
-  a->release();                           // a idle: c goes
+  a->release();  // a idle: c goes
   EXPECT_TRUE(gone("c"));
   EXPECT_FALSE(gone("a"));
 }

@@ -73,11 +73,11 @@ std::unique_ptr<JPLLPIDLock> pidLoop() {
 
 TEST(JPLLPIDLock, SaturatesWithoutWindingUp) {
   auto loop = pidLoop();
-  EXPECT_EQ(10000, feed(*loop, 21, 100));   // e = 2100 > 20 x 100
+  EXPECT_EQ(10000, feed(*loop, 21, 100));  // e = 2100 > 20 x 100
   EXPECT_EQ(-10000, feed(*loop, -21, 100));
-  EXPECT_EQ(0, feed(*loop, 0, 100));  // the integral stayed 0
-  EXPECT_EQ(300, feed(*loop, 3, 100));    // (0 / 10 + 300) x 100 / 100
-  EXPECT_EQ(330, feed(*loop, 3, 100));    // (300 / 10 + 300) x 100 / 100
+  EXPECT_EQ(0, feed(*loop, 0, 100));    // the integral stayed 0
+  EXPECT_EQ(300, feed(*loop, 3, 100));  // (0 / 10 + 300) x 100 / 100
+  EXPECT_EQ(330, feed(*loop, 3, 100));  // (300 / 10 + 300) x 100 / 100
 }
 
 TEST(JPLLPIDLock, LocksOnASteadyErrorAndUnlocksOnALargeOne) {

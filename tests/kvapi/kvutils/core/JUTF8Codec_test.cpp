@@ -103,23 +103,33 @@ TEST(JUTF8Codec, DecodesUpToTheFirstInvalidOrCutSequence) {
     std::u16string units;
     int utf16Length;
   } cases[] = {
-      {"A\xC3\xA9" "B", u"A\u00E9B", 3},
+      {"A\xC3\xA9"
+       "B",
+       u"A\u00E9B", 3},
       {"\xE2\x82\xAC", u"\u20AC", 1},
       {"\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600", 2},  // what encode writes for a pair
       {"\xF0\x9F\x98\x80", u"\U0001F600", 2},          // a 4-byte character gives its pair
       {"\xF0\x80\x81\x81", u"A", 1},                   // over-long: the value itself
       {"\xF7\xBF\xBF\xBF", u"\uFFFF", 1},              // beyond U+10FFFF: its low 16 bits
-      {"\xF8\x88\x80\x81\x82" "C", u"BC", 2},          // 5 bytes: the low 16 bits
-      {"\xFC\x84\x80\x80\x8F\xBF", u"\u03FF", 1},      // 6 bytes
-      {"\xC3\x29", u"\u00E9", 1},                      // continuation bytes are not checked
-      {"A\xC3", u"A", 2},                              // cut at the end: counted, not decoded
+      {"\xF8\x88\x80\x81\x82"
+       "C",
+       u"BC", 2},                                  // 5 bytes: the low 16 bits
+      {"\xFC\x84\x80\x80\x8F\xBF", u"\u03FF", 1},  // 6 bytes
+      {"\xC3\x29", u"\u00E9", 1},                  // continuation bytes are not checked
+      {"A\xC3", u"A", 2},                          // cut at the end: counted, not decoded
       {"A\xE2\x82", u"A", 2},
       {"A\xF0\x9F\x98", u"A", 2},
-      {"A\x80" "B", u"A", 1},
+      {"A\x80"
+       "B",
+       u"A", 1},
       {"A\xC0\x80", u"A", 1},
       {"\xC1\xBF", u"", 0},
-      {"\xFE" "A", u"", 0},
-      {"\xFF" "A", u"", 0},
+      {"\xFE"
+       "A",
+       u"", 0},
+      {"\xFF"
+       "A",
+       u"", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(hex(c.bytes));

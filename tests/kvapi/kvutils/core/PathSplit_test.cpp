@@ -12,9 +12,12 @@ TEST(PathSplit, SplitsAtTheLastSeparatorOfEitherKind) {
     const char* directory;
     const char* file;
   } cases[] = {
-      {"a/b\\c.txt", false, "a/b", "c.txt"}, {"a/b\\c.txt", true, "a/b\\", "c.txt"},
-      {"c.txt", true, "", "c.txt"},          {"a\\b/", false, "a\\b", ""},
-      {"a//c", false, "a", "c"},             {"/c", true, "\\", "c"},
+      {"a/b\\c.txt", false, "a/b", "c.txt"},
+      {"a/b\\c.txt", true, "a/b\\", "c.txt"},
+      {"c.txt", true, "", "c.txt"},
+      {"a\\b/", false, "a\\b", ""},
+      {"a//c", false, "a", "c"},
+      {"/c", true, "\\", "c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.path << " " << c.withSeparator);
@@ -33,7 +36,7 @@ TEST(PathSplit, TrailingSeparators) {
     const char* stripped;  // stripTrailingSeparators(path, flag)
     const char* ensured;   // ensureTrailingSeparator(path, flag)
   } cases[] = {
-      {"/\\/", true, "\\", "\\"}, {"/\\/", false, "", "\\"}, {"", true, "\\", ""},
+      {"/\\/", true, "\\", "\\"}, {"/\\/", false, "", "\\"},       {"", true, "\\", ""},
       {"", false, "", "\\"},      {"a/b//", true, "a/b", "a/b\\"},
   };
   for (const auto& c : cases) {

@@ -22,9 +22,9 @@ TEST(TextCase, ConvertsCopiesOneCharacterAtATime) {
   } cases[] = {{"", "", ""},
                {"MiXeD Case 42!", "mixed case 42!", "MIXED CASE 42!"},
                {"\xC9t\xE9", "\xE9t\xE9", "\xC9T\xC9"},  // Windows-1252 e acute
-               {"\x8A\x9A", "\x9A\x9A", "\x8A\x8A"},      // S caron
-               {"\xFF", "\xFF", "\x9F"},                  // y diaeresis
-               {"\xDF\xF7", "\xDF\xF7", "\xDF\xF7"}};     // sharp s, division sign: no other case
+               {"\x8A\x9A", "\x9A\x9A", "\x8A\x8A"},     // S caron
+               {"\xFF", "\xFF", "\x9F"},                 // y diaeresis
+               {"\xDF\xF7", "\xDF\xF7", "\xDF\xF7"}};    // sharp s, division sign: no other case
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const std::string argument = c.text;
@@ -41,8 +41,8 @@ TEST(TextCase, ComparesFoldingOnlyAsciiLetters) {
     const char* a;
     const char* b;
     bool equal;
-  } cases[] = {{"Time out!", "time OUT!", true}, {"udp", "UDP", true}, {"", "", true}, {"udp", "udp ", false},
-               {"[", "{", false}, {"\xC9t\xE9", "\xE9t\xE9", false}};
+  } cases[] = {{"Time out!", "time OUT!", true}, {"udp", "UDP", true}, {"", "", true},
+               {"udp", "udp ", false},           {"[", "{", false},    {"\xC9t\xE9", "\xE9t\xE9", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a);
     EXPECT_EQ(c.equal, equalsIgnoringCase(c.a, c.b));
@@ -69,8 +69,8 @@ TEST(ProtocolName, NamesTheFourProtocols) {
     int code;
     bool lower;
     const char* name;
-  } cases[] = {{1, true, "udp"}, {2, false, "SVC"}, {3, false, "PVC"}, {4, true, "ipm"},
-               {4, false, "IPM"}, {0, true, ""},    {5, false, ""},   {-1, true, ""}};
+  } cases[] = {{1, true, "udp"},  {2, false, "SVC"}, {3, false, "PVC"}, {4, true, "ipm"},
+               {4, false, "IPM"}, {0, true, ""},     {5, false, ""},    {-1, true, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(c.name, protocolName(c.code, c.lower));
@@ -81,10 +81,10 @@ TEST(VideoFormatCode, MapsBoardIndexesAndKeepsTheRest) {
   const struct {
     int32_t value;
     int32_t code;
-  } cases[] = {{9, NTSC_M},        {10, NTSC_N},     {12, NTSC_JP},  {17, PAL_BGHI}, {21, PAL_D},
-               {25, SECAM_L},      {17 + 64, BW_50}, {9 + 64, BW_60}, {19 + 64, BW_60}, {25 + 64, BW_50},
-               {13, 13},           {24, 24},         {8, 8},          {26, 26},         {13 + 64, 13 + 64},
-               {PAL_BGHI, PAL_BGHI}, {NTSC_M, NTSC_M}, {0, 0}};
+  } cases[] = {
+      {9, NTSC_M},      {10, NTSC_N},    {12, NTSC_JP},      {17, PAL_BGHI},       {21, PAL_D},      {25, SECAM_L},
+      {17 + 64, BW_50}, {9 + 64, BW_60}, {19 + 64, BW_60},   {25 + 64, BW_50},     {13, 13},         {24, 24},
+      {8, 8},           {26, 26},        {13 + 64, 13 + 64}, {PAL_BGHI, PAL_BGHI}, {NTSC_M, NTSC_M}, {0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(c.code, mapVideoFormatCode(c.value));

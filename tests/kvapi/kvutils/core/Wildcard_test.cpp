@@ -50,7 +50,7 @@ TEST(Wildcard, MatchesWholeTexts) {
       {"[-a]", "-", true},
       {"[a-c]", "-", false},
       {"[z-a]", "m", false},
-      {"[]a", "]a", false},  // ']' closes the empty set
+      {"[]a", "]a", false},      // ']' closes the empty set
       {"[a-\xE9]", "b", false},  // a bound above 0x7F: the range matches nothing
       {"[\xE9]", "\xE9", true},
       {"*[0-9].log", "KV_Log_7.log", true},

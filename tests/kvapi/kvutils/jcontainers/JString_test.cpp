@@ -187,12 +187,8 @@ TEST(JString, FillKeepsTheStartAndDropsTheRest) {
     char c;
     const char* expected;
   } cases[] = {
-      {"abcdef", 2, 1, 'x', "axx"},
-      {"abc", 3, 3, ' ', "abc   "},
-      {"abc", 1, 1, 'z', "az"},
-      {"abc", 2, 0, 'q', "qq"},
-      {"", 2, 0, '-', "--"},
-      {"abc", 2, 2, 'y', "abyy"},
+      {"abcdef", 2, 1, 'x', "axx"}, {"abc", 3, 3, ' ', "abc   "}, {"abc", 1, 1, 'z', "az"},
+      {"abc", 2, 0, 'q', "qq"},     {"", 2, 0, '-', "--"},        {"abc", 2, 2, 'y', "abyy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -90,7 +90,8 @@ TEST_F(JFastIOSocketTest, LargeRecordingReadsBackWithItsTrueLength) {
     JFastIOSocket writer(file.c_str(), 2, kRecorderBufferSize, kRecorderBufferCount);
     uint64_t offset = 0;
     for (size_t i = 0; offset < length; ++i) {
-      const auto size = static_cast<int32_t>(std::min<uint64_t>(chunkSizes[i % std::size(chunkSizes)], length - offset));
+      const auto size =
+          static_cast<int32_t>(std::min<uint64_t>(chunkSizes[i % std::size(chunkSizes)], length - offset));
       ASSERT_EQ(size, writer.write(source.data() + offset, size));
       offset += static_cast<uint64_t>(size);
     }

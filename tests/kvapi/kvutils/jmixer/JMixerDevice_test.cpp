@@ -184,9 +184,8 @@ TEST_F(VolumeControlTest, SetsByChannelModeAndKeepsTheBalance) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from " << testing::PrintToString(c.before));
-    ASSERT_TRUE(kvtest::setMixerControlValues(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                                              MIXERLINE_COMPONENTTYPE_SRC_LINE, MIXERCONTROL_CONTROLTYPE_VOLUME,
-                                              c.before));
+    ASSERT_TRUE(kvtest::setMixerControlValues(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_SRC_LINE,
+                                              MIXERCONTROL_CONTROLTYPE_VOLUME, c.before));
     JVolumeControl volume(c.mode);
     volume.bindLine(device, kLineDstSpeakers, kLineSrcLine);
     ASSERT_TRUE(volume.isValid());
@@ -204,8 +203,9 @@ TEST_F(VolumeControlTest, RefusesBadModesAndChannelCounts) {
   mono.bindLine(device, kLineDstSpeakers, kLineSrcPcSpeaker);
   EXPECT_EQ(0u, mono.setVolume(123));
   EXPECT_EQ(123u, mono.getVolume());
-  EXPECT_EQ((std::vector<uint32_t>{123}), words(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                                               MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER, MIXERCONTROL_CONTROLTYPE_VOLUME));
+  EXPECT_EQ((std::vector<uint32_t>{123}),
+            words(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER,
+                  MIXERCONTROL_CONTROLTYPE_VOLUME));
   JVolumeControl badMode(3);
   badMode.bindLine(device, kLineDstSpeakers);
   expectMixerError([&] { badMode.getVolume(); }, "invalid volume control type");
@@ -248,7 +248,7 @@ TEST_F(VolumeControlTest, DisabledControlsAndInactiveLinesAreInvalid) {
   ASSERT_TRUE(usable.isValid());
   EXPECT_TRUE(usable.setState(true));
   EXPECT_EQ((std::vector<uint32_t>{1}), words(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                                             MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERCONTROL_CONTROLTYPE_MUTE));
+                                              MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERCONTROL_CONTROLTYPE_MUTE));
   EXPECT_FALSE(usable.setState(false));
 }
 

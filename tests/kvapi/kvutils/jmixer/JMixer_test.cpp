@@ -30,9 +30,9 @@ struct LinePlace {
   DWORD destination;
   DWORD source;
 };
-constexpr LinePlace kPlaces[] = {{1, kSpeakers, 0}, {2, kSpeakers, kWave}, {3, kSpeakers, kLine},
-                                 {4, kSpeakers, kMic}, {5, kSpeakers, kCd},  {6, kWaveIn, 0},
-                                 {7, kWaveIn, kLine},  {8, kWaveIn, kMic},  {9, kWaveIn, kCd}};
+constexpr LinePlace kPlaces[] = {{1, kSpeakers, 0},    {2, kSpeakers, kWave}, {3, kSpeakers, kLine},
+                                 {4, kSpeakers, kMic}, {5, kSpeakers, kCd},   {6, kWaveIn, 0},
+                                 {7, kWaveIn, kLine},  {8, kWaveIn, kMic},    {9, kWaveIn, kCd}};
 
 template <class E>
 std::string thrownText(const std::function<void()>& f) {
@@ -127,8 +127,8 @@ TEST_F(JMixerTest, VolumesInPercentRoundBothWays) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "line " << place.line << " at " << c.percent << "%");
       mixer.setVolume(place.line, c.percent, 0);
-      EXPECT_EQ((std::vector<uint32_t>{c.raw, c.raw}), words(place.destination, place.source,
-                                                           MIXERCONTROL_CONTROLTYPE_VOLUME));
+      EXPECT_EQ((std::vector<uint32_t>{c.raw, c.raw}),
+                words(place.destination, place.source, MIXERCONTROL_CONTROLTYPE_VOLUME));
       EXPECT_EQ(c.percent, mixer.getVolume(place.line, 0));
     }
   // Raw values between steps read back rounded to the nearest percent.
@@ -261,10 +261,11 @@ TEST_F(JMixerTest, MuteSwitchesSelectRecordingSources) {
   // A source without a switch is skipped; a kind the device lacks is an error.
   mixer.selectRecordingSource(9, true);
   EXPECT_EQ((std::vector<bool>{true, true}), mixer.areRecordingSourcesSelected({7, 8}));
-  EXPECT_NE(std::string::npos, thrownText<JMixerError>([&] { mixer.isRecordingSourceSelected(2); })
-                                   .find("function findSrc : destination line not found"));
-  EXPECT_NE(std::string::npos, thrownText<JMixerError>([&] { mixer.selectRecordingSource(6, true); })
-                                   .find("destination line not found"));
+  EXPECT_NE(std::string::npos, thrownText<JMixerError>([&] {
+                                 mixer.isRecordingSourceSelected(2);
+                               }).find("function findSrc : destination line not found"));
+  EXPECT_NE(std::string::npos,
+            thrownText<JMixerError>([&] { mixer.selectRecordingSource(6, true); }).find("destination line not found"));
 }
 
 TEST_F(JMixerTest, OnOffSwitchesSelectRecordingSources) {

@@ -82,7 +82,11 @@ TEST_F(JRPCClientTest, CallsOfEveryFormCarryEveryValueTypeToAnotherProcess) {
     const char* form;
     std::function<std::string()> call;
   } forms[] = {
-      {"callVariantsForText", [&] { client.callVariantsForText("echo", &a, out, kBoundMs); return takeAnswer(out); }},
+      {"callVariantsForText",
+       [&] {
+         client.callVariantsForText("echo", &a, out, kBoundMs);
+         return takeAnswer(out);
+       }},
       {"callVariants", [&] { return paramsText(client.callVariants("echo", &a, kBoundMs)); }},
       {"callStringForText",
        [&] {
@@ -90,7 +94,11 @@ TEST_F(JRPCClientTest, CallsOfEveryFormCarryEveryValueTypeToAnotherProcess) {
          return takeAnswer(out);
        }},
       {"callString", [&] { return paramsText(client.callString("echo", text.c_str(), kBoundMs)); }},
-      {"callParamsForText", [&] { client.callParamsForText("echo", vector, out, kBoundMs); return takeAnswer(out); }},
+      {"callParamsForText",
+       [&] {
+         client.callParamsForText("echo", vector, out, kBoundMs);
+         return takeAnswer(out);
+       }},
       {"call", [&] { return paramsText(client.call("echo", vector, kBoundMs)); }},
   };
   for (const auto& f : forms) {
@@ -250,8 +258,8 @@ TEST_F(JRPCClientTest, ALowerCasePongTakesTheLinkDownAndWithoutRetryEndsTheMonit
   ASSERT_TRUE(client.waitForEvents(1));
   EXPECT_TRUE(client.events()[0].connectionLost);
   EXPECT_TRUE(eventually([&] { return !monitorRunning(peer.port()); }));
-  const std::string down = "RPC Connection to 127.0.0.1:" + std::to_string(peer.port()) +
-                           " down, giving up: ProtocolError: pong '\?\?\?'.";
+  const std::string down =
+      "RPC Connection to 127.0.0.1:" + std::to_string(peer.port()) + " down, giving up: ProtocolError: pong '\?\?\?'.";
   const auto lines = capture->linesContaining(down);
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ(9, lines[0].level);

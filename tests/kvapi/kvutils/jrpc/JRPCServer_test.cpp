@@ -85,11 +85,13 @@ class NamesService : public JRPCService {
 
  protected:
   void declareMethods() override {
-    static constexpr HandlerRow kRows[] = {
-        method<&NamesService::answer<0>>("get_"), method<&NamesService::answer<1>>("getA"),
-        method<&NamesService::answer<2>>("g\xC3\xA9t"), method<&NamesService::answer<3>>("get"),
-        method<&NamesService::answer<4>>("get1"), method<&NamesService::answer<5>>("geta"),
-        {}};
+    static constexpr HandlerRow kRows[] = {method<&NamesService::answer<0>>("get_"),
+                                           method<&NamesService::answer<1>>("getA"),
+                                           method<&NamesService::answer<2>>("g\xC3\xA9t"),
+                                           method<&NamesService::answer<3>>("get"),
+                                           method<&NamesService::answer<4>>("get1"),
+                                           method<&NamesService::answer<5>>("geta"),
+                                           {}};
     setMethods(kRows);
   }
 

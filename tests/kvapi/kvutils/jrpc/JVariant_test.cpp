@@ -19,12 +19,9 @@ enum class Conversion { kBool, kInt32, kInt64, kDouble, kText, kBinary };
 std::string convert(const JVariant& v, Conversion conversion) {
   try {
     switch (conversion) {
-      case Conversion::kBool:
-        return v.toBool() ? "true" : "false";
-      case Conversion::kInt32:
-        return std::to_string(v.toInt32());
-      case Conversion::kInt64:
-        return std::to_string(v.toInt64());
+      case Conversion::kBool: return v.toBool() ? "true" : "false";
+      case Conversion::kInt32: return std::to_string(v.toInt32());
+      case Conversion::kInt64: return std::to_string(v.toInt64());
       case Conversion::kDouble: {
         char text[64];
         std::snprintf(text, sizeof text, "%.17g", v.toDouble());

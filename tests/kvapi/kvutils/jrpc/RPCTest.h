@@ -14,8 +14,8 @@
 
 #include "kvapi/kvutils/jrpc/JRPCClient.h"
 #include "kvapi/kvutils/jsocket/JTCPSocket.h"
-#include "tests/support/SocketTest.h"
 #include "tests/peers/RPCTestService.h"
+#include "tests/support/SocketTest.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -31,7 +31,7 @@ class ScaledTimeTest : public SocketTest {
 
 struct LinkEvent {
   bool up;
-  std::string error;  // linkDown: the error's text
+  std::string error;    // linkDown: the error's text
   bool connectionLost;  // linkDown: the error is a JRPCConnectionLostError
   Clock::time_point at;
 };

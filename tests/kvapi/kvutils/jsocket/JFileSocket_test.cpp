@@ -34,11 +34,8 @@ TEST_F(JFileSocketTest, ModesOpenCreateEmptyOrDeleteOnClose) {
     const char* readBack;    // what the socket reads at once, or null for a write-only socket
     const char* afterClose;  // the file's content once the socket is gone, or null when it is gone
   } cases[] = {
-      {0, "hello", "hello"},
-      {1, "hello", "hello"},
-      {7, "hello", "hello"},  // an unknown mode opens as mode 1
-      {2, nullptr, ""},
-      {3, "", nullptr},
+      {0, "hello", "hello"}, {1, "hello", "hello"}, {7, "hello", "hello"},  // an unknown mode opens as mode 1
+      {2, nullptr, ""},      {3, "", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -9,8 +9,8 @@
 
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/jsocket/LocalInterfaces.h"
-#include "tests/support/SocketTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 
@@ -91,8 +91,7 @@ TEST_F(JInetAddrTest, PrintResolvedNamesTheHostWhenItHasAName) {
     const char* dotted;
     const char* text;
   } cases[] = {
-      {"127.0.0.1", "localhost:8080"},
-      {"10.1.2.3", "10.1.2.3:8080"},  // no reverse name: the numeric form
+      {"127.0.0.1", "localhost:8080"}, {"10.1.2.3", "10.1.2.3:8080"},  // no reverse name: the numeric form
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dotted);

@@ -12,8 +12,8 @@
 #include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jsocket/JTCPSocket.h"
-#include "tests/support/SocketTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JSockAddr.h"
 #include "kvapi/kvutils/jsocket/JTCPSocket.h"
-#include "tests/support/SocketTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST_F(JStreamSocketTest, AnAcceptedConnectionHasKeepAliveAndNoTimeOuts) {
   EXPECT_TRUE(*peer == *clientLocal);
   EXPECT_EQ(listener->getName(), accepted->getName());
   EXPECT_EQ(listener->getTraceMask(), accepted->getTraceMask());
-  for (const int32_t timeout : {accepted->getReadTimeout(), accepted->getWriteTimeout(),
-                                accepted->getConnectTimeout(), accepted->getAcceptTimeout()})
+  for (const int32_t timeout : {accepted->getReadTimeout(), accepted->getWriteTimeout(), accepted->getConnectTimeout(),
+                                accepted->getAcceptTimeout()})
     EXPECT_EQ(-1, timeout);
   DWORD on = 0, idle = 0, interval = 0;
   ASSERT_TRUE(kvtest::socketKeepAlive(accepted->getHandle(), &on, &idle, &interval));
@@ -51,11 +51,12 @@ TEST_F(JStreamSocketTest, AnAcceptedConnectionHasKeepAliveAndNoTimeOuts) {
   EXPECT_EQ(3u, interval);
 
   const std::string id = std::to_string(accepted->getHandle());
-  EXPECT_EQ(1u, capture->linesContaining("Accepted connection on TCP socket '" + id + "' from '" +
-                                         clientLocal->toString() + "'")
-                    .size());
-  EXPECT_EQ(1u, capture->linesContaining("Keepalive on client socket '" + id + "' set to time=3000, interval=3000")
-                    .size());
+  EXPECT_EQ(
+      1u,
+      capture->linesContaining("Accepted connection on TCP socket '" + id + "' from '" + clientLocal->toString() + "'")
+          .size());
+  EXPECT_EQ(1u,
+            capture->linesContaining("Keepalive on client socket '" + id + "' set to time=3000, interval=3000").size());
 }
 
 TEST_F(JStreamSocketTest, ClosingTheListenerEndsABlockedAccept) {

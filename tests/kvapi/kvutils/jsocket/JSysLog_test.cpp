@@ -19,10 +19,10 @@
 #include "kvapi/kvutils/jtime/JSplitTime.h"
 #include "kvapi/kvutils/jtime/PosixTzRule.h"
 #include "platform/kernel/test_hooks.h"
-#include "tests/support/SocketTest.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SocketTest.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(JSysLogTest, PriIsFacilityTimesEightPlusTheLevelsSeverity) {
   struct Case {
     int level, severity;
   };
-  std::vector<Case> cases = {{0, 5}, {1, 7}, {2, 5},  {3, 7},  {4, 7},  {5, 5},  {6, 5},
+  std::vector<Case> cases = {{0, 5}, {1, 7}, {2, 5}, {3, 7},  {4, 7},  {5, 5},  {6, 5},
                              {7, 5}, {8, 6}, {9, 4}, {10, 5}, {11, 3}, {12, 2}, {23, 5}};
   for (int level = 13; level <= 22; ++level) cases.push_back({level, 5});
   auto output = makeSysLog([](JSystemRegistryKey& k) { k.setDWORD("Facility", 3); });
@@ -203,7 +203,7 @@ TEST_F(JSysLogTest, AnOutputThatDoesNotStartReportsWhyAndSendsNothing) {
   const struct {
     const char* what;
     Values values;
-    std::string report;  // the level-11 text before the error's description
+    std::string report;       // the level-11 text before the error's description
     std::string description;  // how the description starts; empty: no error behind the report
   } cases[] = {
       {"no Server", [](JSystemRegistryKey& k) { k.deleteValue("Server"); },

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "kvapi/kvutils/base/JError.h"
-#include "tests/support/SocketTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SocketTest.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ TEST_F(JTCPSocketTest, TheListeningFormBindsAndListens) {
   JTCPSocket client(loopback(port), &traceAll, "client");
   const std::string clientId = std::to_string(client.getHandle());
   const std::string target = loopback(port).toString();
-  EXPECT_EQ(1u, capture->linesContaining("Connecting socket '" + clientId + "' to '" + target + "' with timeout '-1'")
-                    .size());
+  EXPECT_EQ(
+      1u,
+      capture->linesContaining("Connecting socket '" + clientId + "' to '" + target + "' with timeout '-1'").size());
   EXPECT_EQ(1u, capture->linesContaining("Connected socket '" + clientId + "' to '" + target + "'").size());
   listener.setAcceptTimeout(kBoundMs);
   delete listener.accept(nullptr);

@@ -42,7 +42,11 @@ TEST_F(JLogTest, WithoutLogOnlyLevelsAboveThreeReachTheDebuggerBare) {
   log(9, "x", "f.cpp", 1, "ctx", nullptr);  // creates the log, which fails
   EXPECT_EQ(1, readerCalls);
   EXPECT_EQ(nullptr, JLog::get());
-  EXPECT_EQ("no configuration" "x", kvtest::debugOutput()) << "the CATCH line, then the line itself";
+  EXPECT_EQ(
+      "no configuration"
+      "x",
+      kvtest::debugOutput())
+      << "the CATCH line, then the line itself";
   kvtest::clearDebugOutput();
   log(3, "dropped", nullptr, 0, nullptr, nullptr);
   log(1, "dropped", nullptr, 0, nullptr, nullptr);

@@ -47,8 +47,8 @@ TEST(JThread, StartLogsOneDebugLineWithIdAndHandle) {
     char expected[256];
     if (name.empty())
       std::snprintf(expected, sizeof expected,
-                    "class ScriptedThread|The thread 0x%x has started with handle %d (0x%x).\n",
-                    thread.threadId, static_cast<int>(handle), handle);
+                    "class ScriptedThread|The thread 0x%x has started with handle %d (0x%x).\n", thread.threadId,
+                    static_cast<int>(handle), handle);
     else
       std::snprintf(expected, sizeof expected,
                     "class ScriptedThread|The thread 0x%x ('RPC') has started with handle %d (0x%x).\n",

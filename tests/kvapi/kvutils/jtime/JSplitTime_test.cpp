@@ -215,16 +215,15 @@ TEST(JSplitTime, LocalFieldsToTimeAcrossDaylightChanges) {
       {kCet, {2025, 10, 26, 2, 30, 0}, {2025, 10, 26, 0, 30, 0}, {2025, 10, 26, 2, 30, 0}, "CEST"},  // repeated
       {kCet, {2025, 10, 26, 3, 30, 0}, {2025, 10, 26, 2, 30, 0}, {2025, 10, 26, 3, 30, 0}, "CET"},
       {kEst, {2005, 4, 3, 1, 59, 59}, {2005, 4, 3, 6, 59, 59}, {2005, 4, 3, 1, 59, 59}, "EST"},
-      {kEst, {2005, 4, 3, 2, 30, 0}, {2005, 4, 3, 7, 30, 0}, {2005, 4, 3, 3, 30, 0}, "EDT"},  // skipped
+      {kEst, {2005, 4, 3, 2, 30, 0}, {2005, 4, 3, 7, 30, 0}, {2005, 4, 3, 3, 30, 0}, "EDT"},        // skipped
       {kEst, {2005, 10, 30, 1, 30, 0}, {2005, 10, 30, 5, 30, 0}, {2005, 10, 30, 1, 30, 0}, "EDT"},  // repeated
       {kEst, {2005, 10, 30, 2, 30, 0}, {2005, 10, 30, 7, 30, 0}, {2005, 10, 30, 2, 30, 0}, "EST"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tz << " local " << c.local.month << "/" << c.local.day << " "
-                                    << c.local.hour << ":" << c.local.minute << ":" << c.local.second);
+    SCOPED_TRACE(testing::Message() << c.tz << " local " << c.local.month << "/" << c.local.day << " " << c.local.hour
+                                    << ":" << c.local.minute << ":" << c.local.second);
     ScopedEnv env("TZ", c.tz, &PosixTzRule::resetForTests);
-    const JLocalSplitTime t(c.local.month, c.local.day, c.local.year, c.local.hour, c.local.minute, c.local.second,
-                            42);
+    const JLocalSplitTime t(c.local.month, c.local.day, c.local.year, c.local.hour, c.local.minute, c.local.second, 42);
     EXPECT_EQ(utc(c.utcTime, 42), t.value);
     EXPECT_EQ(fieldsOf(c.normalised), fieldsOf(t));
     EXPECT_EQ(c.zone, t.zoneName);
@@ -239,8 +238,8 @@ TEST(JSplitTime, LocalRoundTripThroughDaylightChangeDays) {
     for (uint64_t t = utc(dayStart); t < utc(dayStart) + 36 * kHour; t += 15 * 60000000) {
       SCOPED_TRACE(JTime(t).toString());
       const JLocalSplitTime local{JTime(t)};
-      const JLocalSplitTime back(local.month(), local.day(), local.year(), local.hour(), local.minute(),
-                                 local.second(), 0);
+      const JLocalSplitTime back(local.month(), local.day(), local.year(), local.hour(), local.minute(), local.second(),
+                                 0);
       const bool secondPass = utc({2025, 10, 26, 1, 0, 0}) <= t && t < utc({2025, 10, 26, 2, 0, 0});
       EXPECT_EQ(secondPass ? t - kHour : t, back.value);
       EXPECT_EQ(fieldsOf(local), fieldsOf(back));

@@ -26,8 +26,8 @@ TEST(JTime, ValidRangeIsNineteenSeventyToTheLast32BitSecond) {
   const struct {
     uint64_t value;
     bool valid;
-  } cases[] = {{0, false},          {kFirstValid - 1, false}, {kFirstValid, true},
-               {kLastValid, true},  {kLastValid + 1, false},  {UINT64_MAX, false}};
+  } cases[] = {{0, false},         {kFirstValid - 1, false}, {kFirstValid, true},
+               {kLastValid, true}, {kLastValid + 1, false},  {UINT64_MAX, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(c.valid, JTime(c.value).isValid());

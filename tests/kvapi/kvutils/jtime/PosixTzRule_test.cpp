@@ -23,7 +23,7 @@ TEST(PosixTzRule, ReadsEveryRuleForm) {
   constexpr const char* kGreenland = "<-03>3<-02>,M3.5.0/-2,M10.5.0/-1";  // negative change times
   constexpr const char* kSydney = "AEST-10AEDT,M10.1.0,M4.1.0/3";         // daylight time over new year
   constexpr const char* kIsrael = "IST-2IDT,M3.4.4/26,M10.5.0";           // change time past 24 h
-  constexpr const char* kDayForms = "AAA0BBB,J60/0,300/0";  // Jn skips February 29, n counts it
+  constexpr const char* kDayForms = "AAA0BBB,J60/0,300/0";                // Jn skips February 29, n counts it
   const struct {
     const char* rule;
     Civil utc;
@@ -62,8 +62,8 @@ TEST(PosixTzRule, ReadsEveryRuleForm) {
       {kDayForms, {2025, 10, 27, 23, 0, 0}, 0, false, "AAA"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rule << " at " << c.utc.year << "-" << c.utc.month << "-" << c.utc.day
-                                    << " " << c.utc.hour << ":" << c.utc.minute << ":" << c.utc.second);
+    SCOPED_TRACE(testing::Message() << c.rule << " at " << c.utc.year << "-" << c.utc.month << "-" << c.utc.day << " "
+                                    << c.utc.hour << ":" << c.utc.minute << ":" << c.utc.second);
     const PosixTzRule rule = parsed(c.rule);
     const PosixTzRule::Local local = rule.toLocal(seconds(c.utc));
     EXPECT_EQ(seconds(c.utc) + c.offset, local.seconds);
@@ -80,24 +80,42 @@ TEST(PosixTzRule, ToUtcReadsRepeatedTimesAsTheFirstAndSkippedTimesWithTheOldOffs
   } cases[] = {
       {"JST-9", {2025, 1, 1, 9, 0, 0}, {2025, 1, 1, 0, 0, 0}},
       {"AEST-10AEDT,M10.1.0,M4.1.0/3", {2025, 1, 15, 12, 0, 0}, {2025, 1, 15, 1, 0, 0}},
-      {"AEST-10AEDT,M10.1.0,M4.1.0/3", {2025, 10, 5, 2, 30, 0}, {2025, 10, 4, 16, 30, 0}},  // skipped
-      {"AEST-10AEDT,M10.1.0,M4.1.0/3", {2025, 4, 6, 2, 30, 0}, {2025, 4, 5, 15, 30, 0}},    // repeated
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", {2025, 10, 5, 2, 30, 0}, {2025, 10, 4, 16, 30, 0}},        // skipped
+      {"AEST-10AEDT,M10.1.0,M4.1.0/3", {2025, 4, 6, 2, 30, 0}, {2025, 4, 5, 15, 30, 0}},          // repeated
       {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", {2025, 3, 29, 22, 30, 0}, {2025, 3, 30, 1, 30, 0}},    // skipped
       {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", {2025, 10, 25, 22, 30, 0}, {2025, 10, 26, 0, 30, 0}},  // repeated
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rule << " local " << c.local.month << "/" << c.local.day << " "
-                                    << c.local.hour << ":" << c.local.minute);
+    SCOPED_TRACE(testing::Message() << c.rule << " local " << c.local.month << "/" << c.local.day << " " << c.local.hour
+                                    << ":" << c.local.minute);
     EXPECT_EQ(seconds(c.utc), parsed(c.rule).toUtc(seconds(c.local)));
   }
 }
 
 TEST(PosixTzRule, RejectsTextsThatAreNotRules) {
-  for (const char* text : {"", "UTC", "Europe/Paris", ":Europe/Paris", "AB1", "CET-", "CET-1CEST,M3.5.0",
-                           "CET-1CEST,M13.1.0,M10.5.0", "CET-1CEST,M3.6.0,M10.5.0", "CET-1CEST,M3.5.7,M10.5.0",
-                           "CET-1CEST,M3.5,M10.5.0", "CET-1CEST,J0,J365", "CET-1CEST,366,100",
-                           "CET-1CEST,M3.5.0/168,M10.5.0", "CET-1CEST,M3.5.0,M10.5.0,", "CET-25", "CET-1:60",
-                           "CET-1:00:60", "CET-1 ", "CET-1CEST-", "<+03-3", "<+0>-3", "C3T-1",
+  for (const char* text : {"",
+                           "UTC",
+                           "Europe/Paris",
+                           ":Europe/Paris",
+                           "AB1",
+                           "CET-",
+                           "CET-1CEST,M3.5.0",
+                           "CET-1CEST,M13.1.0,M10.5.0",
+                           "CET-1CEST,M3.6.0,M10.5.0",
+                           "CET-1CEST,M3.5.7,M10.5.0",
+                           "CET-1CEST,M3.5,M10.5.0",
+                           "CET-1CEST,J0,J365",
+                           "CET-1CEST,366,100",
+                           "CET-1CEST,M3.5.0/168,M10.5.0",
+                           "CET-1CEST,M3.5.0,M10.5.0,",
+                           "CET-25",
+                           "CET-1:60",
+                           "CET-1:00:60",
+                           "CET-1 ",
+                           "CET-1CEST-",
+                           "<+03-3",
+                           "<+0>-3",
+                           "C3T-1",
                            "CET99999999999999999999"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(PosixTzRule::parse(text).has_value());
@@ -109,12 +127,9 @@ TEST(PosixTzRule, ProcessRuleIsTzOrUtc) {
     const char* tz;
     const char* zone;
     int offset;
-  } cases[] = {{nullptr, "UTC", 0},
-               {"", "UTC", 0},
-               {"Europe/Paris", "UTC", 0},
-               {"CET-1CEST,M3.5.0", "UTC", 0},
-               {"JST-9", "JST", 32400},
-               {"CET-1CEST,M3.5.0,M10.5.0/3", "CEST", 7200}};
+  } cases[] = {{nullptr, "UTC", 0},        {"", "UTC", 0},
+               {"Europe/Paris", "UTC", 0}, {"CET-1CEST,M3.5.0", "UTC", 0},
+               {"JST-9", "JST", 32400},    {"CET-1CEST,M3.5.0,M10.5.0/3", "CEST", 7200}};
   const int64_t summer = unixSeconds(2025, 7, 1, 0, 0, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tz ? c.tz : "(unset)");

@@ -24,12 +24,12 @@
 #include "kvapi/kvutils/leaktrace/LeakTracer_test_hooks.h"
 #include "platform/files/specialdirs.h"
 #include "platform/kernel/backtrace.h"
-#include "platform/kernel/text/crtformat.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/text/crtformat.h"
 #include "platform/kernel/thread.h"
 #include "tests/kvapi/kvutils/leaktrace/leaktrace_fixture/LeakTraceFixture.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -161,8 +161,7 @@ class LeakTracerTest : public RegistryTest {
     if (memoryLeaks) {
       const DWORD value = *memoryLeaks;
       setValue(key, u"MemoryLeaks", REG_DWORD,
-               std::vector<BYTE>(reinterpret_cast<const BYTE*>(&value),
-                                 reinterpret_cast<const BYTE*>(&value + 1)));
+               std::vector<BYTE>(reinterpret_cast<const BYTE*>(&value), reinterpret_cast<const BYTE*>(&value + 1)));
     }
     if (path) setValue(key, u"Path", REG_SZ, textBytes(*path));
     RegCloseKey(key);
@@ -190,8 +189,7 @@ TEST_F(LeakTracerTest, WithTracingOffTheHeapWorksAndNoFileIsMade) {
   const auto inCurrentFolder = [&pid] {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(fs::current_path()))
-      if (entry.path().filename().string().starts_with("leak_") &&
-          entry.path().string().find(pid) != std::string::npos)
+      if (entry.path().filename().string().starts_with("leak_") && entry.path().string().find(pid) != std::string::npos)
         found.push_back(entry.path());
     return found;
   };
@@ -236,9 +234,8 @@ TEST_F(LeakTracerTest, WithoutPathTheFileIsInTheCurrentFolderNamedAfterModulePro
   const JLocalSplitTime after(JTime::now());
 
   const std::string name = leakFile().filename().string();
-  const std::regex form(
-      "leak_(.+)_([0-9A-F]{" + std::to_string(kDigits) +
-      "})_([0-9]+)_([0-9]{2})_([0-9]{2})_([0-9]{4})_([0-9]{2})_([0-9]{2})_([0-9]{2})\\.txt");
+  const std::regex form("leak_(.+)_([0-9A-F]{" + std::to_string(kDigits) +
+                        "})_([0-9]+)_([0-9]{2})_([0-9]{2})_([0-9]{4})_([0-9]{2})_([0-9]{2})_([0-9]{2})\\.txt");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(name, match, form)) << name;
   char executable[4096];
@@ -250,8 +247,8 @@ TEST_F(LeakTracerTest, WithoutPathTheFileIsInTheCurrentFolderNamedAfterModulePro
   EXPECT_EQ(std::to_string(GetCurrentProcessId()), match[3].str());
   const auto stamp = [](const JSplitTime& t) {
     char text[32];
-    kvSnprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year(), t.month(), t.day(), t.hour(),
-               t.minute(), t.second());
+    kvSnprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year(), t.month(), t.day(), t.hour(), t.minute(),
+               t.second());
     return std::string(text);
   };
   const std::string named =
@@ -324,8 +321,7 @@ TEST_F(LeakTracerTest, AllocationStackStartsInTheHeapFunctionThenItsCallers) {
   // own: this function, then its callers; the record: leakMalloc, this function, its callers.
   EXPECT_EQ(static_cast<size_t>(ownLength + kDigits), stack.size());
   EXPECT_EQ(std::string(own + kDigits, ownLength - kDigits), stack.substr(2 * kDigits));
-  for (const uintptr_t address : stackAddresses(stack))
-    EXPECT_NE(0u, moduleBase(reinterpret_cast<void*>(address)));
+  for (const uintptr_t address : stackAddresses(stack)) EXPECT_NE(0u, moduleBase(reinterpret_cast<void*>(address)));
 }
 
 TEST_F(LeakTracerTest, CaptureSkipsFramesAndKeepsToItsRoom) {
@@ -342,8 +338,7 @@ TEST_F(LeakTracerTest, CaptureSkipsFramesAndKeepsToItsRoom) {
     std::memset(buffer, '#', sizeof buffer);
     const int written = captureCallStack(buffer, room, 0);
     EXPECT_EQ(room / kDigits * kDigits, written);
-    EXPECT_EQ(std::string(sizeof buffer - written, '#'),
-              std::string(buffer + written, sizeof buffer - written));
+    EXPECT_EQ(std::string(sizeof buffer - written, '#'), std::string(buffer + written, sizeof buffer - written));
   }
 }
 
@@ -428,8 +423,7 @@ TEST_F(LeakTracerTest, LibraryRoutesItsWholeHeapThroughATracerOfItsOwn) {
   for (const uintptr_t address : stackAddresses(leak.stack))
     modules.push_back(moduleBase(reinterpret_cast<void*>(address)));
   EXPECT_NE(modules.end(), std::find(modules.begin(), modules.end(), libraryBase)) << leak.stack;
-  EXPECT_NE(modules.end(), std::find(modules.begin(), modules.end(), testBase))
-      << "the caller: " << leak.stack;
+  EXPECT_NE(modules.end(), std::find(modules.begin(), modules.end(), testBase)) << "the caller: " << leak.stack;
   EXPECT_NE(std::string::npos, libraryFile.filename().string().find("_" + hex(libraryBase) + "_"));
 
   std::vector<size_t> sizes{kMallocSize, kCallocCount * kCallocSize, kReallocSize};

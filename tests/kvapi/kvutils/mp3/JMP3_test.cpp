@@ -25,11 +25,11 @@ TEST(JMP3, ParsesLayerThreeHeadersAndRejectsTheRest) {
       {{0xFF, 0xF3, 0x84, 0x64}, true, 64000, 2, 24000, 2, false, false},
       {{0xFF, 0xFA, 0x92, 0x64}, true, 128000, 1, 44100, 2, true, true},
       {{0xFF, 0xFB, 0x00, 0x64}, true, 0, 1, 44100, 2, false, false},  // free format
-      {{0xFF, 0xFD, 0x90, 0x64}, false, 0, 0, 0, 0, false, false},                               // Layer II
-      {{0xFF, 0xFB, 0xF0, 0x64}, false, 0, 0, 0, 0, false, false},                               // bit-rate index 15
-      {{0xFF, 0xFB, 0x9C, 0x64}, false, 0, 0, 0, 0, false, false},                               // sample-rate index 3
-      {{0xFF, 0xEB, 0x90, 0x64}, false, 0, 0, 0, 0, false, false},                               // reserved version
-      {{0xFF, 0x1B, 0x90, 0x64}, false, 0, 0, 0, 0, false, false},                               // no sync
+      {{0xFF, 0xFD, 0x90, 0x64}, false, 0, 0, 0, 0, false, false},     // Layer II
+      {{0xFF, 0xFB, 0xF0, 0x64}, false, 0, 0, 0, 0, false, false},     // bit-rate index 15
+      {{0xFF, 0xFB, 0x9C, 0x64}, false, 0, 0, 0, 0, false, false},     // sample-rate index 3
+      {{0xFF, 0xEB, 0x90, 0x64}, false, 0, 0, 0, 0, false, false},     // reserved version
+      {{0xFF, 0x1B, 0x90, 0x64}, false, 0, 0, 0, 0, false, false},     // no sync
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.bytes[1]) << ' ' << int(c.bytes[2]));
@@ -76,8 +76,8 @@ TEST(JMP3, SilentFramesAreValidFramesOfSilence) {
   EXPECT_EQ(0x55, frame->frame[416]);
   EXPECT_EQ(nullptr, JMP3::silentFrame(176000));
 
-  for (int32_t bitrate : {8000, 16000, 24000, 32000, 40000, 48000, 56000, 64000, 80000, 96000, 112000, 128000,
-                          160000, 192000, 224000, 256000}) {
+  for (int32_t bitrate : {8000, 16000, 24000, 32000, 40000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 160000,
+                          192000, 224000, 256000}) {
     SCOPED_TRACE(bitrate);
     const JMP3SilentFrame* row = JMP3::silentFrame(bitrate);
     ASSERT_NE(nullptr, row);
@@ -147,8 +147,7 @@ TEST(JMP3Encoder, FramesKeepTheirLengthAndCarryTheAncillaryBytes) {
       EXPECT_EQ(c.bitrate, bitrate);
       EXPECT_FALSE(padding);
       // Every frame is formatted by the call that returns it.
-      EXPECT_TRUE(std::equal(stream.ancillary[i].begin(), stream.ancillary[i].end(), frame.end() - 3))
-          << "frame " << i;
+      EXPECT_TRUE(std::equal(stream.ancillary[i].begin(), stream.ancillary[i].end(), frame.end() - 3)) << "frame " << i;
     }
   }
 }
@@ -196,12 +195,13 @@ TEST(JMP3Encoder, RefusesSettingsWithoutAFrameHeaderCode) {
 TEST(JMP3Encoder, BuildsTheWaveFormatBlocks) {
   JMP3Encoder encoder(128000, 44100, 2, false);
   uint8_t* mp3 = encoder.mp3WaveFormat();
-  const uint8_t expectedMp3[36] = {0xA2, 0x01, 0, 0, 0x55, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x80, 0x3E, 0, 0, 1, 0,
-                                   0,    0,    12, 0, 1, 0, 2, 0, 0, 0, 0xA1, 0x01, 1, 0, 0, 0, 0, 0};
+  const uint8_t expectedMp3[36] = {0xA2, 0x01, 0,  0, 0x55, 0, 2, 0, 0x44, 0xAC, 0,    0,    0x80, 0x3E, 0, 0, 1, 0,
+                                   0,    0,    12, 0, 1,    0, 2, 0, 0,    0,    0xA1, 0x01, 1,    0,    0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(expectedMp3, mp3, sizeof expectedMp3));
   std::free(mp3);
   uint8_t* pcm = encoder.pcmWaveFormat();
-  const uint8_t expectedPcm[24] = {0x80, 0x04, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0, 0, 0};
+  const uint8_t expectedPcm[24] = {0x80, 0x04, 0,    0,    1, 0, 2, 0,  0x44, 0xAC, 0,
+                                   0,    0x10, 0xB1, 0x02, 0, 4, 0, 16, 0,    0,    0};
   EXPECT_EQ(0, std::memcmp(expectedPcm, pcm, sizeof expectedPcm));
   std::free(pcm);
 }

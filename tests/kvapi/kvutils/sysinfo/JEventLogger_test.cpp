@@ -11,8 +11,8 @@
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
-#include "tests/support/eventlog_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/eventlog_fixture.h"
 
 namespace {
 

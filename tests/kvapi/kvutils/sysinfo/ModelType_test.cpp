@@ -7,8 +7,8 @@
 
 #include "kvapi/kvutils/base/JLog.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -39,8 +39,9 @@ TEST(ModelTypeNames, ConvertBothWays) {
   const struct {
     int32_t code;
     const char* name;
-  } cases[] = {{0, "Unknown"}, {1, "Vigor Max"},  {4, "Cascade Prime"}, {5, "Meridian 3100"},
-               {6, "Unknown"}, {7, "Arbor"},      {11, "Sentry Analysis Unit"}, {12, "Unknown"}, {-1, "Unknown"}};
+  } cases[] = {{0, "Unknown"}, {1, "Vigor Max"}, {4, "Cascade Prime"},         {5, "Meridian 3100"},
+               {6, "Unknown"}, {7, "Arbor"},     {11, "Sentry Analysis Unit"}, {12, "Unknown"},
+               {-1, "Unknown"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     std::unique_ptr<char[]> name(modelTypeName(c.code));

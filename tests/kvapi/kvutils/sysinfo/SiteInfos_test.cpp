@@ -185,7 +185,8 @@ TEST_F(SiteInfosTest, BundleRoundTripsItsFourParts) {
 
   JParams params = written(site);
   EXPECT_EQ("unit-7", textOf(params, "SystemInfos_SystemInfos__HostName"));
-  EXPECT_EQ("ATM", textOf(params, "jrpc_vector_NetworkAdapterInfos__NetworkAdapterInfos_vec0__NetworkAdapterTypeString"));
+  EXPECT_EQ("ATM",
+            textOf(params, "jrpc_vector_NetworkAdapterInfos__NetworkAdapterInfos_vec0__NetworkAdapterTypeString"));
   EXPECT_EQ("CD-ROM", textOf(params, "jrpc_vector_LogicalDiskInfos__LogicalDiskInfos_vec0__LogicalDiskTypeString"));
   SiteInfos back;
   readBack(params, back);
@@ -231,16 +232,23 @@ TEST(SiteCodeNames, NameEveryCodeOfTheirTables) {
     char* (*table)(int32_t);
     int32_t code;
     const char* name;
-  } cases[] = {
-      {moduleTypeName, 3, "Audio/Video"},        {moduleTypeName, 5, "Unknown"},
-      {boardTypeName, 1001, "Stellane"},         {boardTypeName, 101, "Hard Drive"},
-      {boardTypeName, 5, "Unknown"},             {logicalDiskTypeName, 6, "Ramdisk"},
-      {physicalDiskStatusName, 10, "Lost communication"},
-      {networkAdapterTypeName, 9, "IEEE 1394"},  {duplexName, 0, "None"},
-      {duplexName, 4, "Unknown"},                {audioPortStatusName, 2, "Output"},
-      {audioCodecName, 2, "MP3"},                {audioInputName, 3, "SPDIF"},
-      {videoPortStatusName, 1, "Inactive"},      {smartStatusName, 2, "Predict failure"},
-      {smartAttributeTypeName, 1, "Advisory"},   {smartAttributeTypeName, -1, "Unknown"}};
+  } cases[] = {{moduleTypeName, 3, "Audio/Video"},
+               {moduleTypeName, 5, "Unknown"},
+               {boardTypeName, 1001, "Stellane"},
+               {boardTypeName, 101, "Hard Drive"},
+               {boardTypeName, 5, "Unknown"},
+               {logicalDiskTypeName, 6, "Ramdisk"},
+               {physicalDiskStatusName, 10, "Lost communication"},
+               {networkAdapterTypeName, 9, "IEEE 1394"},
+               {duplexName, 0, "None"},
+               {duplexName, 4, "Unknown"},
+               {audioPortStatusName, 2, "Output"},
+               {audioCodecName, 2, "MP3"},
+               {audioInputName, 3, "SPDIF"},
+               {videoPortStatusName, 1, "Inactive"},
+               {smartStatusName, 2, "Predict failure"},
+               {smartAttributeTypeName, 1, "Advisory"},
+               {smartAttributeTypeName, -1, "Unknown"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<char[]> name(c.table(c.code));

@@ -25,22 +25,52 @@ VARIANT make(VARTYPE vt, Set set) {
   return v;
 }
 
-inline VARIANT null() { return make(VT_NULL, [](VARIANT&) {}); }
-inline VARIANT i1(CHAR x) { return make(VT_I1, [x](VARIANT& v) { v.cVal = x; }); }
-inline VARIANT ui1(BYTE x) { return make(VT_UI1, [x](VARIANT& v) { v.bVal = x; }); }
-inline VARIANT i2(SHORT x) { return make(VT_I2, [x](VARIANT& v) { v.iVal = x; }); }
-inline VARIANT ui2(USHORT x) { return make(VT_UI2, [x](VARIANT& v) { v.uiVal = x; }); }
-inline VARIANT i4(LONG x) { return make(VT_I4, [x](VARIANT& v) { v.lVal = x; }); }
-inline VARIANT ui4(ULONG x) { return make(VT_UI4, [x](VARIANT& v) { v.ulVal = x; }); }
-inline VARIANT i8(LONGLONG x) { return make(VT_I8, [x](VARIANT& v) { v.llVal = x; }); }
-inline VARIANT ui8(ULONGLONG x) { return make(VT_UI8, [x](VARIANT& v) { v.ullVal = x; }); }
-inline VARIANT r4(float x) { return make(VT_R4, [x](VARIANT& v) { v.fltVal = x; }); }
-inline VARIANT r8(double x) { return make(VT_R8, [x](VARIANT& v) { v.dblVal = x; }); }
-inline VARIANT date(DATE x) { return make(VT_DATE, [x](VARIANT& v) { v.date = x; }); }
-inline VARIANT boolean(bool x) { return make(VT_BOOL, [x](VARIANT& v) { v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; }); }
-inline VARIANT error(SCODE x) { return make(VT_ERROR, [x](VARIANT& v) { v.scode = x; }); }
+inline VARIANT null() {
+  return make(VT_NULL, [](VARIANT&) {});
+}
+inline VARIANT i1(CHAR x) {
+  return make(VT_I1, [x](VARIANT& v) { v.cVal = x; });
+}
+inline VARIANT ui1(BYTE x) {
+  return make(VT_UI1, [x](VARIANT& v) { v.bVal = x; });
+}
+inline VARIANT i2(SHORT x) {
+  return make(VT_I2, [x](VARIANT& v) { v.iVal = x; });
+}
+inline VARIANT ui2(USHORT x) {
+  return make(VT_UI2, [x](VARIANT& v) { v.uiVal = x; });
+}
+inline VARIANT i4(LONG x) {
+  return make(VT_I4, [x](VARIANT& v) { v.lVal = x; });
+}
+inline VARIANT ui4(ULONG x) {
+  return make(VT_UI4, [x](VARIANT& v) { v.ulVal = x; });
+}
+inline VARIANT i8(LONGLONG x) {
+  return make(VT_I8, [x](VARIANT& v) { v.llVal = x; });
+}
+inline VARIANT ui8(ULONGLONG x) {
+  return make(VT_UI8, [x](VARIANT& v) { v.ullVal = x; });
+}
+inline VARIANT r4(float x) {
+  return make(VT_R4, [x](VARIANT& v) { v.fltVal = x; });
+}
+inline VARIANT r8(double x) {
+  return make(VT_R8, [x](VARIANT& v) { v.dblVal = x; });
+}
+inline VARIANT date(DATE x) {
+  return make(VT_DATE, [x](VARIANT& v) { v.date = x; });
+}
+inline VARIANT boolean(bool x) {
+  return make(VT_BOOL, [x](VARIANT& v) { v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; });
+}
+inline VARIANT error(SCODE x) {
+  return make(VT_ERROR, [x](VARIANT& v) { v.scode = x; });
+}
 // A currency amount given times 10 000.
-inline VARIANT cy(LONGLONG x) { return make(VT_CY, [x](VARIANT& v) { v.cyVal.int64 = x; }); }
+inline VARIANT cy(LONGLONG x) {
+  return make(VT_CY, [x](VARIANT& v) { v.cyVal.int64 = x; });
+}
 // (negative ? -1 : 1) * low / 10^scale.
 inline VARIANT decimal(bool negative, BYTE scale, ULONGLONG low) {
   return make(VT_DECIMAL, [=](VARIANT& v) {
@@ -75,9 +105,7 @@ inline std::string describe(const VARIANT& v) {
     case VT_BOOL: return "VT_BOOL " + std::to_string(v.boolVal);
     case VT_ERROR: return "VT_ERROR " + std::to_string(v.scode);
     case VT_CY: return "VT_CY " + std::to_string(v.cyVal.int64);
-    case VT_R4:
-      std::snprintf(number, sizeof number, "%.9g", v.fltVal);
-      return std::string("VT_R4 ") + number;
+    case VT_R4: std::snprintf(number, sizeof number, "%.9g", v.fltVal); return std::string("VT_R4 ") + number;
     case VT_R8:
     case VT_DATE:
       std::snprintf(number, sizeof number, "%.17g", v.dblVal);
@@ -85,8 +113,7 @@ inline std::string describe(const VARIANT& v) {
     case VT_DECIMAL:
       return std::string("VT_DECIMAL ") + (v.decVal.sign == DECIMAL_NEG ? "-" : "") + std::to_string(v.decVal.Hi32) +
              ":" + std::to_string(v.decVal.Lo64) + "e-" + std::to_string(v.decVal.scale);
-    case VT_BSTR:
-      return "VT_BSTR '" + kvcom::toUtf8(std::u16string_view(v.bstrVal, SysStringLen(v.bstrVal))) + "'";
+    case VT_BSTR: return "VT_BSTR '" + kvcom::toUtf8(std::u16string_view(v.bstrVal, SysStringLen(v.bstrVal))) + "'";
     case VT_DISPATCH: return "VT_DISPATCH";
     case VT_UNKNOWN: return "VT_UNKNOWN";
     default: return "vt " + std::to_string(v.vt);

@@ -157,16 +157,11 @@ TEST_F(VariantChangeTypeTest, ConvertsBetweenNumbersWithinRange) {
 
 TEST_F(VariantChangeTypeTest, TreatsBooleansAsAllBitsOrNone) {
   Case cases[] = {
-      {boolean(true), VT_I2, S_OK, "VT_I2 -1"},
-      {boolean(true), VT_I4, S_OK, "VT_I4 -1"},
-      {boolean(true), VT_UI1, S_OK, "VT_UI1 255"},
-      {boolean(true), VT_UI4, S_OK, "VT_UI4 4294967295"},
-      {boolean(true), VT_R8, S_OK, "VT_R8 -1"},
-      {boolean(true), VT_DATE, S_OK, "VT_DATE -1"},
-      {boolean(false), VT_I4, S_OK, "VT_I4 0"},
-      {i4(0), VT_BOOL, S_OK, "VT_BOOL 0"},
-      {i4(2), VT_BOOL, S_OK, "VT_BOOL -1"},
-      {r8(0.5), VT_BOOL, S_OK, "VT_BOOL -1"},
+      {boolean(true), VT_I2, S_OK, "VT_I2 -1"},    {boolean(true), VT_I4, S_OK, "VT_I4 -1"},
+      {boolean(true), VT_UI1, S_OK, "VT_UI1 255"}, {boolean(true), VT_UI4, S_OK, "VT_UI4 4294967295"},
+      {boolean(true), VT_R8, S_OK, "VT_R8 -1"},    {boolean(true), VT_DATE, S_OK, "VT_DATE -1"},
+      {boolean(false), VT_I4, S_OK, "VT_I4 0"},    {i4(0), VT_BOOL, S_OK, "VT_BOOL 0"},
+      {i4(2), VT_BOOL, S_OK, "VT_BOOL -1"},        {r8(0.5), VT_BOOL, S_OK, "VT_BOOL -1"},
       {cy(1), VT_BOOL, S_OK, "VT_BOOL -1"},
   };
   runCases(cases, std::size(cases));

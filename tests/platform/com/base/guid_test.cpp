@@ -15,7 +15,8 @@ TEST(GuidText, RoundTripsInTheBraceForm) {
   ASSERT_EQ(39, StringFromGUID2(kSample, text, 39));
   EXPECT_EQ(std::u16string(u"{7230A7E1-E0FF-11D2-AB0D-00600872C2CE}"), text);
 
-  for (const char16_t* written : {u"{7230A7E1-E0FF-11D2-AB0D-00600872C2CE}", u"{7230a7e1-e0ff-11d2-ab0d-00600872c2ce}"}) {
+  for (const char16_t* written :
+       {u"{7230A7E1-E0FF-11D2-AB0D-00600872C2CE}", u"{7230a7e1-e0ff-11d2-ab0d-00600872c2ce}"}) {
     CLSID clsid = GUID_NULL;
     IID iid = GUID_NULL;
     EXPECT_EQ(S_OK, CLSIDFromString(written, &clsid));

@@ -17,12 +17,17 @@
 #include "tests/platform/com/runtime/TestObject.h"
 
 inline constexpr IID kTestEventsIid = kvcom::guidOf("{3D1E6A52-7C0B-4E8F-A1D2-6B5C4E3F2A10}");
-inline constexpr kvcom::InterfaceEntry kTestEvents = {kTestEventsIid, u"_ITestEvents", nullptr,
-                                                      kvcom::InterfaceKind::Dispatch, {}};
+inline constexpr kvcom::InterfaceEntry kTestEvents = {
+    kTestEventsIid, u"_ITestEvents", nullptr, kvcom::InterfaceKind::Dispatch, {}};
 inline constexpr const kvcom::InterfaceEntry* kTestEventInterfaces[] = {&kTestEvents};
 inline constexpr kvcom::TypeLibEntry kTestEventsLibrary = {kvcom::guidOf("{3D1E6A52-7C0B-4E8F-A1D2-6B5C4E3F2A11}"),
-                                                           1, 0, 0, u"ApartmentTestLib", nullptr,
-                                                           kTestEventInterfaces, {}};
+                                                           1,
+                                                           0,
+                                                           0,
+                                                           u"ApartmentTestLib",
+                                                           nullptr,
+                                                           kTestEventInterfaces,
+                                                           {}};
 
 // Answers IDispatch and kTestEventsIid; every Invoke records its thread and answers the DISPID.
 class ThreadDispatch final : public TestObject<IDispatch> {

@@ -20,8 +20,9 @@ class ActivationTest : public ComTest {
   void SetUp() override {
     ComTest::SetUp();
     registerServer(kvcom::fromUtf8(KV_COM_TEST_SERVER));
-    ASSERT_EQ(ERROR_SUCCESS, kvcom::writeRegistryText(HKEY_CLASSES_ROOT, std::u16string(kTestCounterProgId) + u"\\CLSID",
-                                                      kvcom::guidText(CLSID_TestCounter)));
+    ASSERT_EQ(ERROR_SUCCESS,
+              kvcom::writeRegistryText(HKEY_CLASSES_ROOT, std::u16string(kTestCounterProgId) + u"\\CLSID",
+                                       kvcom::guidText(CLSID_TestCounter)));
     ASSERT_EQ(ERROR_SUCCESS, kvcom::writeRegistryText(HKEY_CLASSES_ROOT, classKey() + u"\\ProgID", kTestCounterProgId));
   }
 
@@ -102,7 +103,8 @@ TEST_F(ActivationTest, ReportsClassesThatCannotBeCreated) {
   void* object = reinterpret_cast<void*>(1);
   EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(kUnregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
   EXPECT_EQ(nullptr, object);
-  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object));
+  EXPECT_EQ(REGDB_E_CLASSNOTREG,
+            CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object));
   EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_ALL, IID_IStream, &object));
   CountingObject* const outer = new CountingObject;
   EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(CLSID_TestCounter, outer, CLSCTX_ALL, IID_IUnknown, &object));
@@ -123,7 +125,8 @@ TEST_F(ActivationTest, ReportsClassesThatCannotBeCreated) {
   ASSERT_EQ(ERROR_SUCCESS, kvcom::writeRegistryText(HKEY_CLASSES_ROOT,
                                                     u"CLSID\\" + kvcom::guidText(kUnregistered) + u"\\InprocServer32",
                                                     kvcom::fromUtf8(KV_COM_TEST_SERVER)));
-  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, CoCreateInstance(kUnregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
+  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE,
+            CoCreateInstance(kUnregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
 }
 
 TEST_F(ActivationTest, CreatesTheBuiltInMemoryStream) {

@@ -108,8 +108,8 @@ class Spawner final : public NoMembers<TestObject<IDispatch>> {
   ~Spawner() override {
     ++ledger.destroyed;
     if (levels > 0)
-      ledger.entries.push_back(std::make_shared<kvcom::Exported>(home, new Spawner(ledger, home, levels - 1),
-                                                                 IID_IDispatch));
+      ledger.entries.push_back(
+          std::make_shared<kvcom::Exported>(home, new Spawner(ledger, home, levels - 1), IID_IDispatch));
   }
 
  private:

@@ -22,8 +22,8 @@ TEST_F(MarshalTest, AStreamServesExactlyOneReceiverByItsId) {
   HRESULT called = E_FAIL;
   EXPECT_TRUE(runInOtherApartment([&] {
     IDispatch* proxy = nullptr;
-    first = CoGetInterfaceAndReleaseStream(kvcom::streamFromMarshalId(id), IID_IDispatch,
-                                           reinterpret_cast<void**>(&proxy));
+    first =
+        CoGetInterfaceAndReleaseStream(kvcom::streamFromMarshalId(id), IID_IDispatch, reinterpret_cast<void**>(&proxy));
     if (proxy == nullptr) return;
     DISPPARAMS none{};
     called = proxy->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);

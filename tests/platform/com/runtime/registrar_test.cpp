@@ -14,7 +14,8 @@
 namespace {
 
 // The keys of one control class as the libraries register them (ATL-style script).
-constexpr char16_t kControlScript[] = uR"(HKCR
+constexpr char16_t kControlScript[] =
+    uR"(HKCR
 {
 	Herald.KVEventCtrl.1 = s 'KVEventCtrl Class'
 	{
@@ -139,7 +140,7 @@ TEST_F(RegistrarTest, ARejectedScriptWritesNothing) {
       u"HKCR { A = d 'twelve' }",               // not a number
       u"HKCR { A = q 'x' }",                    // unknown type
       u"HKCR { A = b '0G' }",                   // not hexadecimal
-      u"HKCR { Written = s 'x' } HKCR { B = ", // an error late in the script
+      u"HKCR { Written = s 'x' } HKCR { B = ",  // an error late in the script
   };
   for (const char16_t* script : scripts) {
     SCOPED_TRACE(kvcom::toUtf8(script));
@@ -150,8 +151,7 @@ TEST_F(RegistrarTest, ARejectedScriptWritesNothing) {
 }
 
 TEST_F(RegistrarTest, AReplacementNeverChangesTheScript) {
-  ASSERT_EQ(S_OK, run(u"HKCR { Path = s '%MODULE%' { val Name = s 'it''s' } }", TRUE,
-                      u"/tmp/x' } Injected = s 'y"));
+  ASSERT_EQ(S_OK, run(u"HKCR { Path = s '%MODULE%' { val Name = s 'it''s' } }", TRUE, u"/tmp/x' } Injected = s 'y"));
   EXPECT_EQ(std::optional<std::u16string>(u"/tmp/x' } Injected = s 'y"), text(u"Path"));
   EXPECT_EQ(u"it's", namedText(u"Path", u"Name"));
   EXPECT_FALSE(exists(u"Injected"));

@@ -16,9 +16,9 @@ class ShellLinkTest : public ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
-    folder = fs::temp_directory_path() /
-             ("shelllink_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "_" +
-              testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder =
+        fs::temp_directory_path() / ("shelllink_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
+                                     "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                      reinterpret_cast<void**>(&link)));

@@ -147,8 +147,8 @@ TEST_F(TableDispatchTest, AcceptsOnlyThePutValueAsANamedArgument) {
   EXPECT_EQ(DISP_E_PARAMNOTFOUND, link->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr));
   DISPPARAMS method = {&value, &named, 1, 1};
   EXPECT_EQ(DISP_E_NONAMEDARGS, link->Invoke(5, IID_NULL, 0, DISPATCH_METHOD, &method, nullptr, nullptr, nullptr));
-  EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, link->Invoke(2, IID_ITestLink, 0, DISPATCH_PROPERTYGET, &method, nullptr,
-                                                  nullptr, nullptr));
+  EXPECT_EQ(DISP_E_UNKNOWNINTERFACE,
+            link->Invoke(2, IID_ITestLink, 0, DISPATCH_PROPERTYGET, &method, nullptr, nullptr, nullptr));
 }
 
 TEST_F(TableDispatchTest, ReportsAFailedMemberWithItsErrorInformation) {

@@ -82,10 +82,8 @@ TEST_F(TypeInfoTest, DescribesTheInterfaceInItsDispatchForm) {
     std::vector<VARTYPE> params;
     VARTYPE result;
   } cases[] = {
-      {0, 1, INVOKE_FUNC, {VT_BSTR, VT_I4}, VT_I4},
-      {1, 2, INVOKE_PROPERTYGET, {}, VT_I4},
-      {2, 2, INVOKE_PROPERTYPUT, {VT_I4}, VT_VOID},
-      {6, 5, INVOKE_FUNC, {VT_PTR}, VT_VOID},
+      {0, 1, INVOKE_FUNC, {VT_BSTR, VT_I4}, VT_I4},  {1, 2, INVOKE_PROPERTYGET, {}, VT_I4},
+      {2, 2, INVOKE_PROPERTYPUT, {VT_I4}, VT_VOID},  {6, 5, INVOKE_FUNC, {VT_PTR}, VT_VOID},
       {7, 6, INVOKE_FUNC, {VT_VARIANT}, VT_VARIANT},
   };
   for (const auto& c : cases) {
@@ -217,8 +215,8 @@ TEST_F(TypeInfoTest, InvokesThroughTheInterfaceInformation) {
   VARIANT args[] = {i4(5), text(u"four")};  // reversed: lPort, bstrServer
   DISPPARAMS params = {args, nullptr, 2, 0};
   Owned result;
-  EXPECT_EQ(S_OK, linkInfo->Invoke(static_cast<ITestLink*>(link), 1, DISPATCH_METHOD, &params, &result.v, nullptr,
-                                   nullptr));
+  EXPECT_EQ(S_OK,
+            linkInfo->Invoke(static_cast<ITestLink*>(link), 1, DISPATCH_METHOD, &params, &result.v, nullptr, nullptr));
   EXPECT_EQ("VT_I4 9", describe(result.v));
   for (VARIANT& arg : args) VariantClear(&arg);
   link->Release();

@@ -12,9 +12,9 @@ TEST(CharCase, MapsLettersOfEachBlock) {
   const struct {
     char16_t lower;
     char16_t upper;
-  } pairs[] = {{u'a', u'A'},       {u'z', u'Z'},       {0x00E9, 0x00C9}, {0x00FF, 0x0178}, {0x0101, 0x0100},
-               {0x013A, 0x0139},   {0x017E, 0x017D},   {0x03B1, 0x0391}, {0x0436, 0x0416}, {0x0451, 0x0401},
-               {0x0461, 0x0460}};
+  } pairs[] = {{u'a', u'A'},     {u'z', u'Z'},     {0x00E9, 0x00C9}, {0x00FF, 0x0178},
+               {0x0101, 0x0100}, {0x013A, 0x0139}, {0x017E, 0x017D}, {0x03B1, 0x0391},
+               {0x0436, 0x0416}, {0x0451, 0x0401}, {0x0461, 0x0460}};
   for (const auto& pair : pairs) {
     SCOPED_TRACE(static_cast<int>(pair.lower));
     char16_t unit = pair.lower;

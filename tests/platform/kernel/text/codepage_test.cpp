@@ -15,7 +15,8 @@ std::u16string widen(UINT codePage, const std::string& bytes, DWORD flags = 0) {
   return std::u16string(units, static_cast<size_t>(count));
 }
 
-std::string narrow(UINT codePage, const std::u16string& units, BOOL* usedDefault = nullptr, const char* defaultChar = nullptr) {
+std::string narrow(UINT codePage, const std::u16string& units, BOOL* usedDefault = nullptr,
+                   const char* defaultChar = nullptr) {
   char bytes[64];
   const int count = WideCharToMultiByte(codePage, 0, units.data(), static_cast<int>(units.size()), bytes, 64,
                                         defaultChar, usedDefault);
@@ -76,7 +77,10 @@ TEST(Utf8, RoundTripsEveryPlane) {
 }
 
 TEST(Utf8, ReplacesOrRejectsInvalidSequences) {
-  EXPECT_EQ(u"a\uFFFD\uFFFDb", widen(CP_UTF8, "a\xC0\xAF" "b")) << "an overlong form, byte by byte";
+  EXPECT_EQ(u"a\uFFFD\uFFFDb", widen(CP_UTF8,
+                                     "a\xC0\xAF"
+                                     "b"))
+      << "an overlong form, byte by byte";
   EXPECT_EQ(u"\uFFFD\uFFFD\uFFFD", widen(CP_UTF8, "\xED\xA0\x80")) << "an encoded surrogate";
   EXPECT_EQ(u"", widen(CP_UTF8, "a\xFF", MB_ERR_INVALID_CHARS));
   EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());

@@ -41,8 +41,8 @@ TEST(CrtFormat, ReadsI64AsLongLong) {
 
 TEST(CrtFormat, RewritesEveryModifierAmongOtherConversions) {
   char buffer[256];
-  const int length = kvSnprintf(buffer, sizeof buffer, "XKV_%.16I64x_%.8x_%s_%I64u", 0xabcdef12345ULL, 0x1234u,
-                                "W", 7ULL);
+  const int length =
+      kvSnprintf(buffer, sizeof buffer, "XKV_%.16I64x_%.8x_%s_%I64u", 0xabcdef12345ULL, 0x1234u, "W", 7ULL);
   EXPECT_STREQ("XKV_00000abcdef12345_00001234_W_7", buffer);
   EXPECT_EQ(33, length);
 }

@@ -18,7 +18,7 @@ TEST(WideText, Utf8ToUtf16) {
       {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
       {"a\xF0\x9F\x8E\xA5z", u"a\U0001F3A5z"},
       {"cut\xC3", u"cut\uFFFD"},
-      {"\xC0\xAFx", u"\uFFFD\uFFFDx"},        // overlong
+      {"\xC0\xAFx", u"\uFFFD\uFFFDx"},          // overlong
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
       {"\x80\xFF", u"\uFFFD\uFFFD"},
   };
@@ -66,17 +66,13 @@ TEST(WideText, ExactFormsRefuseWhatDisplayFormsReplace) {
     const char* utf8;
     bool valid;
   } bytes[] = {
-      {"caf\xC3\xA9", true},
-      {"a\xF0\x9F\x8E\xA5", true},
+      {"caf\xC3\xA9", true},       {"a\xF0\x9F\x8E\xA5", true},
       {"\xEF\xBF\xBD", true},  // U+FFFD itself
-      {"\xF4\x8F\xBF\xBF", true},
-      {"cut\xC3", false},
-      {"\xE2\x82", false},
-      {"\xC0\xAF", false},             // overlong
-      {"\xED\xA0\x80", false},         // an encoded surrogate
-      {"\xF4\x90\x80\x80", false},     // above U+10FFFF
-      {"\xF5\x80\x80\x80", false},
-      {"\x80", false},
+      {"\xF4\x8F\xBF\xBF", true},  {"cut\xC3", false},
+      {"\xE2\x82", false},         {"\xC0\xAF", false},  // overlong
+      {"\xED\xA0\x80", false},                           // an encoded surrogate
+      {"\xF4\x90\x80\x80", false},                       // above U+10FFFF
+      {"\xF5\x80\x80\x80", false}, {"\x80", false},
   };
   for (const auto& c : bytes) {
     SCOPED_TRACE(c.utf8);

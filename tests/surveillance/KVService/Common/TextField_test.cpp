@@ -10,8 +10,8 @@
 namespace {
 
 TEST(TextField, CutsAtTheRoomBeforeAnIncompleteCharacter) {
-  const std::string e = "\xc3\xa9";          // 2 bytes
-  const std::string euro = "\xe2\x82\xac";   // 3 bytes
+  const std::string e = "\xc3\xa9";         // 2 bytes
+  const std::string euro = "\xe2\x82\xac";  // 3 bytes
   const struct {
     std::string before;
     std::string text;
@@ -48,9 +48,9 @@ TEST(TextField, ComparesWithoutTheCaseOfAsciiLettersOnly) {
     const char* a;
     const char* b;
     bool same;
-  } cases[] = {{"Gate", "gATE", true},       {"", "", true},       {"Gate", "Gate2", false},
-               {"Gate2", "Gate", false},      {"@[`{", "@[`{", true}, {"@", "`", false},
-               {"\xc3\xa9", "\xc3\x89", false}, {"\xc3\x89T", "\xc3\x89t", true}};
+  } cases[] = {
+      {"Gate", "gATE", true}, {"", "", true},    {"Gate", "Gate2", false},        {"Gate2", "Gate", false},
+      {"@[`{", "@[`{", true}, {"@", "`", false}, {"\xc3\xa9", "\xc3\x89", false}, {"\xc3\x89T", "\xc3\x89t", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(c.same, sameTextIgnoringCase(c.a, c.b));

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "kvapi/kvutils/sysinfo/JEventLogger.h"
-#include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelManager.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
@@ -51,8 +51,7 @@ class ChannelTest : public EventLogTest {
 
   // Without an administration service (port 0).
   std::unique_ptr<KVMMChannelManager> makeChannel(int32_t channel, const char* name) {
-    return std::make_unique<KVMMChannelManager>(&logger, name, channel, 0, 1, 50, 4614, "", false,
-                                                &traceMask, name);
+    return std::make_unique<KVMMChannelManager>(&logger, name, channel, 0, 1, 50, 4614, "", false, &traceMask, name);
   }
 
   // The key root\`path`, created.

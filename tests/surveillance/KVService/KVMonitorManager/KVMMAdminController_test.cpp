@@ -14,10 +14,10 @@
 
 #include "controls/MonitorManagerCtrl/internal/MonitorController2.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
-#include "kvapi/kvutils/jsocket/JLineIO.h"
-#include "kvapi/kvutils/jrpc/JParams.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jrpc/JParams.h"
+#include "kvapi/kvutils/jsocket/JLineIO.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "surveillance/KVService/KVMonitorManager/SchedulerMessage.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/support/LogCapture.h"
@@ -185,8 +185,9 @@ TEST_F(AdminControllerTest, APortInUseFailsConstructionAndReleasesTheBoardChanne
   auto taken = loopbackListener(nullptr);
   const uint16_t busy = taken->getLocalPort();
   EXPECT_NE("", thrownText([&] {
-    KVMMChannelManager failed(&logger, kChannelName, 1, busy, 1, 50, 4614, "", false, &traceMask, kChannelName);
-  }));
+              KVMMChannelManager failed(&logger, kChannelName, 1, busy, 1, 50, 4614, "", false, &traceMask,
+                                        kChannelName);
+            }));
   taken.reset();
   start();
   EXPECT_EQ(port, monitor->adminPort());
@@ -309,7 +310,7 @@ TEST_F(AdminControllerTest, OsdAndCardRequestsPostTheirMessages) {
 
   message = one([&] {
     EXPECT_EQ("OK ", raw("addSource(cyclename=\"custom\", mode=0, noAutoSwitch=0, type0=1, host0=\"127.0.0.1\", "
-                        "proto0=1, port0=9, timeout0=500)"));
+                         "proto0=1, port0=9, timeout0=500)"));
   });
   EXPECT_EQ(SchedulerMessage::ADD_SOURCE, message.type);
   EXPECT_EQ(1u, message.cycle.itemCount());

@@ -14,16 +14,16 @@
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
 #include "kvapi/kvutils/base/JError.h"
-#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
+#include "kvapi/kvutils/sysinfo/JEventLogRecord.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "platform/kernel/pointerkeys.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMChannelStatus.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMLogger.h"
 #include "tests/support/BoardTestSupport.h"
-#include "tests/support/eventlog_fixture.h"
 #include "tests/support/ThrownText.h"
+#include "tests/support/eventlog_fixture.h"
 
 namespace {
 
@@ -257,8 +257,7 @@ TEST(KVMMLinkQueue, KeepsPostingOrderAndRemovesByMessageOrAge) {
   delete posted[3];
   EXPECT_EQ(nullptr, queue.pop());
 
-  for (int i = 0; i < KVMMLinkQueue::kCapacity + 1; ++i)
-    queue.push(new SchedulerMessage(SchedulerMessage::LINK_UP, 0));
+  for (int i = 0; i < KVMMLinkQueue::kCapacity + 1; ++i) queue.push(new SchedulerMessage(SchedulerMessage::LINK_UP, 0));
   EXPECT_EQ(static_cast<size_t>(KVMMLinkQueue::kCapacity) - 4, queue.size())
       << "the semaphore, released per push and never taken here, refuses beyond its maximum";
   queue.clear();

@@ -109,13 +109,20 @@ TEST_F(KVMMCycleItemTest, StoresTheEffectiveCodeAndReleasesWaitersByTheTable) {
     int32_t shortStatus;
     bool released;
   } cases[] = {
-      {1, Preset::kNone, 1, 0, true},           {2, Preset::kNone, 2, 0, false},
-      {3, Preset::kNone, 3, 1, true},           {3, Preset::kMain, 1, 0, true},
-      {2, Preset::kMain, 1, 0, true},           {4, Preset::kNone, 4, kUnchanged, false},
-      {5, Preset::kNone, 5, 2, true},           {5, Preset::kBackup, 1, 0, true},
-      {4, Preset::kBackup, 1, 0, true},         {6, Preset::kNone, 6, kUnchanged, false},
-      {7, Preset::kNone, 7, kUnchanged, false}, {7, Preset::kFallback, 1, 0, true},
-      {3, Preset::kBackup, 3, 1, true},         {0, Preset::kNone, 0, kUnchanged, false},
+      {1, Preset::kNone, 1, 0, true},
+      {2, Preset::kNone, 2, 0, false},
+      {3, Preset::kNone, 3, 1, true},
+      {3, Preset::kMain, 1, 0, true},
+      {2, Preset::kMain, 1, 0, true},
+      {4, Preset::kNone, 4, kUnchanged, false},
+      {5, Preset::kNone, 5, 2, true},
+      {5, Preset::kBackup, 1, 0, true},
+      {4, Preset::kBackup, 1, 0, true},
+      {6, Preset::kNone, 6, kUnchanged, false},
+      {7, Preset::kNone, 7, kUnchanged, false},
+      {7, Preset::kFallback, 1, 0, true},
+      {3, Preset::kBackup, 3, 1, true},
+      {0, Preset::kNone, 0, kUnchanged, false},
       {12, Preset::kMain, 12, kUnchanged, false},
   };
   const KVMMSource& preset = selectPreset(PresetFamily::kIdle, 0, kPal);
@@ -269,8 +276,8 @@ TEST_F(KVMMCycleItemTest, InfoDescribesBothSourcesByTheirKind) {
     item.status = 5;
     JParams out;
     item.info(out);
-    std::vector<std::string> expected = {"backup_host", "backup_port", "backup_proto", "backup_type", "main_type",
-                                         "status"};
+    std::vector<std::string> expected = {"backup_host", "backup_port", "backup_proto",
+                                         "backup_type", "main_type",   "status"};
     expected.insert(expected.end(), c.keys.begin(), c.keys.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, out.getNames());

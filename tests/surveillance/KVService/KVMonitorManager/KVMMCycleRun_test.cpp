@@ -48,8 +48,8 @@ class KVMMCycleRunTest : public ChannelTest {
 
   // The manager of board channel 1, without an administration service.
   std::unique_ptr<KVMMChannelManager> make(const char* name = "North wall") {
-    return std::make_unique<KVMMChannelManager>(&logger, name, 1, 0, 1, static_cast<int32_t>(kNoticeTransparency),
-                                                kPal, "", false, &traceMask, name);
+    return std::make_unique<KVMMChannelManager>(&logger, name, 1, 0, 1, static_cast<int32_t>(kNoticeTransparency), kPal,
+                                                "", false, &traceMask, name);
   }
 
   // Closes what the cycle's items opened; under the scheduler lock.

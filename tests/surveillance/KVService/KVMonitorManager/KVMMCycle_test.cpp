@@ -12,9 +12,9 @@
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMRoot.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WireForm.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/surveillance/KVService/KVMonitorManager/SoftSource.h"
 
 namespace {
@@ -101,8 +101,8 @@ TEST(KVMMSource, SavedByIdOrByDescription) {
   texts.add(KVMMOsd::fromText("Gate"));
   KVMMSource source(networkDesc("cam7", 8000), 9000, 0, texts);
   source.save(described, 0);
-  EXPECT_EQ((std::vector<std::string>{"type0", "host0", "proto0", "port0", "timeout0", "displayms0",
-                                      "vecofosd_size0", "vecofosd0at0_iX", "vecofosd0at0_iY", "vecofosd0at0_szOsd",
+  EXPECT_EQ((std::vector<std::string>{"type0", "host0", "proto0", "port0", "timeout0", "displayms0", "vecofosd_size0",
+                                      "vecofosd0at0_iX", "vecofosd0at0_iY", "vecofosd0at0_szOsd",
                                       "vecofosd0at0_eTextColor", "vecofosd0at0_eBackColor",
                                       "vecofosd0at0_uBackTransparency", "vecofosd0at0_uTextSize", "threshold0"}),
             chainNames(described));

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/surveillance/KVService/KVMonitorManager/ChannelFixture.h"
@@ -209,9 +209,9 @@ TEST(KVMMEventsWatcherText, NamesTheEventAndTheTime) {
 TEST_F(EventsWatcherTest, SubscribesToEachConfiguredEventAtTheServer) {
   storedEvent("Alarm\\North", "cycle", "lobby", 0, nullptr, 2000);
   pluginEvent("Alarm\\South", Plugin{"plug", 9000, "UDP", 40, 1, 3000, 0});
-  storedEvent("Alarm\\West", "", nullptr, 5, nullptr, 1000);        // no cycle: no entry
-  storedEvent("DeFaUlT\\North", "cycle", "lobby", 5, nullptr, 1000);  // the defaults are no event
-  eventKey("Quiet");                                                  // no channel
+  storedEvent("Alarm\\West", "", nullptr, 5, nullptr, 1000);           // no cycle: no entry
+  storedEvent("DeFaUlT\\North", "cycle", "lobby", 5, nullptr, 1000);   // the defaults are no event
+  eventKey("Quiet");                                                   // no channel
   storedEvent("Broken\\North", "cycle", "nowhere", 5, nullptr, 1000);  // no cycle on any channel
   LinePeer server;
   JEventController controller("127.0.0.1", server.port(), 2000, true, nullptr, &traceMask, "events");

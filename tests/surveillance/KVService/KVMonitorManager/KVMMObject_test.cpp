@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,9 +58,9 @@ TEST(KVMMObjectStandards, EveryNameInAnyCase) {
   const struct {
     const char* name;
     int32_t code;
-  } cases[] = {{"PAL_BGHI", 4614}, {"pal_m", 8712},       {"Pal_N", 4615},    {"PAL_443", 8713},
-               {"ntsc_m", 8448},   {"NTSC_N", 4353},      {"ntsc_jp", 8451},  {"NTSC_443", 8450},
-               {"Ntsc_50_443", 4356}, {"secam_l", 4876}, {"BW_50", 4619},    {"bw_60", 8453}};
+  } cases[] = {{"PAL_BGHI", 4614},    {"pal_m", 8712},   {"Pal_N", 4615},   {"PAL_443", 8713},
+               {"ntsc_m", 8448},      {"NTSC_N", 4353},  {"ntsc_jp", 8451}, {"NTSC_443", 8450},
+               {"Ntsc_50_443", 4356}, {"secam_l", 4876}, {"BW_50", 4619},   {"bw_60", 8453}};
   for (const auto& c : cases) {
     int32_t code = 0;
     EXPECT_TRUE(KVMMObject::videoStandardCode(c.name, code)) << c.name;
@@ -84,17 +84,25 @@ TEST_F(KVMMObjectTest, TheLoggerWritesEachKindOfRecord) {
   } cases[] = {
       {"information", [](Logger& l) { l.logInformation(); }, 0x40000020, EVENTLOG_INFORMATION_TYPE, {}},
       {"service stopped", [](Logger& l) { l.logServiceStopped(); }, 0x40000030, EVENTLOG_INFORMATION_TYPE, {}},
-      {"event received", [](Logger& l) { l.logEventReceived("Door %s"); }, 0x40000040, EVENTLOG_INFORMATION_TYPE,
+      {"event received",
+       [](Logger& l) { l.logEventReceived("Door %s"); },
+       0x40000040,
+       EVENTLOG_INFORMATION_TYPE,
        {"Door %s"}},
       {"data record", [](Logger& l) { l.logDataRecord("n", -5, 7); }, 2, EVENTLOG_SUCCESS, {"n", "-5", "7"}},
-      {"channel removed", [](Logger& l) { l.logChannelRemoved("North", -1, 0xFFFFFFFFu); }, 3, EVENTLOG_SUCCESS,
+      {"channel removed",
+       [](Logger& l) { l.logChannelRemoved("North", -1, 0xFFFFFFFFu); },
+       3,
+       EVENTLOG_SUCCESS,
        {"North", "-1", "4294967295"}},
       {"warning text", [](Logger& l) { l.logWarningText("%d%n"); }, 0x80000300, EVENTLOG_WARNING_TYPE, {"%d%n"}},
       {"warning", [](Logger& l) { l.logWarning(); }, 0x80000200, EVENTLOG_WARNING_TYPE, {}},
-      {"queue overflow", [](Logger& l) { l.logQueueOverflow("North"); }, 0x80000400, EVENTLOG_WARNING_TYPE,
-       {"North"}},
-      {"source failure", [](Logger& l) { l.logSourceFailure("North", "Gate 2"); }, 0x80000500,
-       EVENTLOG_WARNING_TYPE, {"North", "Gate 2"}},
+      {"queue overflow", [](Logger& l) { l.logQueueOverflow("North"); }, 0x80000400, EVENTLOG_WARNING_TYPE, {"North"}},
+      {"source failure",
+       [](Logger& l) { l.logSourceFailure("North", "Gate 2"); },
+       0x80000500,
+       EVENTLOG_WARNING_TYPE,
+       {"North", "Gate 2"}},
       {"error data", [](Logger& l) { l.logErrorData("n", 3, 4); }, 0xC0002000, EVENTLOG_ERROR_TYPE, {"n", "3", "4"}},
   };
   for (const auto& c : cases) {
@@ -146,8 +154,8 @@ TEST_F(KVMMObjectTest, SetChannelFormatReadsTheStandardAndAlwaysPostsRehash) {
     const char* format;  // null: no value; "-": no key
     int32_t before;
     int32_t expected;
-  } cases[] = {{"ntsc_m", 4614, 8448}, {"SECAM_L", 4614, 4876}, {"PAL", 8448, 8448},
-               {nullptr, 8448, 4614},  {"-", 8448, 4614}};
+  } cases[] = {
+      {"ntsc_m", 4614, 8448}, {"SECAM_L", 4614, 4876}, {"PAL", 8448, 8448}, {nullptr, 8448, 4614}, {"-", 8448, 4614}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format ? c.format : "no value");
     JSystemRegistryKey::deleteKey(HKEY_LOCAL_MACHINE, (std::string(kServiceRoot) + "\\North").c_str());
@@ -182,8 +190,7 @@ TEST_F(KVMMObjectTest, RemovingAChannelWritesItsRecord) {
   EXPECT_EQ(nullptr, object->watcher());
   const auto removed = records(KVMMObject::KVMMLogger::kChannelRemovedEvent);
   ASSERT_EQ(1u, removed.size());
-  EXPECT_EQ((std::vector<std::string>{"North", "-1", "1"}), removed[0].strings)
-      << "-1: no administration service";
+  EXPECT_EQ((std::vector<std::string>{"North", "-1", "1"}), removed[0].strings) << "-1: no administration service";
 }
 
 // With an event controller the watcher is rebuilt around every change, and only then reads the

@@ -34,9 +34,12 @@ TEST_F(KVMMOsdTimeTest, FormatsDatesAndTimes) {
     const char* format;
     const char* date;
     const char* noDate;
-  } dates[] = {{"%d/%m/%Y", "05/03/2007", "--/--/----"}, {"%M.%D.%y", "03.05.2007", "--.--.----"},
-               {"%m/%d/%y", "03/05/2007", "--/--/----"}, {"%q %% 100%", "%q % 100%", "%q % 100%"},
-               {"", "", ""},                           {"%h:%s", "%h:%s", "%h:%s"}};
+  } dates[] = {{"%d/%m/%Y", "05/03/2007", "--/--/----"},
+               {"%M.%D.%y", "03.05.2007", "--.--.----"},
+               {"%m/%d/%y", "03/05/2007", "--/--/----"},
+               {"%q %% 100%", "%q % 100%", "%q % 100%"},
+               {"", "", ""},
+               {"%h:%s", "%h:%s", "%h:%s"}};
   for (const auto& d : dates) {
     SCOPED_TRACE(d.format);
     EXPECT_EQ(d.date, time.formatDate(d.format));
@@ -63,16 +66,16 @@ TEST_F(KVMMOsdTimeTest, HoursRunFrom0To23InLocalTime) {
   const JLocalSplitTime evening(7, 14, 2010, 23, 59, 58, 990000);
   EXPECT_EQ("23:59:58.9", OsdTime(JTime(evening.value)).formatTime("%h:%m:%s", false));
   const JUTCSplitTime utc(7, 14, 2010, 21, 59, 58, 990000);  // the same instant: CEST is UTC+2
-  EXPECT_EQ("14/07/2010 23:59", OsdTime(JTime(utc.value)).formatDate("%d/%m/%y ") +
-                                    OsdTime(JTime(utc.value)).formatTime("%h:%m", true));
+  EXPECT_EQ("14/07/2010 23:59",
+            OsdTime(JTime(utc.value)).formatDate("%d/%m/%y ") + OsdTime(JTime(utc.value)).formatTime("%h:%m", true));
 }
 
 TEST(KVMMOsdPlaceholders, CurrentAndVideoTimePairs) {
   const struct {
     const char* text;
     bool current, video;
-  } cases[] = {{"%d", true, false},  {"%T", true, false},   {"%t%c", true, true}, {"%V", false, true},
-               {"%s", false, false}, {"%%d", false, false}, {"100%", false, false}, {"", false, false},
+  } cases[] = {{"%d", true, false},       {"%T", true, false},   {"%t%c", true, true},   {"%V", false, true},
+               {"%s", false, false},      {"%%d", false, false}, {"100%", false, false}, {"", false, false},
                {"d t c v", false, false}, {"%%%v", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -90,8 +93,7 @@ TEST_F(KVMMOsdTimeTest, ExpandsSourceNameCurrentTimeAndVideoTime) {
   const std::string after = "Gate " + OsdTime(JTime::now()).formatTime("%h:%m:%s", true);
   EXPECT_TRUE(shown == before || shown == after) << shown;
 
-  EXPECT_EQ("05/03/2007 09:04:07 50% x %q",
-            expandOsdText("%v %C 50%% x %q", "Gate", sample(), "%d/%m/%y", "%h:%m:%s"));
+  EXPECT_EQ("05/03/2007 09:04:07 50% x %q", expandOsdText("%v %C 50%% x %q", "Gate", sample(), "%d/%m/%y", "%h:%m:%s"));
   EXPECT_EQ("Gate", expandOsdText("%S", "Gate", sample(), nullptr, nullptr));
   EXPECT_EQ("", expandOsdText(nullptr, "Gate", sample(), "%d", "%h"));
   EXPECT_EQ(" x", expandOsdText("%s x", nullptr, sample(), "%d", "%h"));
@@ -101,8 +103,12 @@ TEST_F(KVMMOsdTimeTest, ExpandsSourceNameCurrentTimeAndVideoTime) {
 TEST_F(KVMMOsdTimeTest, VideoTimesOutsideTheYears1901To2999ShowAsDashes) {
   const JUTCSplitTime lateIn1900(12, 31, 1900, 12, 0, 0, 0);
   const JUTCSplitTime earlyIn3000(1, 1, 3000, 12, 0, 0, 0);
-  const JTime cases[] = {JTime(), JTime(1), JTime(uint64_t{86400} * 1000000 * 100), JTime(lateIn1900.value),
-                         JTime(earlyIn3000.value), JTime(uint64_t{13791957247999999} * 40)};
+  const JTime cases[] = {JTime(),
+                         JTime(1),
+                         JTime(uint64_t{86400} * 1000000 * 100),
+                         JTime(lateIn1900.value),
+                         JTime(earlyIn3000.value),
+                         JTime(uint64_t{13791957247999999} * 40)};
   for (const JTime& video : cases) {
     SCOPED_TRACE(video.value);
     EXPECT_EQ("--/--/---- --:--:--", expandOsdText("%v %c", "Gate", video, "%d/%m/%y", "%h:%m:%s"));

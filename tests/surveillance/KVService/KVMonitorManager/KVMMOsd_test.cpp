@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WireForm.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -62,8 +62,12 @@ TEST(KVMMOsd, TextsAreCutTo255CharactersAndComparedWithoutCase) {
     const char* a;
     const char* b;
     bool same;
-  } cases[] = {{"Gate", "gATE", true}, {"", "", true}, {"Gate", "Gate2", false}, {"Gate2", "Gate", false},
-               {"\xc3\x89t\xc3\xa9", "\xc3\x89T\xc3\xa9", true}, {"\xc3\xa9", "\xc3\x89", false}};
+  } cases[] = {{"Gate", "gATE", true},
+               {"", "", true},
+               {"Gate", "Gate2", false},
+               {"Gate2", "Gate", false},
+               {"\xc3\x89t\xc3\xa9", "\xc3\x89T\xc3\xa9", true},
+               {"\xc3\xa9", "\xc3\x89", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(c.same, KVMMOsd::fromText(c.a).sameText(KVMMOsd::fromText(c.b)));
@@ -141,9 +145,10 @@ TEST_F(KVMMOsdRegistryTest, PositionPicksACellOfTheGrid) {
   const struct {
     std::optional<uint32_t> position;
     int32_t x, y;
-  } cases[] = {{1, 65536, 65539}, {2, 65537, 65539}, {3, 65538, 65539}, {4, 65536, 65540}, {5, 65537, 65540},
-               {6, 65538, 65540}, {7, 65536, 65541}, {8, 65537, 65541}, {9, 65538, 65541}, {0, 65536, 65539},
-               {10, 65536, 65539}, {0xFFFFFFFFu, 65536, 65539}, {std::nullopt, 65536, 65539}};
+  } cases[] = {{1, 65536, 65539},           {2, 65537, 65539}, {3, 65538, 65539},  {4, 65536, 65540},
+               {5, 65537, 65540},           {6, 65538, 65540}, {7, 65536, 65541},  {8, 65537, 65541},
+               {9, 65538, 65541},           {0, 65536, 65539}, {10, 65536, 65539}, {0xFFFFFFFFu, 65536, 65539},
+               {std::nullopt, 65536, 65539}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position ? std::to_string(*c.position) : "missing");
     JSystemRegistryKey::deleteKey(HKEY_LOCAL_MACHINE, kOsdKey);

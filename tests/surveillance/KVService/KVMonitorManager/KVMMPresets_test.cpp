@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr PresetFamily kAll[] = {PresetFamily::kNetwork, PresetFamily::kFile, PresetFamily::kOpenChannel,
-                                 PresetFamily::kIdle, PresetFamily::kFormatMismatch, PresetFamily::kClosedChannel};
+constexpr PresetFamily kAll[] = {PresetFamily::kNetwork, PresetFamily::kFile,           PresetFamily::kOpenChannel,
+                                 PresetFamily::kIdle,    PresetFamily::kFormatMismatch, PresetFamily::kClosedChannel};
 
 uint32_t framesOf(const KVMMSource& source) { return source.description().frameCount(); }
 // True when the source's first frame is the family's stored picture for the rate.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kvapi/kvutils/base/JInetAddr.h"
-#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "kvapi/kvutils/base/WinsockStartup.h"
+#include "kvapi/kvutils/jsocket/JTCPSocket.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMActivationContext.h"
 #include "surveillance/KVService/KVMonitorManager/KVMMPresets.h"
 #include "tests/support/LogCapture.h"

@@ -16,7 +16,8 @@
 namespace {
 
 TEST(KVSourceOpeningOnABoard, FrameSizeTextGivesTheBoardsFrameSize) {
-  const auto dir = std::filesystem::temp_directory_path() / ("kv-source-board-" + std::to_string(GetCurrentProcessId()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kv-source-board-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(dir);
   kvtest::resetRegistry(dir.string());
   {

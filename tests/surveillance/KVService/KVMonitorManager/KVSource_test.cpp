@@ -10,8 +10,8 @@
 
 #include "kvapi/kvutils/base/JSystemRegistryKey.h"
 #include "surveillance/KVService/KVMonitorManager/KVSourceBoards.h"
-#include "tests/support/registry_fixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(KVSource, FileBaseNames) {
     const char* path;
     const char* base;
   } cases[] = {
-      {"C:\\rec\\cam 1.asf", "cam 1"}, {"/var/rec/gate.avi", "gate"}, {"clip.asf", "unknown_file"},
+      {"C:\\rec\\cam 1.asf", "cam 1"},    {"/var/rec/gate.avi", "gate"},      {"clip.asf", "unknown_file"},
       {"C:\\rec\\noext", "unknown_file"}, {"C:\\rec.d\\cam", "unknown_file"}, {"a\\b/c.asf", "b/c"},
   };
   for (const auto& c : cases) {

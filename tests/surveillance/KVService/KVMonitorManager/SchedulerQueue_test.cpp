@@ -18,8 +18,8 @@ TEST(SchedulerMessage, TypeNames) {
   const struct {
     int32_t type;
     const char* name;
-  } cases[] = {{-1, "NULL_TYPE"}, {0, "LOAD_CYCLE"}, {4, "LINK_UP"}, {11, "DELETE_MESSAGE"},
-               {16, "SET_OSD_FORMAT"}, {17, "UNKNOWN"}, {-2, "UNKNOWN"}};
+  } cases[] = {{-1, "NULL_TYPE"},      {0, "LOAD_CYCLE"}, {4, "LINK_UP"}, {11, "DELETE_MESSAGE"},
+               {16, "SET_OSD_FORMAT"}, {17, "UNKNOWN"},   {-2, "UNKNOWN"}};
   for (const auto& c : cases) EXPECT_STREQ(c.name, SchedulerMessage::typeName(c.type)) << c.type;
   EXPECT_STREQ("NULL_TYPE", SchedulerMessage().typeName());
 }
@@ -97,7 +97,8 @@ TEST(SchedulerQueue, AFullQueueDropsTheMessage) {
   ASSERT_EQ(100u, values.size());
   EXPECT_EQ(99u, values.back());
   // Every queued message was counted once.
-  for (int i = 0; i < SchedulerQueue::kCapacity; ++i) EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(queue.semaphore().handle, 0)) << i;
+  for (int i = 0; i < SchedulerQueue::kCapacity; ++i)
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(queue.semaphore().handle, 0)) << i;
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(queue.semaphore().handle, 0));
 }
 

@@ -57,8 +57,8 @@ TEST(vecOfOsd, KeysWithAnIndexAndWithout) {
     int32_t index;
     std::string size;
     std::string entry;  // the entry prefix, %d standing for the entry number
-  } cases[] = {{2, "vecofosd_size2", "vecofosd2at"}, {-1, "vecofosd_size", "vecofosdat"},
-               {0, "vecofosd_size0", "vecofosd0at"}};
+  } cases[] = {
+      {2, "vecofosd_size2", "vecofosd2at"}, {-1, "vecofosd_size", "vecofosdat"}, {0, "vecofosd_size0", "vecofosd0at"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     std::vector<std::string> expected{c.size};

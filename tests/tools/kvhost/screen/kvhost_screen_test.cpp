@@ -108,8 +108,8 @@ TEST_F(KvhostScreen, TheCloseButtonReleasesTheControl) {
   EXPECT_NE(std::string::npos, transcript.str().find("error: line 1: get p BackColor: hr = 0x80070057: "
                                                      "p was closed from its window"))
       << transcript.str();
-  EXPECT_EQ(0, run("create p Pictor.KVActiveXComponent\nrelease p\n")) << "the name is free again: "
-                                                                        << transcript.str();
+  EXPECT_EQ(0, run("create p Pictor.KVActiveXComponent\nrelease p\n"))
+      << "the name is free again: " << transcript.str();
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/gdi/test_hooks.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/user.h"
@@ -69,8 +69,7 @@ HWND makeWindow(int width, int height) {
     return RegisterClassExA(&wc);
   }();
   if (registered == 0) return 0;
-  return CreateWindowExA(0, "DisplayPathBench", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0, 0x5810,
-                         nullptr);
+  return CreateWindowExA(0, "DisplayPathBench", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0, 0x5810, nullptr);
 }
 
 // Arguments: presentation mode (1 GDI, 2 DirectDraw, 4 and 5 overlays), window width and height.
@@ -147,7 +146,12 @@ void BM_DecoderAlone(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DecoderAlone)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecoderAlone)->Arg(1)->MeasureProcessCPUTime()->UseRealTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecoderAlone)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(150)
+    ->Unit(benchmark::kMicrosecond);
 // The control's default size (360 x 288), the whole picture (720 x 576) and 8 x 8, in each mode.
 void displayCases(benchmark::internal::Benchmark* bench) {
   for (const int mode : {1, 2, 4, 5})

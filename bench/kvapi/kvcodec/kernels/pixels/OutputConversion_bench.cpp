@@ -76,20 +76,19 @@ void ColourRows(ColourRowFn fn, Field& f, int bytesPerPixel) {
   benchmark::DoNotOptimize(f.out.data());
 }
 
-const Member kMembers[] = {
-    {"RGB", 4, [](const OutputConversionRows& o, Field& f) { ColourRows(o.rgb, f, 4); }},
-    {"BGR24", 3, [](const OutputConversionRows& o, Field& f) { ColourRows(o.bgr24, f, 3); }},
-    {"YUY2", 2, [](const OutputConversionRows& o, Field& f) { ColourRows(o.yuy2, f, 2); }},
-    {"Grey8", 1, [](const OutputConversionRows& o, Field& f) {
-       for (int r = 0; r < kHeight; ++r) o.grey8(&f.luma[r * kWidth], &f.out[r * kWidth], kWidth);
-       benchmark::DoNotOptimize(f.out.data());
-     }}};
+const Member kMembers[] = {{"RGB", 4, [](const OutputConversionRows& o, Field& f) { ColourRows(o.rgb, f, 4); }},
+                           {"BGR24", 3, [](const OutputConversionRows& o, Field& f) { ColourRows(o.bgr24, f, 3); }},
+                           {"YUY2", 2, [](const OutputConversionRows& o, Field& f) { ColourRows(o.yuy2, f, 2); }},
+                           {"Grey8", 1, [](const OutputConversionRows& o, Field& f) {
+                              for (int r = 0; r < kHeight; ++r)
+                                o.grey8(&f.luma[r * kWidth], &f.out[r * kWidth], kWidth);
+                              benchmark::DoNotOptimize(f.out.data());
+                            }}};
 
 void BM_OutputConversion(benchmark::State& state, const Member* member, const OutputConversionRows* twin) {
   Field& f = TheField();
-  Measure<OutputConversionRows>(state, twin, &kOutputConversionScalar,
-                                size_t{kWidth} * kHeight * member->bytesPerPixel, int64_t{kWidth} * kHeight,
-                                [&](const OutputConversionRows& o) { member->run(o, f); });
+  Measure<OutputConversionRows>(state, twin, &kOutputConversionScalar, size_t{kWidth} * kHeight * member->bytesPerPixel,
+                                int64_t{kWidth} * kHeight, [&](const OutputConversionRows& o) { member->run(o, f); });
 }
 
 // A woven 720 x 576 picture with noise; passes after the first blend what the first left combed,
@@ -116,16 +115,14 @@ void BM_DeinterlaceBlend(benchmark::State& state, const DeinterlaceOps* twin) {
     ops.measure(row(luma, 0), row(luma, 1), row(luma, 2), w.work.data(), kWidth, 1, params.k);
     for (int y = 2; y + 2 < Woven::kLines; y += 2) {
       const int cr = kWidth / 2;  // Cb in the left half of the chroma rows, Cr in the right
-      const PlanarLine rows = {row(luma, y - 1),        row(luma, y),           row(luma, y + 1),
-                               row(luma, y + 2),        row(chroma, y - 1),     row(chroma, y),
-                               row(chroma, y + 1),      row(chroma, y - 1) + cr, row(chroma, y) + cr,
-                               row(chroma, y + 1) + cr};
+      const PlanarLine rows = {row(luma, y - 1),    row(luma, y),           row(luma, y + 1),   row(luma, y + 2),
+                               row(chroma, y - 1),  row(chroma, y),         row(chroma, y + 1), row(chroma, y - 1) + cr,
+                               row(chroma, y) + cr, row(chroma, y + 1) + cr};
       ops.planarLine(rows, w.work.data(), kWidth, params);
     }
     benchmark::DoNotOptimize(w.picture.data());
   };
-  Measure<DeinterlaceOps>(state, twin, &kDeinterlaceScalar, w.picture.size(), int64_t{kWidth} * Woven::kLines,
-                          run);
+  Measure<DeinterlaceOps>(state, twin, &kDeinterlaceScalar, w.picture.size(), int64_t{kWidth} * Woven::kLines, run);
 }
 
 const bool kRegistered = [] {
@@ -137,8 +134,7 @@ const bool kRegistered = [] {
             ->Unit(benchmark::kMicrosecond);
   for (const auto& twin : kDeinterlaceTwins)
     if (kernelIsaAllowed(twin.isa))
-      benchmark::RegisterBenchmark((std::string("DeinterlaceBlend/") + twin.name).c_str(), BM_DeinterlaceBlend,
-                                   twin.fn)
+      benchmark::RegisterBenchmark((std::string("DeinterlaceBlend/") + twin.name).c_str(), BM_DeinterlaceBlend, twin.fn)
           ->Unit(benchmark::kMicrosecond);
   return true;
 }();

@@ -17,7 +17,7 @@ TEST(SystemQueries, OperatingSystemCodeByVersion) {
   const struct {
     DWORD platform, major, minor;
     LONG code;
-  } cases[] = {{VER_PLATFORM_WIN32s, 3, 1, 32},       {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 95},
+  } cases[] = {{VER_PLATFORM_WIN32s, 3, 1, 32},         {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 95},
                {VER_PLATFORM_WIN32_WINDOWS, 3, 95, 95}, {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 98},
                {VER_PLATFORM_WIN32_NT, 3, 51, 4},       {VER_PLATFORM_WIN32_NT, 4, 0, 4},
                {VER_PLATFORM_WIN32_NT, 5, 1, 2000},     {VER_PLATFORM_WIN32_NT, 6, 0, 0}};
@@ -37,13 +37,14 @@ TEST(SystemQueries, OperatingSystemCodeByVersion) {
 
 TEST(SystemQueries, ProcessorSpeedIsTheRegisteredDword) {
   std::random_device random;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("systemqueries_" + std::to_string(random()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("systemqueries_" + std::to_string(random()));
   std::filesystem::create_directories(dir);
   kvtest::resetRegistry(dir.string());
   EXPECT_EQ(0, processorSpeed());
   HKEY key = 0;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Hardware\\Description\\System\\CentralProcessor\\0",
-                                           0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Hardware\\Description\\System\\CentralProcessor\\0", 0,
+                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   const char text[] = "fast";
   RegSetValueExW(key, u"~MHz", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
   EXPECT_EQ(0, processorSpeed()) << "a value of another type is not a speed";

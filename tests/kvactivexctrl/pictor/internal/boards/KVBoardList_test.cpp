@@ -10,8 +10,8 @@
 #include "common/KVErrorCodes.h"
 #include "kvactivexctrl/pictor/internal/boards/KVBoard.h"
 #include "kvactivexctrl/pictor/internal/boards/KVBoardColours.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/FakeBoardChannel.h"
 
@@ -61,8 +61,8 @@ TEST_F(KVBoardListTest, BuildsOneOutputPerOfferedChannel) {
     int32_t outputs;
     int32_t listKind;
   } cases[] = {
-      {1, 2, 1, -1, 1, 1},  {1, 2, 5, -1, 0, 0},  {3, 1, 0, -1, 4, 2},
-      {4, 2, -3, -1, 2, 4}, {4, 3, 0, 2, 2, 4},   {0, 0, 0, -1, 0, 0},
+      {1, 2, 1, -1, 1, 1},  {1, 2, 5, -1, 0, 0}, {3, 1, 0, -1, 4, 2},
+      {4, 2, -3, -1, 2, 4}, {4, 3, 0, 2, 2, 4},  {0, 0, 0, -1, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " boards " << c.boards << " rejected " << c.rejected);

@@ -19,12 +19,8 @@ std::ostream& operator<<(std::ostream& out, const Sample3& s) {
   return out << '(' << s.a << ", " << s.b << ", " << s.c << ')';
 }
 
-Sample3 toYCbCr(int r, int g, int b) {
-  return {rgbToY(r, g, b), rgbToCb(r, g, b), rgbToCr(r, g, b)};
-}
-Sample3 toRgb(int y, int cb, int cr) {
-  return {yCrToR(y, cb, cr), yCbCrToG(y, cb, cr), yCbToB(y, cb, cr)};
-}
+Sample3 toYCbCr(int r, int g, int b) { return {rgbToY(r, g, b), rgbToCb(r, g, b), rgbToCr(r, g, b)}; }
+Sample3 toRgb(int y, int cb, int cr) { return {yCrToR(y, cb, cr), yCbCrToG(y, cb, cr), yCbToB(y, cb, cr)}; }
 
 TEST(YCbCrSamples, ConvertKnownColours) {
   const struct {
@@ -148,7 +144,9 @@ TEST_F(Painting, BitmapInfo32DescribesThe32BitBackBuffer) {
   *holder.height() = -2;
   uint8_t block[52];
   std::memcpy(block, holder.header(), sizeof block);
-  const auto word = [&](int at) { return block[at] | block[at + 1] << 8 | block[at + 2] << 16 | uint32_t{block[at + 3]} << 24; };
+  const auto word = [&](int at) {
+    return block[at] | block[at + 1] << 8 | block[at + 2] << 16 | uint32_t{block[at + 3]} << 24;
+  };
   EXPECT_EQ(52u, word(0));
   EXPECT_EQ(64u, word(4));
   EXPECT_EQ(0xFFFFFFFEu, word(8));
@@ -170,14 +168,13 @@ TEST_F(Painting, StretchDibToWindowPaintsTheBackBuffer) {
     buffer[64 + x] = at(x, 1);
   }
   // The 2 x 2 picture doubled across the window.
-  EXPECT_EQ(2, holder.stretchDibToWindow(hwnd, buffer.data(), RECT{0, 0, 2, 2}, RECT{0, 0, 4, 2}, DIB_RGB_COLORS,
-                                         SRCCOPY));
+  EXPECT_EQ(
+      2, holder.stretchDibToWindow(hwnd, buffer.data(), RECT{0, 0, 2, 2}, RECT{0, 0, 4, 2}, DIB_RGB_COLORS, SRCCOPY));
   EXPECT_EQ((std::vector<uint32_t>{at(0, 0), at(0, 0), at(1, 0), at(1, 0), at(0, 1), at(0, 1), at(1, 1), at(1, 1)}),
             pixelsOf(hwnd));
   // One pixel into a context the caller owns.
   const HDC hdc = GetDC(hwnd);
-  EXPECT_EQ(1, holder.stretchDibToDc(hdc, buffer.data(), RECT{1, 1, 2, 2}, RECT{3, 0, 4, 1}, DIB_RGB_COLORS,
-                                     SRCCOPY));
+  EXPECT_EQ(1, holder.stretchDibToDc(hdc, buffer.data(), RECT{1, 1, 2, 2}, RECT{3, 0, 4, 1}, DIB_RGB_COLORS, SRCCOPY));
   EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
   EXPECT_EQ(at(1, 1), pixelsOf(hwnd)[3]);
 }

@@ -44,8 +44,7 @@ TEST_F(DDObjects, DrawObjectReportsAMissingDriverAndOtherwiseReadsItsCaps) {
   kvtest::DDrawDriver none;
   none.present = false;
   kvtest::setDDrawDriver(none);
-  EXPECT_EQ(std::make_pair(std::string("DirectDrawCreate"), DDERR_NODIRECTDRAWHW),
-            thrownBy([] { JDraw2 draw; }));
+  EXPECT_EQ(std::make_pair(std::string("DirectDrawCreate"), DDERR_NODIRECTDRAWHW), thrownBy([] { JDraw2 draw; }));
 
   kvtest::setDDrawDriver({});
   auto* draw = new JDraw2;

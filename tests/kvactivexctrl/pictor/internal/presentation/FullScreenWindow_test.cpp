@@ -107,11 +107,8 @@ TEST_F(FullScreenWindowTest, KeysBecomeControlEvents) {
   SendMessageA(screen, WM_CHAR, 'a', 0);
   SendMessageA(screen, WM_SYSKEYDOWN, 0x12345, 0);  // low 16 bits
   SendMessageA(screen, WM_SYSKEYUP, 0x12, 0);
-  const std::vector<std::pair<UINT, SHORT>> expected{{WM_KEYDOWN, -63},
-                                                     {WM_KEYUP, 'A'},
-                                                     {WM_CHAR, 'a'},
-                                                     {WM_SYSKEYDOWN, 0x2345},
-                                                     {WM_SYSKEYUP, 0x12}};
+  const std::vector<std::pair<UINT, SHORT>> expected{
+      {WM_KEYDOWN, -63}, {WM_KEYUP, 'A'}, {WM_CHAR, 'a'}, {WM_SYSKEYDOWN, 0x2345}, {WM_SYSKEYUP, 0x12}};
   EXPECT_EQ(expected, control.keys);
 }
 

@@ -23,8 +23,8 @@ TEST(PictureModes, DecoderModeFallsBackToWhatTheProcessorHas) {
     int wanted;
     bool mmx, fpu;
     int resolved;
-  } cases[] = {{0, true, true, 1},  {0, false, true, 2}, {0, false, false, 3}, {1, false, true, 2},
-               {1, false, false, 3}, {2, true, false, 3}, {3, true, true, 3},  {2, true, true, 2}};
+  } cases[] = {{0, true, true, 1},   {0, false, true, 2}, {0, false, false, 3}, {1, false, true, 2},
+               {1, false, false, 3}, {2, true, false, 3}, {3, true, true, 3},   {2, true, true, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.wanted << " mmx " << c.mmx << " fpu " << c.fpu);
     EXPECT_EQ(c.resolved, resolveDecoderMode(c.wanted, c.mmx, c.fpu));

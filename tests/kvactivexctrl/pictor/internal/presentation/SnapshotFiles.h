@@ -19,9 +19,8 @@ class SnapshotTest : public testing::Test {
   void SetUp() override {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     // A random part keeps apart the same test run by two builds at once.
-    directory = std::filesystem::temp_directory_path() /
-                ("kv-snapshot-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-                 std::to_string(std::random_device{}()));
+    directory = std::filesystem::temp_directory_path() / ("kv-snapshot-" + std::string(test->test_suite_name()) + "-" +
+                                                          test->name() + "-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(directory);
   }
   void TearDown() override { std::filesystem::remove_all(directory); }
@@ -33,8 +32,8 @@ class SnapshotTest : public testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   static uint32_t u32(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;

@@ -75,7 +75,8 @@ TEST_F(SnapshotReaderTest, PaletteFilesLoadAsStoredOrExpanded) {
     EXPECT_EQ(255, stored.d.palette[(1 << bits) - 1].rgbRed);
     for (int row = 0; row < 2; ++row) {
       const size_t bytes = (bits * 3 + 7) / 8;
-      EXPECT_EQ(std::vector<uint8_t>(file.begin() + offset + stride * (1 - row), file.begin() + offset + stride * (1 - row) + bytes),
+      EXPECT_EQ(std::vector<uint8_t>(file.begin() + offset + stride * (1 - row),
+                                     file.begin() + offset + stride * (1 - row) + bytes),
                 std::vector<uint8_t>(stored.d.pixels + 4 * row, stored.d.pixels + 4 * row + bytes))
           << "memory row " << row;
     }
@@ -108,7 +109,7 @@ TEST_F(SnapshotReaderTest, PaletteFollowsALongerInformationHeader) {
   putU32(file, 22, 1);
   file[26] = 1, file[28] = 8;
   for (int i = 54; i < 138; ++i) file[i] = 0xCC;  // the header's further fields
-  putU32(file, 138 + 4 * 7, 0x00302010);           // entry 7: blue 0x10, green 0x20, red 0x30
+  putU32(file, 138 + 4 * 7, 0x00302010);          // entry 7: blue 0x10, green 0x20, red 0x30
   file[138 + 1024] = 7;
   const std::string path = pathOf("v5.bmp");
   writeAll(path, file);

@@ -223,7 +223,8 @@ TEST_F(SnapshotWriterTest, FilesThatCannotBeWrittenReturnZeroAndLogTheCatch) {
   const kvtest::ScopedFileSizeLimit limit(60);
   if (!limit.active()) GTEST_SKIP() << "no file-size limit to fill the disk with";
   ScopedLogCapture log;
-  EXPECT_EQ(0, convertSnapshot(pathOf("full.bmp").c_str(), &d, &code)) << "a write that fails is not reported as written";
+  EXPECT_EQ(0, convertSnapshot(pathOf("full.bmp").c_str(), &d, &code))
+      << "a write that fails is not reported as written";
   EXPECT_NE(0u, code);
   const std::vector<std::string> caught = catchLines(*log);
   ASSERT_EQ(1u, caught.size());

@@ -50,7 +50,8 @@ TEST(ZoomGeometry, PoliciesPlaceThePicture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PictureLayout layout = layoutPicture(c.areaWidth, c.areaHeight, c.zoom, c.decoded, c.decoded.height, 1, false);
+    const PictureLayout layout =
+        layoutPicture(c.areaWidth, c.areaHeight, c.zoom, c.decoded, c.decoded.height, 1, false);
     EXPECT_EQ(c.dest, Rect(layout.dest));
     EXPECT_EQ(c.fill, layout.fill);
     EXPECT_EQ(PictureLayout::Source::kKeep, layout.source);

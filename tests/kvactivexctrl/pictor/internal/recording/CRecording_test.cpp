@@ -13,9 +13,9 @@
 
 #include "common/KVErrorCodes.h"
 #include "kvapi/kviofilters/FileInfo.h"
+#include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kviofilters/FileInput.h"
 #include "kvapi/kvutils/base/JFileSocket.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
 #include "tests/support/RecordedFrames.h"
@@ -99,15 +99,15 @@ TEST_F(CRecordingTest, RecordsVideoIntoTheFileTheFormatNames) {
     const std::string file = path(name);
     {
       CRecording record;
-      ASSERT_EQ(KVERR_NOERROR, record.startVideo(7, &source.stream, RecordingDecimation{},
-                                                 {file.c_str(), file.c_str(), 2, 65536}));
+      ASSERT_EQ(KVERR_NOERROR,
+                record.startVideo(7, &source.stream, RecordingDecimation{}, {file.c_str(), file.c_str(), 2, 65536}));
       EXPECT_EQ(7, record.getSourceId());
       EXPECT_EQ(2, record.recordingState());
       for (uint32_t n = 0; n < 10; ++n) source.publish(n);
       waitForBytes(record, 640);
       EXPECT_EQ(640.0, record.recordedBytes());
-      EXPECT_EQ(KVERR_ALREADYPLAYING, record.startVideo(7, &source.stream, RecordingDecimation{},
-                                                        {file.c_str(), file.c_str(), 2, 65536}));
+      EXPECT_EQ(KVERR_ALREADYPLAYING,
+                record.startVideo(7, &source.stream, RecordingDecimation{}, {file.c_str(), file.c_str(), 2, 65536}));
       EXPECT_EQ(KVERR_NOERROR, record.stop());
       EXPECT_EQ(KVERR_NOTPLAYING, record.stop());
       EXPECT_EQ(-1.0, record.recordedBytes());

@@ -53,10 +53,10 @@ TEST(CAVSource, TypeFollowsTheParts) {
     EXPECT_EQ(0, both.sharedPart);
   }
   // Audio part first, then video part.
-  EXPECT_EQ((std::vector<std::string>{"cancel audio", "disconnect audio", "delete audio", "cancel audio",
-                                      "disconnect audio", "delete audio", "cancel video", "disconnect video",
-                                      "delete video"}),
-            log.all());
+  EXPECT_EQ(
+      (std::vector<std::string>{"cancel audio", "disconnect audio", "delete audio", "cancel audio", "disconnect audio",
+                                "delete audio", "cancel video", "disconnect video", "delete video"}),
+      log.all());
 }
 
 TEST(CAVSource, FileObjectTakesTheRolesItHasAndIsDeletedOnce) {
@@ -66,7 +66,8 @@ TEST(CAVSource, FileObjectTakesTheRolesItHasAndIsDeletedOnce) {
     int32_t type;
     bool audioKept;
     bool videoKept;
-  } cases[] = {{8000, 352, KV_ST_AUDIOVIDEO, true, true}, {8000, 0, KV_ST_AUDIO, true, false},
+  } cases[] = {{8000, 352, KV_ST_AUDIOVIDEO, true, true},
+               {8000, 0, KV_ST_AUDIO, true, false},
                {0, 352, KV_ST_VIDEO, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);

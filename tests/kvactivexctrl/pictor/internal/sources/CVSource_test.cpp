@@ -87,8 +87,10 @@ TEST(VideoStandards, NamesFamiliesAndLines) {
     int32_t height;
     int32_t rate;
     int lines;
-  } cases[] = {{"NTSC_M", 0x2100, 486, 5994, 525}, {"ntsc_n", 0x1101, 486, 5994, 625},
-               {"pal_bghi", 0x1206, 576, 5000, 625}, {"Pal_M", 0x2208, 576, 5000, 525},
+  } cases[] = {{"NTSC_M", 0x2100, 486, 5994, 525},
+               {"ntsc_n", 0x1101, 486, 5994, 625},
+               {"pal_bghi", 0x1206, 576, 5000, 625},
+               {"Pal_M", 0x2208, 576, 5000, 525},
                {"secam", 0x130C, 576, 5000, 625}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

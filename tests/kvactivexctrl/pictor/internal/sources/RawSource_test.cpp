@@ -7,8 +7,8 @@
 #include "kvactivexctrl/pictor/internal/sources/CARawSource.h"
 #include "kvactivexctrl/pictor/internal/sources/CVRawSource.h"
 #include "kvactivexctrl/pictor/internal/sources/RawSourceStreams.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/Temporal/TemporalDescriptor.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "platform/kernel/pointerkeys.h"
 
 namespace {
@@ -62,8 +62,8 @@ TEST(RawSource, NumbersThatNameNoPublishedStreamGiveNoStream) {
   int other = 0;
   // A key of the process that stands for something other than a published stream.
   const DWORD foreign = kvkernel::keyFromPointer(&other);
-  for (const std::string& text : {std::string("0"), std::string("junk"), std::to_string(withdrawn),
-                                  std::to_string(foreign)}) {
+  for (const std::string& text :
+       {std::string("0"), std::string("junk"), std::to_string(withdrawn), std::to_string(foreign)}) {
     SCOPED_TRACE(text);
     CVRawSource part(text.c_str());
     EXPECT_EQ(nullptr, part.getStream());

@@ -34,8 +34,8 @@ class PartLog {
 // The scripted behaviour shared by the fakes.
 struct Script {
   std::atomic<int> connectResult{0};
-  JFlag connectGate{true, true};   // connect waits for it (open by default)
-  JFlag linkLost{true, false};     // waitLinkLoss waits for it
+  JFlag connectGate{true, true};  // connect waits for it (open by default)
+  JFlag linkLost{true, false};    // waitLinkLoss waits for it
 };
 
 template <typename Base>
@@ -98,8 +98,7 @@ class FakeVideo : public FakePart<CVSource> {
 // One object serving as both parts, as a file part does; `audioRate` / `width` 0 mean no such stream.
 class FakeFile : public CASource, public CVSource {
  public:
-  FakeFile(const char* url, int32_t audioRate, int32_t width, PartLog* log)
-      : CASource(url), CVSource(url), log(log) {
+  FakeFile(const char* url, int32_t audioRate, int32_t width, PartLog* log) : CASource(url), CVSource(url), log(log) {
     category = KV_SC_FILE;
     audio.sampleRate = audioRate;
     video.width = width;

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kvactivexctrl/pictor/internal/sources/CAVSource.h"
@@ -19,8 +19,8 @@
 #include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/region.h"
@@ -79,8 +79,8 @@ TEST_F(JKorvaWidgetEntryTest, PlaysTheEntrysVideoPart) {
 
 // A drawing list of one polyline item (type 0): colour, two further words, the points.
 std::vector<uint32_t> polylineList(uint32_t colour, const std::vector<std::pair<int32_t, int32_t>>& points) {
-  std::vector<uint32_t> words{0, 0, static_cast<uint32_t>(16 + 8 * points.size()), colour, 0, 0,
-                              static_cast<uint32_t>(points.size())};
+  std::vector<uint32_t> words{0, 0, static_cast<uint32_t>(16 + 8 * points.size()), colour,
+                              0, 0, static_cast<uint32_t>(points.size())};
   for (const auto& [x, y] : points) {
     words.push_back(static_cast<uint32_t>(x));
     words.push_back(static_cast<uint32_t>(y));
@@ -189,7 +189,8 @@ TEST_F(JKorvaWidgetOsdTest, TheDrawingListIsDrawnOverThePictureInEachMode) {
     prepare(widget, mode);
     // The YUY2 overlay has no device context: mode 5 shows the picture without the list.
     const bool lineExpected = mode != 5;
-    EXPECT_EQ(lineExpected, playUntilDrawn(widget, [&](int x, int y) { return windowColour(x, y); }, lineExpected));
+    EXPECT_EQ(lineExpected, playUntilDrawn(
+                                widget, [&](int x, int y) { return windowColour(x, y); }, lineExpected));
     ASSERT_EQ(1u, widget.retainedOverlay().polylines.size()) << "the last list is kept when the thread ends";
 
     widget.FillPicture(0);  // GDI: nothing; the relayout repaints the decoded picture

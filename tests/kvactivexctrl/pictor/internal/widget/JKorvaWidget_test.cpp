@@ -22,8 +22,8 @@
 #include "kvapi/kvcodec/entropy/VlcTables.h"
 #include "kvapi/kvstream/core/SoftCam.h"
 #include "kvapi/kvstream/core/SoftSucker.h"
-#include "kvapi/kvutils/jthread/JFlag.h"
 #include "kvapi/kvutils/jstreambuffer/StreamInfo.h"
+#include "kvapi/kvutils/jthread/JFlag.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/print.h"
 #include "platform/gdi/print_test_hooks.h"
@@ -90,8 +90,9 @@ class JKorvaWidgetTest : public kvtest::DisplayDriverTest {
     widget->SetDestRect(0, 0, kWidth, kShownHeight);
     type = (mode == 3 || mode == 5) ? 3 : 2;
     output.assign(static_cast<size_t>(kWidth) * kShownHeight, 0);
-    decoder = std::make_unique<MMXDecoder_zest>(kWidth, kFrameHeight, 0, type, reinterpret_cast<uint8_t*>(output.data()),
-                                                widget->GetPicturePitch(), &sucker, 3, nullptr, "");
+    decoder =
+        std::make_unique<MMXDecoder_zest>(kWidth, kFrameHeight, 0, type, reinterpret_cast<uint8_t*>(output.data()),
+                                          widget->GetPicturePitch(), &sucker, 3, nullptr, "");
     widget->setDecoder(decoder.get(), false);
   }
 
@@ -380,8 +381,7 @@ TEST_F(JKorvaWidgetTest, AWindowMadeAfterPlayIsWaitedFor) {
 
 TEST_F(JKorvaWidgetTest, SnapshotUsesTwentyFourBitsForAnUnknownDepth) {
   present(1);
-  const std::string path =
-      testing::TempDir() + "/widget_snapshot_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const std::string path = testing::TempDir() + "/widget_snapshot_" + std::to_string(GetCurrentProcessId()) + ".bmp";
   EXPECT_EQ(0, widget->snapshot(path.c_str(), 12));
   FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(nullptr, file);
@@ -394,8 +394,7 @@ TEST_F(JKorvaWidgetTest, SnapshotUsesTwentyFourBitsForAnUnknownDepth) {
 }
 
 TEST_F(JKorvaWidgetTest, SnapshotWithoutAPictureWritesNothingAndSaysSo) {
-  const std::string path =
-      testing::TempDir() + "/widget_no_picture_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const std::string path = testing::TempDir() + "/widget_no_picture_" + std::to_string(GetCurrentProcessId()) + ".bmp";
   widget->SetPictureSize(kWidth, kShownHeight);
   ASSERT_EQ(1, widget->SetVideoMode(1));
   EXPECT_EQ(KVERR_NOTPLAYING, widget->snapshot(path.c_str(), 24)) << "no decoder";
@@ -415,9 +414,9 @@ TEST_F(JKorvaWidgetTest, SnapshotAnswersTheErrorNumberOfTheFileThatFailed) {
     int number;
   } cases[] = {
       {folder + "/missing/shot.bmp", KVERR_PATHNOTFOUND},
-      {folder, KVERR_ACCESSDENIED},            // a folder, not a file
-      {"/sys/shot.bmp", KVERR_ACCESSDENIED},   // a folder nobody may write in
-      {"/dev/full", KVERR_UNKNOWNERROR},       // a full disk, which has no number of its own
+      {folder, KVERR_ACCESSDENIED},           // a folder, not a file
+      {"/sys/shot.bmp", KVERR_ACCESSDENIED},  // a folder nobody may write in
+      {"/dev/full", KVERR_UNKNOWNERROR},      // a full disk, which has no number of its own
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -476,9 +475,13 @@ TEST_F(JKorvaWidgetTest, LastErrorNumberMapsDirectDrawResults) {
   const struct {
     uint32_t code;
     int number;
-  } cases[] = {{0x8876017Cu, 5}, {static_cast<uint32_t>(DDERR_INVALIDPIXELFORMAT), 8},
-               {static_cast<uint32_t>(DDERR_NOOVERLAYHW), 8}, {0x80070057u, 4},
-               {static_cast<uint32_t>(DDERR_INVALIDMODE), 23}, {0x887601E0u, 4}, {0x88760005u, 2}};
+  } cases[] = {{0x8876017Cu, 5},
+               {static_cast<uint32_t>(DDERR_INVALIDPIXELFORMAT), 8},
+               {static_cast<uint32_t>(DDERR_NOOVERLAYHW), 8},
+               {0x80070057u, 4},
+               {static_cast<uint32_t>(DDERR_INVALIDMODE), 23},
+               {0x887601E0u, 4},
+               {0x88760005u, 2}};
   for (const auto& c : cases) {
     widget->setLastDDError(static_cast<HRESULT>(c.code));
     EXPECT_EQ(c.number, widget->lastErrorNumber()) << std::hex << c.code;

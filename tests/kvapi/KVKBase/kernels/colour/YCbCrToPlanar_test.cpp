@@ -15,8 +15,11 @@ constexpr uint8_t kGuard = 0xEE;
 // A packed picture of `pitchPixels` pixels a row and its three guarded planes.
 struct Picture {
   Picture(uint32_t pitchPixels, uint32_t rows)
-      : pitch(pitchPixels), packed(2 * pitchPixels * rows), y(pitchPixels * rows, kGuard),
-        cb(pitchPixels / 2 * rows, kGuard), cr(pitchPixels / 2 * rows, kGuard) {
+      : pitch(pitchPixels),
+        packed(2 * pitchPixels * rows),
+        y(pitchPixels * rows, kGuard),
+        cb(pitchPixels / 2 * rows, kGuard),
+        cr(pitchPixels / 2 * rows, kGuard) {
     for (size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<uint8_t>(i * 7 + i / 5);
   }
   int32_t packedPitch() const { return static_cast<int32_t>(2 * pitch); }
@@ -41,8 +44,7 @@ TEST(YCbCrToPlanar, SplitsIntoPlanesAndInterleavesBack) {
         ASSERT_EQ(pair[3], p.cr[r * 24 + k]);
       }
     std::vector<uint8_t> again(p.packed.size()), streamed(p.packed.size());
-    mmxPlanarToYCbCr(p.y.data(), p.cb.data(), p.cr.data(), 48, p.chromaPitch(), again.data(), p.packedPitch(), 48,
-                     3);
+    mmxPlanarToYCbCr(p.y.data(), p.cb.data(), p.cr.data(), 48, p.chromaPitch(), again.data(), p.packedPitch(), 48, 3);
     mmxPlanarToYCbCrStreaming(p.y.data(), p.cb.data(), p.cr.data(), streamed.data(), 48, p.chromaPitch(),
                               p.packedPitch(), 48, 3);
     EXPECT_EQ(p.packed, again);
@@ -52,8 +54,9 @@ TEST(YCbCrToPlanar, SplitsIntoPlanesAndInterleavesBack) {
 
 // Pixels written per row on each side, per kernel and width.
 TEST(YCbCrToPlanar, CoversWholeStepsOrExactWidths) {
-  const struct { uint32_t width, stepped, streamed; } cases[] = {
-      {10, 16, 10}, {14, 16, 14}, {16, 16, 16}, {2, 8, 2}, {1, 8, 2}, {7, 8, 6}};
+  const struct {
+    uint32_t width, stepped, streamed;
+  } cases[] = {{10, 16, 10}, {14, 16, 14}, {16, 16, 16}, {2, 8, 2}, {1, 8, 2}, {7, 8, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "width=" << c.width);
     Picture p(32, 1);

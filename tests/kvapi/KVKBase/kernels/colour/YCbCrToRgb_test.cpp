@@ -115,14 +115,12 @@ TEST(YCbCrToRgb, EveryTwinMatchesScalar) {
   for (RgbLayout layout : kLayouts) {
     const int bytes = pixelBytes(layout);
     SCOPED_TRACE(bytes);
-    kvtest::expectTwinsMatch(kYCbCrToRgbTwins, {{1, 2}, {1, bytes}},
-                             [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) {
-                               runPacked(fn, s, width, rows, layout);
-                             });
-    kvtest::expectTwinsMatch(kYCbCrToRgbTwins, {{1, 1}, {1, 1}, {1, 1}, {1, bytes}},
-                             [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) {
-                               runPlanar(fn, s, width, rows, layout);
-                             });
+    kvtest::expectTwinsMatch(
+        kYCbCrToRgbTwins, {{1, 2}, {1, bytes}},
+        [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) { runPacked(fn, s, width, rows, layout); });
+    kvtest::expectTwinsMatch(
+        kYCbCrToRgbTwins, {{1, 1}, {1, 1}, {1, 1}, {1, bytes}},
+        [layout](YCbCrToRgbFn fn, Scene& s, uint32_t width, uint32_t rows) { runPlanar(fn, s, width, rows, layout); });
   }
 }
 
@@ -176,10 +174,10 @@ TEST(YCbCrToRgb, EveryTwinMatchesScalarBottomUp) {
             Scene actual = expected;
             for (auto [fn, s] : {std::pair{reference, &expected}, std::pair{twin.fn, &actual}}) {
               const size_t out = packed ? 1 : 3;
-              const YCbCrSource source =
-                  packed ? YCbCrSource{last(*s, 0, rows), nullptr, nullptr, -s->pitch(0), 0, true}
-                         : YCbCrSource{last(*s, 0, rows), last(*s, 1, rows), last(*s, 2, rows), -s->pitch(0),
-                                       -s->pitch(1), false};
+              const YCbCrSource source = packed
+                                             ? YCbCrSource{last(*s, 0, rows), nullptr, nullptr, -s->pitch(0), 0, true}
+                                             : YCbCrSource{last(*s, 0, rows), last(*s, 1, rows), last(*s, 2, rows),
+                                                           -s->pitch(0),      -s->pitch(1),      false};
               fn(source, last(*s, out, rows), -s->pitch(out), width, rows, layout);
             }
             EXPECT_TRUE(expected == actual);

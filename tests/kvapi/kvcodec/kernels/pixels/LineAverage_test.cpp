@@ -14,17 +14,20 @@ namespace {
 // 2 x lines + 1 buffer lines of 4 x pitch bytes; field lines set to a and b alternately.
 std::vector<uint8_t> Field(uint32_t lines, uint32_t pitch, uint8_t a, uint8_t b) {
   std::vector<uint8_t> buf((2 * lines + 1) * pitch * 4, 0x11);
-  for (uint32_t k = 0; k <= lines; ++k)
-    std::fill_n(buf.begin() + 2 * k * pitch * 4, pitch * 4, k % 2 == 0 ? a : b);
+  for (uint32_t k = 0; k <= lines; ++k) std::fill_n(buf.begin() + 2 * k * pitch * 4, pitch * 4, k % 2 == 0 ? a : b);
   return buf;
 }
 
 TEST(LineAverage, BlendsAndWrittenLengths) {
   using Kernel = void (*)(uint8_t*, uint32_t, uint32_t, uint32_t);
-  const struct { Kernel fn; uint8_t a, b, expected; uint32_t written; } cases[] = {
-      {mmxLineAverage1, 0, 255, 127, 13},   {mmxLineAverage2, 0, 255, 190, 16}, {mmxLineAverage3, 255, 0, 190, 16},
-      {mmxLineAverage1, 77, 77, 77, 13},    {mmxLineAverage2, 77, 77, 77, 16},  {mmxLineAverage3, 250, 255, 253, 16},
-      {mmxLineAverage2, 255, 254, 254, 16}};
+  const struct {
+    Kernel fn;
+    uint8_t a, b, expected;
+    uint32_t written;
+  } cases[] = {{mmxLineAverage1, 0, 255, 127, 13},  {mmxLineAverage2, 0, 255, 190, 16},
+               {mmxLineAverage3, 255, 0, 190, 16},  {mmxLineAverage1, 77, 77, 77, 13},
+               {mmxLineAverage2, 77, 77, 77, 16},   {mmxLineAverage3, 250, 255, 253, 16},
+               {mmxLineAverage2, 255, 254, 254, 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.a) << "/" << int(c.b) << " -> " << int(c.expected));
     std::vector<uint8_t> buf = Field(3, 8, c.a, c.b);  // lines of 32 bytes, width 13

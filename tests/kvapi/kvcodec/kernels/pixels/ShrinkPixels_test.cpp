@@ -60,8 +60,9 @@ TEST(ShrinkPixels, TwentyFourBitWriterAndSinglePixelRows) {
 
 TEST(ShrinkPixels, SizesThatDoNotShrinkWriteNothing) {
   const std::vector<uint8_t> src = Source(4, 4, 4);
-  const struct { uint32_t sw, sh, dw, dh; } cases[] = {
-      {4, 4, 4, 2}, {4, 4, 2, 4}, {4, 4, 8, 2}, {4, 4, 0, 2}, {4, 4, 2, 0}};
+  const struct {
+    uint32_t sw, sh, dw, dh;
+  } cases[] = {{4, 4, 4, 2}, {4, 4, 2, 4}, {4, 4, 8, 2}, {4, 4, 0, 2}, {4, 4, 2, 0}};
   for (const auto& c : cases) {
     std::vector<uint8_t> dst(8 * 8 * 4, 0xCC);
     shrinkPixels32(src.data(), 4, c.sw, c.sh, dst.data(), 8, c.dw, c.dh);

@@ -175,7 +175,10 @@ TEST(MikeDesc, ParameterFormByKind) {
     JRPCSerialisation out(&params);
     network("cam7", 5000, 4, 300).serialise(out);
     int32_t port = 0;
-    EXPECT_TRUE(params.getInt32("p\xF4" "rt", port, false));
+    EXPECT_TRUE(
+        params.getInt32("p\xF4"
+                        "rt",
+                        port, false));
     EXPECT_EQ(5000, port);
     EXPECT_FALSE(params.getInt32("port", port, false));
     MikeDesc back;

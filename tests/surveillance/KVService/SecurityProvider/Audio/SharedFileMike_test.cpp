@@ -91,7 +91,8 @@ TEST_F(SharedFileMikeTest, AListThatDoesNotLoopEndsAndSetsItsEndEvent) {
   RecordingNotifier notifier;
   int32_t id = 0;
   held.source->addClient(id, &notifier, 0, false, false);
-  ASSERT_TRUE(within(kBoundMs, [&] { return WaitForSingleObject(held.source->getEndEvent().handle, 0) == WAIT_OBJECT_0; }));
+  ASSERT_TRUE(
+      within(kBoundMs, [&] { return WaitForSingleObject(held.source->getEndEvent().handle, 0) == WAIT_OBJECT_0; }));
   EXPECT_FALSE(held.source->isStarted());
   EXPECT_EQ((std::vector<std::string>{"up", "down:EOF", "up", "down:EOF"}), notifier.summary());
   MikeDesc desc;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kvapi/kvstream/base/FrameHeader.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
 #include "tests/support/BoardRing.h"

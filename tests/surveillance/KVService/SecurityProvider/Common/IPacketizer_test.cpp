@@ -113,8 +113,8 @@ TEST(IPacketizer, FramesOfManySizesBecomeConsistentDatagrams) {
     for (int32_t buffers : {2, 0}) {
       for (uint32_t size : sizes) {
         for (bool cut : {false, true}) {
-          SCOPED_TRACE(testing::Message() << "mtu=" << mtu << " buffers=" << buffers << " size=" << size
-                                          << " cut=" << cut);
+          SCOPED_TRACE(testing::Message()
+                       << "mtu=" << mtu << " buffers=" << buffers << " size=" << size << " cut=" << cut);
           RecordingSocket socket;
           IPacketizer packetizer;
           packetizer.setup(&socket, mtu, buffers);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "kvapi/kvutils/base/JInetAddr.h"
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "kvapi/kvutils/jrpc/JRPCService.h"
-#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "tests/kvapi/kvutils/jrpc/RPCTest.h"
 #include "tests/surveillance/KVService/SecurityProvider/Common/ProviderFakes.h"
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "kvapi/kvutils/jatm/JSVCMulticastSocket.h"
 #include "kvapi/kvutils/jatm/JSVCSocket.h"
-#include "kvapi/kvutils/base/JUDPSocket.h"
 #include "surveillance/KVService/SecurityProvider/Common/AtmClient.h"
 #include "surveillance/KVService/SecurityProvider/Common/IUnpacketizer.h"
 #include "tests/support/AtmSocketTest.h"
@@ -185,7 +185,8 @@ struct AtmReceiver {
     listener->bindSelector(selector, 0);
     listener->listen(5);
     listener->setAcceptTimeout(kBoundMs);
-    accepted = std::async(std::launch::async, [this] { return std::unique_ptr<JSVCSocket>(listener->accept(nullptr)); });
+    accepted =
+        std::async(std::launch::async, [this] { return std::unique_ptr<JSVCSocket>(listener->accept(nullptr)); });
   }
   std::string address() const {
     JSVCAddr a;

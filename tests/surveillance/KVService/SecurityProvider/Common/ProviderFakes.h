@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "kvapi/kvstream/audio/SoftMike.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
-#include "kvapi/kvstream/audio/SoftMike.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/base/JError.h"
 #include "kvapi/kvutils/jrpc/JParams.h"

@@ -48,14 +48,14 @@ TEST_F(ProviderFiles, BitmapOfTwoByTwoAt24BitsIsSeventyBytesTopDown) {
   ASSERT_EQ(file.size(), 70u);
   EXPECT_EQ(file[0], 'B');
   EXPECT_EQ(file[1], 'M');
-  EXPECT_EQ(word(file, 2), 70);                 // file size
-  EXPECT_EQ(word(file, 6), 0);                  // reserved
-  EXPECT_EQ(word(file, 10), 58);                // pixel offset
-  EXPECT_EQ(word(file, 14), 40);                // header size
-  EXPECT_EQ(word(file, 18), 2);                 // width
-  EXPECT_EQ(word(file, 22), -2);                // height: rows top-down
-  EXPECT_EQ(word(file, 26), 1 | 24 << 16);      // planes, bit count
-  EXPECT_EQ(word(file, 54), 0);                 // the 4 zero bytes
+  EXPECT_EQ(word(file, 2), 70);             // file size
+  EXPECT_EQ(word(file, 6), 0);              // reserved
+  EXPECT_EQ(word(file, 10), 58);            // pixel offset
+  EXPECT_EQ(word(file, 14), 40);            // header size
+  EXPECT_EQ(word(file, 18), 2);             // width
+  EXPECT_EQ(word(file, 22), -2);            // height: rows top-down
+  EXPECT_EQ(word(file, 26), 1 | 24 << 16);  // planes, bit count
+  EXPECT_EQ(word(file, 54), 0);             // the 4 zero bytes
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + 58, file.end()), std::vector<uint8_t>(pixels, pixels + 12));
 }
 

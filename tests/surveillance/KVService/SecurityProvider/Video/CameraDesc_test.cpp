@@ -137,8 +137,11 @@ TEST(CameraDesc, FrameSizeAndQualityExcludeEachOtherWithinTheKindsGroup) {
   const struct {
     int32_t kind;
     bool grouped;
-  } kinds[] = {{SharedCam::kLocal, true}, {SharedCam::kNetwork, true}, {SharedCam::kFile, false},
-               {SharedCam::kSoft, false}, {-1, false}};
+  } kinds[] = {{SharedCam::kLocal, true},
+               {SharedCam::kNetwork, true},
+               {SharedCam::kFile, false},
+               {SharedCam::kSoft, false},
+               {-1, false}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.kind);
     Desc desc = ofKind(k.kind);
@@ -206,9 +209,9 @@ TEST(CameraDesc, KindsFormatsAndLimits) {
   const struct {
     int32_t code;
     int32_t format;
-  } inputs[] = {{9, 8448},   {10, 4353},  {11, 8450},  {12, 8451},  {17, 4614},  {18, 4615},
-                {19, 8712},  {20, 8713},  {21, 8714},  {25, 4876},  {0x51, 4619}, {9 | 64, 8453},
-                {25 | 64, 4619}, {19 | 64, 8453}, {8, 8}, {64, 64}, {4614, 4614}, {0x100 | 17, 4614}};
+  } inputs[] = {{9, 8448},       {10, 4353},      {11, 8450}, {12, 8451}, {17, 4614},   {18, 4615},
+                {19, 8712},      {20, 8713},      {21, 8714}, {25, 4876}, {0x51, 4619}, {9 | 64, 8453},
+                {25 | 64, 4619}, {19 | 64, 8453}, {8, 8},     {64, 64},   {4614, 4614}, {0x100 | 17, 4614}};
   for (const auto& i : inputs) {
     SCOPED_TRACE(i.code);
     EXPECT_EQ(i.format, SharedCam::mapInputFormat(i.code));
@@ -227,15 +230,19 @@ TEST(CameraDesc, BuiltDescriptorsFollowTheFormatFamily) {
     int32_t format;
     uint32_t fourcc;
     uint32_t size, width, height, rate, bmiSize;
-  } cases[] = {{4614, fourCC("KVV2"), 88, 720, 576, 5000, 44}, {8448, kCodecKvv1, 84, 720, 486, 5994, 40},
-               {4876, kCodecKvv1, 84, 720, 576, 5000, 40},      {8451, fourCC("KVV2"), 88, 720, 486, 5994, 44},
-               {4619, kCodecKvv1, 84, 0, 0, 0, 40},             {8453, fourCC("KVV2"), 88, 0, 0, 0, 44}};
+  } cases[] = {{4614, fourCC("KVV2"), 88, 720, 576, 5000, 44},
+               {8448, kCodecKvv1, 84, 720, 486, 5994, 40},
+               {4876, kCodecKvv1, 84, 720, 576, 5000, 40},
+               {8451, fourCC("KVV2"), 88, 720, 486, 5994, 44},
+               {4619, kCodecKvv1, 84, 0, 0, 0, 40},
+               {8453, fourCC("KVV2"), 88, 0, 0, 0, 44}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
     StreamInfo* info = SharedCam::buildVideoStreamInfo(c.format, c.fourcc, 2);
     ASSERT_NE(nullptr, info);
-    const uint32_t words[] = {1, 3, 6, c.size, c.width, c.height, static_cast<uint32_t>(c.format), c.rate,
-                              c.rate == 0 ? 0u : 100u, 0, 0, c.bmiSize, c.width, c.height};
+    const uint32_t words[] = {
+        1, 3, 6,         c.size,  c.width, c.height, static_cast<uint32_t>(c.format), c.rate, c.rate == 0 ? 0u : 100u,
+        0, 0, c.bmiSize, c.width, c.height};
     for (size_t w = 0; w < std::size(words); ++w) EXPECT_EQ(words[w], wordAt(info, 4 * w)) << "word " << w;
     EXPECT_EQ(0x00100001u, wordAt(info, 56));  // 1 plane, 16 bits
     EXPECT_EQ(c.fourcc, wordAt(info, 60));
@@ -347,10 +354,10 @@ TEST(CameraDesc, EachKindSavesItsOwnKeys) {
     int32_t index;
     std::vector<std::string> keys;
     std::vector<std::string> values;
-  } cases[] = {{local, 2, {"type2", "board2", "informat2"}, {"0", "3", "8448"}},
-               {network("cam7", 8000, 4), -1, {"type", "host", "proto", "port", "timeout"},
-                {"1", "cam7", "4", "8000", "10000"}},
-               {file, 0, {"type0", "filename0"}, {"2", "/rec/cam 1.asf"}}};
+  } cases[] = {
+      {local, 2, {"type2", "board2", "informat2"}, {"0", "3", "8448"}},
+      {network("cam7", 8000, 4), -1, {"type", "host", "proto", "port", "timeout"}, {"1", "cam7", "4", "8000", "10000"}},
+      {file, 0, {"type0", "filename0"}, {"2", "/rec/cam 1.asf"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.desc.type());
     Desc saved(c.desc);

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvapi/kvstream/core/ASFPlayer.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
+#include "kvapi/kvstream/core/ASFPlayer.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/base/JError.h"
@@ -27,8 +27,8 @@
 #include "surveillance/KVService/SecurityProvider/Video/SharedFileCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedNetCam.h"
 #include "surveillance/KVService/SecurityProvider/Video/SharedSoftCam.h"
-#include "tests/support/ASFTestFiles.h"
 #include "tests/peers/FakeVideoServer.h"
+#include "tests/support/ASFTestFiles.h"
 #include "tests/support/HeldSource.h"
 #include "tests/support/RecordingNotifier.h"
 #include "tests/support/ThrownText.h"

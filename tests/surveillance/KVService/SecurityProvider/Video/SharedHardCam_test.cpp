@@ -15,9 +15,9 @@
 
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/boards/HardCam.h"
-#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/boards/KorvaneChannel.h"
 #include "kvapi/kvstream/boards/KorvaneChannel_test_hooks.h"
+#include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/StreamClient.h"
 #include "kvapi/kvutils/jrpc/JParams.h"
 #include "platform/boards/SimulatedKorvane2Device.h"
