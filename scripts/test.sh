@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# The whole check: installs what is missing, keeps the platform boundary and the layers (and the
-# format, when KV_CHECK_FORMAT is not 0; off until the tree is formatted), then configures, builds
-# and runs every test in the release and asan presets (headless: KV_SCREEN=none), the display tests
-# of the release build on a virtual X screen, the concurrent suites under tsan, and each fuzz target
-# briefly.
+# The whole check: installs what is missing, keeps the platform boundary, the layers and the format
+# (KV_CHECK_FORMAT=0 skips the format), then configures, builds and runs every test in the release
+# and asan presets (headless: KV_SCREEN=none), the display tests of the release build on a virtual X
+# screen, the concurrent suites under tsan, and each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-boundary.sh
 scripts/check-layers.sh
-if [[ "${KV_CHECK_FORMAT:-0}" != 0 ]]; then
+if [[ "${KV_CHECK_FORMAT:-1}" != 0 ]]; then
   scripts/check-format.sh
 fi
 for preset in release asan; do
