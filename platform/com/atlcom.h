@@ -27,59 +27,63 @@
 #include "platform/com/base/taskmem.h"
 #include "platform/com/runtime/activation.h"
 
+// Kept as written: the attribute between `class` and the name misleads the formatter.
+// clang-format off
 template <class Base>
-class [[gnu::visibility("hidden")]] CComObject final
-    : public Base{public : CComObject(){if (kvcom::thisLibraryModule != nullptr) kvcom::thisLibraryModule->Lock();
-}
-~CComObject() {  // NOLINT(modernize-use-override): not every Base has a virtual destructor
-  // References taken and dropped while FinalRelease runs must not reach 0 again.
-  this->refCount = -(INT32_MAX / 2);
-  this->FinalRelease();
-  if (kvcom::thisLibraryModule != nullptr) kvcom::thisLibraryModule->Unlock();
-}
+class [[gnu::visibility("hidden")]] CComObject final : public Base {
+ public:
+  CComObject() {
+    if (kvcom::thisLibraryModule != nullptr) kvcom::thisLibraryModule->Lock();
+  }
+  ~CComObject() {  // NOLINT(modernize-use-override): not every Base has a virtual destructor
+    // References taken and dropped while FinalRelease runs must not reach 0 again.
+    this->refCount = -(INT32_MAX / 2);
+    this->FinalRelease();
+    if (kvcom::thisLibraryModule != nullptr) kvcom::thisLibraryModule->Unlock();
+  }
 
-HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-  return CComObjectRootBase::InternalQueryInterface<typename Base::ComMap>(static_cast<Base*>(this), iid, object);
-}
-ULONG STDMETHODCALLTYPE AddRef() override { return this->InternalAddRef(); }
-ULONG STDMETHODCALLTYPE Release() override {
-  const ULONG left = this->InternalRelease();
-  if (left == 0) delete this;
-  return left;
-}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    return CComObjectRootBase::InternalQueryInterface<typename Base::ComMap>(static_cast<Base*>(this), iid, object);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return this->InternalAddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = this->InternalRelease();
+    if (left == 0) delete this;
+    return left;
+  }
 
-// A new object with no reference held, after its FinalConstruct succeeded; *object is null
-// on failure: E_OUTOFMEMORY or what FinalConstruct returned. E_POINTER for a null `object`.
-static HRESULT CreateInstance(CComObject** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  CComObject* const created = new (std::nothrow) CComObject;
-  if (created == nullptr) return E_OUTOFMEMORY;
-  created->InternalAddRef();
-  const HRESULT hr = created->FinalConstruct();
-  created->InternalRelease();
-  if (FAILED(hr)) {
-    delete created;
+  // A new object with no reference held, after its FinalConstruct succeeded; *object is null
+  // on failure: E_OUTOFMEMORY or what FinalConstruct returned. E_POINTER for a null `object`.
+  static HRESULT CreateInstance(CComObject** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    CComObject* const created = new (std::nothrow) CComObject;
+    if (created == nullptr) return E_OUTOFMEMORY;
+    created->InternalAddRef();
+    const HRESULT hr = created->FinalConstruct();
+    created->InternalRelease();
+    if (FAILED(hr)) {
+      delete created;
+      return hr;
+    }
+    *object = created;
     return hr;
   }
-  *object = created;
-  return hr;
-}
 
-// A new object asked for `iid`; on failure nothing is left alive and *object is null.
-static HRESULT CreateInstance(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  CComObject* created = nullptr;
-  HRESULT hr = CreateInstance(&created);
-  if (FAILED(hr)) return hr;
-  created->AddRef();
-  hr = created->QueryInterface(iid, object);
-  created->Release();
-  return hr;
-}
-}
-;
+  // A new object asked for `iid`; on failure nothing is left alive and *object is null.
+  static HRESULT CreateInstance(REFIID iid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    CComObject* created = nullptr;
+    HRESULT hr = CreateInstance(&created);
+    if (FAILED(hr)) return hr;
+    created->AddRef();
+    hr = created->QueryInterface(iid, object);
+    created->Release();
+    return hr;
+  }
+};
+// clang-format on
 
 // The class object of a class: creates objects through the creation function it was given.
 class [[gnu::visibility("hidden")]] CComClassFactory : public CComObjectRootEx<CComMultiThreadModel>,
