@@ -2,40 +2,50 @@
 #include "kvapi/kvutils/core/doubleToFraction.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
+
 constexpr double kNegligible = 0.0001;
+constexpr int64_t kLargest = INT32_MAX;
+
+// The convergent of `x`'s continued fraction where a remainder falls below kNegligible, or the
+// last one before a term that does not fit in 32 bits. Each term after the first is at most
+// 1 / kNegligible, so the products stay in 64 bits. REQUIRES: 0 <= x <= kLargest.
+void convergent(double x, int32_t* numerator, int32_t* denominator) {
+  const double whole = std::floor(x);
+  int64_t h = static_cast<int64_t>(whole), k = 1, previousH = 1, previousK = 0;
+  double rest = x - whole;
+  while (rest >= kNegligible) {
+    const double inverse = 1 / rest;
+    const double term = std::floor(inverse);
+    rest = inverse - term;
+    const auto a = static_cast<int64_t>(term);
+    const int64_t nextH = a * h + previousH, nextK = a * k + previousK;
+    if (nextH > kLargest || nextK > kLargest) break;
+    previousH = h, previousK = k;
+    h = nextH, k = nextK;
+  }
+  *numerator = static_cast<int32_t>(h);
+  *denominator = static_cast<int32_t>(k);
+}
+
 }  // namespace
 
 void doubleToFraction(double value, int32_t* numerator, int32_t* denominator) {
   const double magnitude = std::fabs(value);
-  const double whole = std::floor(magnitude);
-  const double rest = magnitude - whole;
-  const auto n = static_cast<int32_t>(whole);
-  if (rest < kNegligible) {
-    *numerator = n;
+  if (std::isnan(magnitude)) {
+    *numerator = 0;
+    *denominator = 1;
+    return;
+  }
+  if (magnitude > kLargest) {
+    *numerator = INT32_MAX;
     *denominator = 1;
   } else {
-    int32_t p, q;
-    continuedFraction(rest, &p, &q);
-    *numerator = q * n + p;
-    *denominator = q;
+    convergent(magnitude, numerator, denominator);
   }
   if (value < 0) *numerator = -*numerator;
 }
 
-void continuedFraction(double x, int32_t* numerator, int32_t* denominator) {
-  double r = 1 / x;
-  const double a = std::floor(r);
-  r -= a;
-  const auto whole = static_cast<int32_t>(a);
-  if (r >= kNegligible) {
-    int32_t p, q;
-    continuedFraction(r, &p, &q);
-    *numerator = q;
-    *denominator = q * whole + p;
-  } else {
-    *numerator = 1;
-    *denominator = whole;
-  }
-}
+void continuedFraction(double x, int32_t* numerator, int32_t* denominator) { convergent(x, numerator, denominator); }

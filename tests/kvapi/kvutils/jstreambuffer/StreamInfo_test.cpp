@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -248,6 +249,26 @@ TEST(DoubleToFraction, GivesTheRatesFraction) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     int32_t numerator = 0, denominator = 0;
+    doubleToFraction(c.value, &numerator, &denominator);
+    EXPECT_EQ(c.numerator, numerator);
+    EXPECT_EQ(c.denominator, denominator);
+  }
+}
+
+TEST(DoubleToFraction, StaysInThirtyTwoBitsForAnyValue) {
+  // The golden section's terms are all 1 and its remainders never fall below the cut, so the
+  // fraction grows until it must stop; a file's rate can be anything.
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  int32_t numerator = 0, denominator = 0;
+  doubleToFraction(golden, &numerator, &denominator);
+  EXPECT_GT(denominator, 1 << 20);
+  EXPECT_NEAR(golden, double(numerator) / denominator, 1e-12);
+  const struct {
+    double value;
+    int32_t numerator, denominator;
+  } cases[] = {{1e12, INT32_MAX, 1}, {-1e300, -INT32_MAX, 1}, {std::nan(""), 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     doubleToFraction(c.value, &numerator, &denominator);
     EXPECT_EQ(c.numerator, numerator);
     EXPECT_EQ(c.denominator, denominator);
