@@ -38,12 +38,18 @@ GdiState& gdiState() {
   return *state;
 }
 
-Surface* targetOf(GdiState& state, HDC hdc) {
+const Surface* sourceOf(GdiState& state, HDC hdc) {
   DeviceContext* context = state.contexts.find(hdc);
   if (context == nullptr) return nullptr;
   if (context->target) return context->target.get();
   Bitmap* bitmap = state.bitmaps.find(context->selected);
   return bitmap == nullptr ? nullptr : bitmap->surface.get();
+}
+
+Surface* targetOf(GdiState& state, HDC hdc, bool overwritesAll) {
+  Surface* const target = const_cast<Surface*>(sourceOf(state, hdc));  // the state is not const
+  if (target != nullptr) beforeWrite(*target, overwritesAll);
+  return target;
 }
 
 std::shared_ptr<Surface> makeSurface(int width, int height) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/PixelLease.h"
 #include "platform/gdi/fonttypes.h"
 #include "platform/gdi/gditypes.h"
 #include "platform/kernel/keytable_internal.h"
@@ -17,12 +18,22 @@
 
 namespace kvgdi {
 
-// 32-bit pixels, top row first, `width` pixels a row.
+// 32-bit pixels, top row first, `width` pixels a row. A window's surface may be lent to the
+// display (lend): writers call beforeWrite first.
 struct Surface {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
+  std::weak_ptr<PixelLease> lent;  // the lease on the pixels as they are, while one is held
+  SparePixels spare;
 };
+
+// A lease on `surface`'s pixels as they are now (surface.pixels.data() stays valid and
+// unchanged while it is held).
+std::shared_ptr<const void> lend(const std::shared_ptr<Surface>& surface);
+// Called before `surface`'s pixels change: lent pixels go to their lease and the surface goes
+// on with a copy of them, or with spare pixels as they are when the write `overwritesAll`.
+void beforeWrite(Surface& surface, bool overwritesAll = false);
 
 struct Bitmap {
   std::shared_ptr<Surface> surface;
@@ -82,15 +93,20 @@ struct GdiState {
   HBITMAP stockBitmap = 0;
   HGDIOBJ stockBrushes[6] = {};  // by stock index; 0 where the index is not a brush
   std::unordered_map<HWND, std::shared_ptr<Surface>> windowSurfaces;
-  size_t stretchDIBitsCalls = 0;  // for tests: paints from memory pictures
+  std::unordered_map<HWND, int> openWindowContexts;  // contexts from GetDC not yet released
+  size_t stretchDIBitsCalls = 0;                     // for tests: paints from memory pictures
 };
 
 // The state, with the stock bitmap made.
 GdiState& gdiState();
 
-// The surface a context draws into, or null for an unknown context.
+// The surface a context draws into, or null for an unknown context; its pixels are ready to be
+// written (beforeWrite), all of them when `overwritesAll`.
 // REQUIRES: gdiState().mutex held.
-Surface* targetOf(GdiState& state, HDC hdc);
+Surface* targetOf(GdiState& state, HDC hdc, bool overwritesAll = false);
+// The surface a context draws into, to be read as it is.
+// REQUIRES: gdiState().mutex held.
+const Surface* sourceOf(GdiState& state, HDC hdc);
 
 // A surface of width x height pixels, all 0; null when memory cannot be had.
 std::shared_ptr<Surface> makeSurface(int width, int height);

@@ -126,6 +126,15 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
   }
 }
 
+// Whether drawing the source spans into the destination spans writes every pixel of a target of
+// `width` x `height`: the destination covers it and every pixel of it maps into the source.
+bool coversWhole(const Span& sx, const Span& sy, int sourceWidth, int sourceHeight, const Span& dx, const Span& dy,
+                 int width, int height) {
+  return sx.length > 0 && sy.length > 0 && sx.start >= 0 && sx.start + sx.length <= sourceWidth && sy.start >= 0 &&
+         sy.start + sy.length <= sourceHeight && dx.start <= 0 && dx.start + dx.length >= width && dy.start <= 0 &&
+         dy.start + dy.length >= height;
+}
+
 bool supportedRop(DWORD rop) {
   if (rop == SRCCOPY) return true;
   SetLastError(ERROR_NOT_SUPPORTED);
@@ -138,20 +147,24 @@ BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int height
                 int widthSrc, int heightSrc, DWORD rop) {
   kvgdi::GdiState& state = kvgdi::gdiState();
   std::lock_guard hold(state.mutex);
-  kvgdi::Surface* target = kvgdi::targetOf(state, destination);
-  const kvgdi::Surface* from = kvgdi::targetOf(state, source);
-  if (target == nullptr || from == nullptr) {
+  const kvgdi::Surface* from = kvgdi::sourceOf(state, source);
+  const kvgdi::Surface* seen = kvgdi::sourceOf(state, destination);
+  if (seen == nullptr || from == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   if (!supportedRop(rop)) return FALSE;
+  const Span sx = spanOf(xSrc, widthSrc), sy = spanOf(ySrc, heightSrc);
+  const Span dx = spanOf(xDest, widthDest), dy = spanOf(yDest, heightDest);
+  kvgdi::Surface* target = kvgdi::targetOf(
+      state, destination,
+      from != seen && coversWhole(sx, sy, from->width, from->height, dx, dy, seen->width, seen->height));
   // A copy within one surface reads the pixels as they were before it.
   std::vector<uint32_t> before;
   if (from == target) before = from->pixels;
   const PixelSource pixels{from == target ? before.data() : from->pixels.data(), from->width, from->width,
                            from->height};
-  stretch(pixels, spanOf(xSrc, widthSrc), spanOf(ySrc, heightSrc), *target, spanOf(xDest, widthDest),
-          spanOf(yDest, heightDest));
+  stretch(pixels, sx, sy, *target, dx, dy);
   return TRUE;
 }
 
@@ -160,8 +173,8 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
   kvgdi::GdiState& state = kvgdi::gdiState();
   std::lock_guard hold(state.mutex);
   ++state.stretchDIBitsCalls;
-  kvgdi::Surface* target = kvgdi::targetOf(state, destination);
-  if (target == nullptr) {
+  const kvgdi::Surface* seen = kvgdi::sourceOf(state, destination);
+  if (seen == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
@@ -181,8 +194,11 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
   const bool bottomUp = header.biHeight > 0;
   const PixelSource pixels{bottomUp ? rows + static_cast<ptrdiff_t>(height - 1) * header.biWidth : rows,
                            bottomUp ? -ptrdiff_t{header.biWidth} : ptrdiff_t{header.biWidth}, header.biWidth, height};
+  const Span sx = spanOf(xSrc, widthSrc), dx = spanOf(xDest, widthDest), dy = spanOf(yDest, heightDest);
   Span sy = spanOf(ySrc, heightSrc);
   if (bottomUp) sy.start = height - (sy.start + sy.length);  // measured from the bottom row
-  stretch(pixels, spanOf(xSrc, widthSrc), sy, *target, spanOf(xDest, widthDest), spanOf(yDest, heightDest));
+  kvgdi::Surface* target = kvgdi::targetOf(
+      state, destination, coversWhole(sx, sy, header.biWidth, height, dx, dy, seen->width, seen->height));
+  stretch(pixels, sx, sy, *target, dx, dy);
   return std::abs(heightSrc);
 }

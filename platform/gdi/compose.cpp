@@ -1,4 +1,4 @@
-// compose.cpp - copying a window family's surfaces into one picture.
+// compose.cpp - a window family's surfaces lent as the layers of one picture.
 #include "platform/gdi/compose.h"
 
 #include <algorithm>
@@ -8,32 +8,31 @@
 
 namespace kvgdi {
 
-bool composeWindow(HWND top, kvuser::Picture& picture) {
+bool composeWindow(HWND top, kvuser::Picture& picture, kvuser::Compose when) {
+  picture.layers.clear();
   const std::vector<kvuser::FamilyMember> family = kvuser::visibleFamily(top);
   if (family.empty()) return false;
   const RECT& whole = family.front().rect;
-  const int width = whole.right, height = whole.bottom;
-  if (width < 1 || height < 1) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (whole.right < 1 || whole.bottom < 1) return false;
   GdiState& state = gdiState();
   std::lock_guard hold(state.mutex);
+  if (when == kvuser::Compose::betweenPaints &&
+      std::any_of(family.begin(), family.end(),
+                  [&](const kvuser::FamilyMember& member) { return state.openWindowContexts.count(member.hwnd) != 0; }))
+    return false;
+  picture.width = whole.right;
+  picture.height = whole.bottom;
   for (const kvuser::FamilyMember& member : family) {
+    kvuser::PictureLayer& layer = picture.layers.emplace_back();
+    layer.rect = member.rect;
+    layer.clip = member.clip;
     const auto found = state.windowSurfaces.find(member.hwnd);
-    const Surface* surface = found == state.windowSurfaces.end() ? nullptr : found->second.get();
-    const LONG left = member.clip.left, right = member.clip.right;
-    for (LONG y = member.clip.top; y < member.clip.bottom && left < right; ++y) {
-      uint32_t* const into = picture.pixels.data() + static_cast<size_t>(y) * width;
-      const LONG sy = y - member.rect.top;
-      // The part of the row the surface covers (it may lag a resize); the rest reads 0.
-      const LONG covered =
-          surface == nullptr || sy >= surface->height ? left : std::min(right, member.rect.left + surface->width);
-      if (covered > left)
-        std::copy_n(surface->pixels.data() + static_cast<size_t>(sy) * surface->width + (left - member.rect.left),
-                    covered - left, into + left);
-      std::fill(into + std::max(left, covered), into + right, 0u);
-    }
+    if (found == state.windowSurfaces.end()) continue;
+    const std::shared_ptr<Surface>& surface = found->second;
+    layer.lease = lend(surface);
+    layer.pixels = surface->pixels.data();
+    layer.width = surface->width;
+    layer.height = surface->height;
   }
   return true;
 }

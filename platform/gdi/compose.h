@@ -1,8 +1,8 @@
 // compose.h - a top-level window's picture as the display shows it: its client pixels with its
 // visible children's drawn over them, each clipped to its ancestors.
 //
-// A window never painted through GetDC reads 0 (black) where it shows. Pixels are copied row by
-// row; nothing is blended.
+// The picture's layers are the windows' surfaces, lent without a copy (PixelLease.h); a window
+// never painted through GetDC shows black.
 //
 // Thread safety: any thread; takes the layer's lock.
 #pragma once
@@ -12,8 +12,9 @@
 
 namespace kvgdi {
 
-// The picture of `top` into `picture`, sized to its client area; false for no window or an empty
-// client area.
-bool composeWindow(HWND top, kvuser::Picture& picture);
+// The picture of `top` into `picture` (kvuser::drawPicture draws it), sized to its client area;
+// false for no window, an empty client area or, for Compose::betweenPaints, a window of the
+// family being painted.
+bool composeWindow(HWND top, kvuser::Picture& picture, kvuser::Compose when = kvuser::Compose::now);
 
 }  // namespace kvgdi

@@ -53,7 +53,10 @@ HDC GetDC(HWND hwnd) {
   dropGoneWindows(state);
   std::shared_ptr<kvgdi::Surface> surface = clientSurface(state, hwnd, width, height);
   const HDC hdc = surface ? state.contexts.insert(kvgdi::DeviceContext{hwnd, surface, 0}) : 0;
-  if (hdc == 0) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  if (hdc == 0)
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  else
+    ++state.openWindowContexts[hwnd];
   return hdc;
 }
 
@@ -64,6 +67,9 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     const kvgdi::DeviceContext* context = state.contexts.find(hdc);
     if (context == nullptr || context->window == 0 || context->window != hwnd) return 0;
     state.contexts.remove(hdc);
+    if (const auto open = state.openWindowContexts.find(hwnd);
+        open != state.openWindowContexts.end() && --open->second == 0)
+      state.openWindowContexts.erase(open);
   }
   kvuser::windowPainted(hwnd);  // what was drawn goes to the display
   return 1;

@@ -8,7 +8,7 @@
 COLORREF GetPixel(HDC hdc, int x, int y) {
   kvgdi::GdiState& state = kvgdi::gdiState();
   std::lock_guard hold(state.mutex);
-  const kvgdi::Surface* surface = kvgdi::targetOf(state, hdc);
+  const kvgdi::Surface* surface = kvgdi::sourceOf(state, hdc);
   if (surface == nullptr || x < 0 || y < 0 || x >= surface->width || y >= surface->height) return 0xFFFFFFFFu;
   const uint32_t pixel =
       surface->pixels[static_cast<size_t>(y) * static_cast<size_t>(surface->width) + static_cast<size_t>(x)];

@@ -94,7 +94,7 @@ int EndPage(HDC hdc) {
   GdiState& state = gdiState();
   std::lock_guard hold(state.mutex);
   const auto job = printState().jobs.find(hdc);
-  kvgdi::Surface* page = kvgdi::targetOf(state, hdc);
+  const kvgdi::Surface* page = kvgdi::sourceOf(state, hdc);
   if (job == printState().jobs.end() || !job->second.pageStarted || page == nullptr) return SP_ERROR;
   job->second.document.pages.push_back({page->width, page->height, page->pixels});
   job->second.pageStarted = false;

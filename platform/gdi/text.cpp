@@ -186,7 +186,7 @@ int GetDeviceCaps(HDC hdc, int index) {
   std::lock_guard hold(state.mutex);
   const kvgdi::DeviceContext* context = state.contexts.find(hdc);
   if (context == nullptr) return 0;
-  const kvgdi::Surface* surface = kvgdi::targetOf(state, hdc);
+  const kvgdi::Surface* surface = kvgdi::sourceOf(state, hdc);
   switch (index) {
     case HORZRES: return surface ? surface->width : 0;
     case VERTRES: return surface ? surface->height : 0;

@@ -19,19 +19,39 @@ std::unique_ptr<Picture> PictureSlot::take() {
 }
 
 bool PictureSlot::publish(std::unique_ptr<Picture> picture) {
-  std::lock_guard hold(mutex);
-  std::unique_ptr<Picture> dropped = std::exchange(waiting, std::move(picture));
+  std::unique_ptr<Picture> dropped;
+  {
+    std::lock_guard hold(mutex);
+    dropped = std::exchange(waiting, std::move(picture));
+  }
   if (!dropped) return true;
-  if (spares.size() < kMaxSpares) spares.push_back(std::move(dropped));
+  giveBack(std::move(dropped));
   return false;
 }
 
-const Picture* PictureSlot::latest() {
+std::unique_ptr<Picture> PictureSlot::latest() {
   std::lock_guard hold(mutex);
-  if (!waiting) return nullptr;
-  if (shown && spares.size() < kMaxSpares) spares.push_back(std::move(shown));
-  shown = std::move(waiting);
-  return shown.get();
+  return std::move(waiting);
+}
+
+void PictureSlot::giveBack(std::unique_ptr<Picture> picture) {
+  picture->layers.clear();  // the leases end outside the lock
+  std::lock_guard hold(mutex);
+  if (spares.size() < kMaxSpares) spares.push_back(std::move(picture));
+}
+
+bool PictureSlot::wanted() {
+  std::lock_guard hold(mutex);
+  if (!waiting) return true;
+  declined = true;
+  return false;
+}
+
+bool PictureSlot::takeDeclined() {
+  std::lock_guard hold(mutex);
+  if (waiting || !declined) return false;
+  declined = false;
+  return true;
 }
 
 }  // namespace kvuser

@@ -1,40 +1,48 @@
 // PictureSlot.h - the hand-off of a window's pictures from the threads that paint it to the
 // thread that shows it: the latest picture wins, pictures not yet shown when a newer one comes
-// are dropped, and neither side ever waits for the other beyond a short lock.
+// are dropped, and neither side ever waits for the other beyond a short lock. While a picture
+// waits unseen, painters compose no other (it would be dropped unseen too): the showing thread
+// asks for a new one once it has shown the one waiting.
 //
-// Thread safety: take and publish from any thread; latest from the one showing thread.
+// Thread safety: take, publish, wanted and giveBack from any thread; latest and takeDeclined
+// from the one showing thread.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/user/Picture.h"
+
 namespace kvuser {
 
-// width x height pixels 0x00RRGGBB, top row first.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-};
+// When a picture may be composed: at once, or only while no window of the family is being
+// painted (has a context from GetDC open), so that no half-painted window shows.
+enum class Compose { now, betweenPaints };
 
 class PictureSlot {
  public:
-  // A picture to fill: a spare one (its pixels reused), else a new one.
+  // A picture to fill: a spare one (its layer list reused), else a new one.
   std::unique_ptr<Picture> take();
-  // Makes `picture` the latest; one that was waiting unseen becomes spare. Returns true when no
+  // Makes `picture` the latest; one that was waiting unseen is given back. Returns true when no
   // picture was waiting (the showing thread has to be told).
   bool publish(std::unique_ptr<Picture> picture);
-  // The picture published since the last call, else null; it stays valid until the next call,
-  // and the one handed out before becomes spare.
-  const Picture* latest();
+  // The picture published since the last call, else null; the caller gives it back once drawn.
+  std::unique_ptr<Picture> latest();
+  // Ends a picture's leases on its layers' pixels and keeps it as a spare.
+  void giveBack(std::unique_ptr<Picture> picture);
+  // Whether a painter is to compose its window's picture now: false while a picture waits
+  // unseen (the paint is then remembered for takeDeclined).
+  bool wanted();
+  // True once after wanted() said no, when no picture waits: the showing thread then composes
+  // the window itself, since the picture it showed may be older than the last paint.
+  bool takeDeclined();
 
  private:
   std::mutex mutex;
   std::unique_ptr<Picture> waiting;
-  std::unique_ptr<Picture> shown;
   std::vector<std::unique_ptr<Picture>> spares;
+  bool declined = false;
 };
 
 }  // namespace kvuser

@@ -129,7 +129,8 @@ void windowPainted(HWND hwnd) {
     if (found == state.slots.end()) return;
     slot = found->second;
   }
-  if (publishPicture(top, *slot)) shown->wake();
+  // While a picture waits unseen the display shows it first and asks for this paint afterwards.
+  if (slot->wanted() && publishPicture(top, *slot)) shown->wake();
 }
 
 void cursorChanged() {
@@ -192,11 +193,11 @@ void dropSlot(HWND top) {
   state.slots.erase(top);
 }
 
-bool publishPicture(HWND top, PictureSlot& slot) {
+bool publishPicture(HWND top, PictureSlot& slot, Compose when) {
   const PictureSource source = pictureSource.load();
   if (source == nullptr) return false;
   std::unique_ptr<Picture> picture = slot.take();
-  if (!source(top, *picture)) return false;
+  if (!source(top, *picture, when)) return false;
   return slot.publish(std::move(picture));
 }
 

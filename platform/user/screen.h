@@ -21,8 +21,9 @@
 namespace kvuser {
 
 // Composes the client pixels of top-level window `top` into `picture` (sized to its client
-// area); false when the window has nothing to show.
-using PictureSource = bool (*)(HWND top, Picture& picture);
+// area); false when the window has nothing to show or, for Compose::betweenPaints, is being
+// painted.
+using PictureSource = bool (*)(HWND top, Picture& picture, Compose when);
 // Set once by the drawing layer when it starts.
 void setPictureSource(PictureSource source);
 

@@ -43,7 +43,7 @@ std::vector<HWND> takeChangedWindows();
 std::shared_ptr<PictureSlot> openSlot(HWND top);
 void dropSlot(HWND top);
 // Composes the window's picture into its slot; true when the display thread must be woken.
-bool publishPicture(HWND top, PictureSlot& slot);
+bool publishPicture(HWND top, PictureSlot& slot, Compose when = Compose::now);
 // The real window was resized to width x height: the window takes that size and gets WM_SIZE
 // (posted: the display thread never waits for a window's thread).
 void resizeFromScreen(HWND top, int width, int height);

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -132,8 +131,8 @@ class SdlDisplay final : public Display {
  private:
   struct Shown {
     SDL_Window* window = nullptr;
-    const Picture* picture = nullptr;  // the last one taken from the slot, valid until the next
     std::shared_ptr<PictureSlot> slot;
+    std::vector<uint32_t> scaled;  // a picture drawn at its own size, to be stretched
     TopLevel placed;
     // The size last asked of the real window until it reports it: size reports before it answer
     // older requests, not the user.
@@ -178,7 +177,7 @@ class SdlDisplay final : public Display {
   // Brings changed windows up to date, shows the pictures waiting and applies the cursor.
   void catchUp() {
     for (const HWND hwnd : takeChangedWindows()) sync(hwnd);
-    for (auto& [hwnd, shown] : shownWindows) present(shown);
+    for (auto& [hwnd, shown] : shownWindows) present(hwnd, shown);
     CURSORINFO cursor{sizeof cursor, 0, 0, {}};
     GetCursorInfo(&cursor);
     const int wanted = (cursor.flags & CURSOR_SHOWING) != 0 ? SDL_ENABLE : SDL_DISABLE;
@@ -241,39 +240,41 @@ class SdlDisplay final : public Display {
     placed = wanted;
   }
 
-  // Shows the window's newest picture, if one came.
-  static void present(Shown& shown) {
-    const Picture* const picture = shown.slot->latest();
-    if (picture == nullptr) return;
-    shown.picture = picture;  // the one before is the slot's again
-    redraw(shown);
+  // Shows the window's newest picture, if one came. Paints made while it waited composed none:
+  // the window is composed anew, between paints, to be shown next (a paint under way composes
+  // it when it ends).
+  void present(HWND hwnd, Shown& shown) {
+    std::unique_ptr<Picture> picture = shown.slot->latest();
+    if (!picture) return;
+    const bool drawn = draw(shown, *picture);
+    shown.slot->giveBack(std::move(picture));  // the windows may write their pixels again
+    if (drawn) {
+      SDL_UpdateWindowSurface(shown.window);
+      countPresent();
+    }
+    if (shown.slot->takeDeclined() && publishPicture(hwnd, *shown.slot, Compose::betweenPaints)) wake();
   }
 
-  // Copies the last picture into the window's frame buffer (stretched when the two sizes differ,
-  // as while a resize is on its way) and shows it.
-  static void redraw(Shown& shown) {
-    const Picture* const picture = shown.picture;
-    if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
+  // Draws the picture into the window's frame buffer (stretched when the two sizes differ, as
+  // while a resize is on its way); false when there is nothing to show.
+  static bool draw(Shown& shown, const Picture& picture) {
+    if (picture.width < 1 || picture.height < 1) return false;
     SDL_Surface* const screen = SDL_GetWindowSurface(shown.window);
-    if (screen == nullptr) return;
-    if (screen->format->format == SDL_PIXELFORMAT_RGB888 && screen->w == picture->width &&
-        screen->h == picture->height) {
+    if (screen == nullptr) return false;
+    if (screen->format->format == SDL_PIXELFORMAT_RGB888 && screen->w == picture.width && screen->h == picture.height) {
       SDL_LockSurface(screen);
-      for (int y = 0; y < picture->height; ++y)
-        std::memcpy(static_cast<Uint8*>(screen->pixels) + static_cast<ptrdiff_t>(y) * screen->pitch,
-                    picture->pixels.data() + static_cast<size_t>(y) * picture->width,
-                    static_cast<size_t>(picture->width) * 4);
+      drawPicture(picture, static_cast<uint32_t*>(screen->pixels), static_cast<size_t>(screen->pitch) / 4);
       SDL_UnlockSurface(screen);
-    } else {
-      SDL_Surface* const from =
-          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture->pixels.data()), picture->width,
-                                             picture->height, 32, picture->width * 4, SDL_PIXELFORMAT_RGB888);
-      if (from == nullptr) return;
-      SDL_BlitScaled(from, nullptr, screen, nullptr);
-      SDL_FreeSurface(from);
+      return true;
     }
-    SDL_UpdateWindowSurface(shown.window);
-    countPresent();
+    shown.scaled.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    drawPicture(picture, shown.scaled.data(), static_cast<size_t>(picture.width));
+    SDL_Surface* const from = SDL_CreateRGBSurfaceWithFormatFrom(shown.scaled.data(), picture.width, picture.height, 32,
+                                                                 picture.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (from == nullptr) return false;
+    SDL_BlitScaled(from, nullptr, screen, nullptr);
+    SDL_FreeSurface(from);
+    return true;
   }
 
   static void close(Shown& shown) {
@@ -313,7 +314,9 @@ class SdlDisplay final : public Display {
     switch (event.event) {
       case SDL_WINDOWEVENT_CLOSE: PostMessageW(top, WM_CLOSE, 0, 0); break;
       case SDL_WINDOWEVENT_SIZE_CHANGED: onSize(top, shown, SIZE{event.data1, event.data2}); break;
-      case SDL_WINDOWEVENT_EXPOSED: redraw(shown); break;
+      case SDL_WINDOWEVENT_EXPOSED:  // the frame buffer may be new: the window is drawn anew
+        if (publishPicture(top, *shown.slot, Compose::betweenPaints)) wake();
+        break;
       default: break;
     }
   }

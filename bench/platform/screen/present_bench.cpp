@@ -66,7 +66,7 @@ void present(benchmark::State& state, bool paced) {
 
 void BM_PresentWindow(benchmark::State& state) { present(state, false); }
 void BM_PresentWindowPaced(benchmark::State& state) { present(state, true); }
-BENCHMARK(BM_PresentWindow)->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PresentWindowPaced)->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWindow)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWindowPaced)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

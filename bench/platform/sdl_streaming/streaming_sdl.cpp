@@ -47,6 +47,6 @@ void BM_SdlStreaming(benchmark::State& state) {
   SDL_DestroyWindow(window);
   SDL_Quit();
 }
-BENCHMARK(BM_SdlStreaming)->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlStreaming)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
