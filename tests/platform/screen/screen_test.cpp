@@ -156,6 +156,24 @@ TEST_F(ScreenTest, APaintedWindowAndItsChildShowPixelForPixel) {
   EXPECT_TRUE(kvtest::pumpMessagesUntil([&] { return x.find("screen test picture") == 0; }, kWaitMs));
 }
 
+TEST_F(ScreenTest, PaintingFlatOutTheScreenEndsOnTheLastPaint) {
+  constexpr int kWidth = 720, kHeight = 576;
+  const HWND top = make(u"screen test flat out", WS_OVERLAPPED | WS_VISIBLE, {0, 0, kWidth, kHeight});
+  const unsigned long window = shownAs("screen test flat out");
+  ASSERT_NE(0u, window);
+  // Painted faster than the display shows them: most pictures are never composed.
+  const std::vector<uint32_t> pictures[2] = {pattern(kWidth, kHeight, 1), pattern(kWidth, kHeight, 2)};
+  for (int i = 0; i < 300; ++i) paint(top, pictures[i % 2], kWidth, kHeight, kWidth, kHeight);
+  // A last paint over a corner only: the rest stays the last whole picture's.
+  const std::vector<uint32_t> corner = pattern(16, 8, 7);
+  paint(top, corner, 16, 8, 16, 8);
+  std::vector<uint32_t> expected = pictures[1];
+  for (int y = 0; y < 8; ++y)
+    for (int col = 0; col < 16; ++col) expected[static_cast<size_t>(y) * kWidth + col] = corner[y * 16 + col];
+  EXPECT_EQ(expected, kvtest::windowPixels(top, nullptr, nullptr));
+  EXPECT_EQ(expected, showing(window, expected));
+}
+
 TEST_F(ScreenTest, AnOverlayAndAStretchedPictureShowTheWindowsMemoryPixels) {
   const HWND top = make(u"screen test overlay", WS_OVERLAPPED | WS_VISIBLE, {100, 50, 420, 290});
   const unsigned long window = shownAs("screen test overlay");
