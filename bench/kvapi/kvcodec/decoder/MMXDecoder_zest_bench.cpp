@@ -13,15 +13,16 @@
 // The comparison cases exist when the build found libavcodec (and libyuv for the conversion). Each
 // iteration of a wavelet case decodes its sequence and then, outside its timing, the MJPEG sequence
 // to planes and to BGR, so that each ratio is one of pairs run back to back under the same load.
-// Counters: fps (median of the runs), psnr (of the coded sequence, and psnr_mjpeg of the MJPEG one
-// it is compared with), x_mjpeg and x_mjpeg_bgr (medians of the pairs' rate ratios, with the
-// smallest and largest as _lo and _hi), x_h264 (against the H.264 case's median rate).
+// Times are the decoding thread's CPU time. Counters: fps (median of the runs), psnr (of the coded
+// sequence, and psnr_mjpeg of the MJPEG one it is compared with), x_mjpeg and x_mjpeg_bgr (medians
+// of the pairs' rate ratios, with the smallest and largest as _lo and _hi), x_h264 (against the
+// H.264 case's median rate).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,10 +140,18 @@ int searchParameter(int lo, int hi, bool rising, double target, const std::funct
   return best;
 }
 
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the calling thread spent in `run`: every case decodes on one thread, so other
+// load on the machine changes it far less than the elapsed time.
 double secondsOf(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return threadSeconds() - start;
 }
 
 double median(std::vector<double> v) {
