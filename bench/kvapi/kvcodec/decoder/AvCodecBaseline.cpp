@@ -104,48 +104,81 @@ AvStream avEncode(AvKind kind, Pattern pattern, int q, int count) {
   return stream;
 }
 
-int avDecode(const AvStream& stream, const PictureSink& onPicture) {
-  const AVCodec* codec = avcodec_find_decoder(stream.kind == AvKind::kMjpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_H264);
-  check(codec != nullptr, "decoder missing");
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  context->thread_count = 1;
-  context->thread_type = 0;
-  check(avcodec_open2(context, codec, nullptr) == 0, "decoder open");
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+struct AvDecoder::State {
+  AVCodecContext* context = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
   int decoded = 0;
-  auto receive = [&] {
+
+  int receive(const PictureSink& onPicture) {
+    int count = 0;
     while (avcodec_receive_frame(context, frame) == 0) {
       if (onPicture)
         onPicture(decoded, AvPicture{{frame->data[0], frame->data[1], frame->data[2]},
                                      {frame->linesize[0], frame->linesize[1], frame->linesize[2]}});
       ++decoded;
+      ++count;
       av_frame_unref(frame);
     }
-  };
-  for (const std::vector<uint8_t>& bytes : stream.packets) {
+    return count;
+  }
+};
+
+AvDecoder::AvDecoder(AvKind kind) : m_state(std::make_unique<State>()) {
+  const AVCodec* codec = avcodec_find_decoder(kind == AvKind::kMjpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_H264);
+  check(codec != nullptr, "decoder missing");
+  m_state->context = avcodec_alloc_context3(codec);
+  m_state->context->thread_count = 1;
+  m_state->context->thread_type = 0;
+  check(avcodec_open2(m_state->context, codec, nullptr) == 0, "decoder open");
+  m_state->packet = av_packet_alloc();
+  m_state->frame = av_frame_alloc();
+}
+
+AvDecoder::~AvDecoder() {
+  av_frame_free(&m_state->frame);
+  av_packet_free(&m_state->packet);
+  avcodec_free_context(&m_state->context);
+}
+
+int AvDecoder::decode(const AvStream& stream, size_t first, size_t end, const PictureSink& onPicture) {
+  int count = 0;
+  AVPacket* packet = m_state->packet;
+  for (size_t i = first; i < end; ++i) {
+    const std::vector<uint8_t>& bytes = stream.packets[i];
     packet->data = const_cast<uint8_t*>(bytes.data());
     packet->size = static_cast<int>(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
-    check(avcodec_send_packet(context, packet) == 0, "decode");
-    receive();
+    check(avcodec_send_packet(m_state->context, packet) == 0, "decode");
+    count += m_state->receive(onPicture);
   }
-  avcodec_send_packet(context, nullptr);
-  receive();
-  av_frame_free(&frame);
   packet->data = nullptr;
   packet->size = 0;
-  av_packet_free(&packet);
-  avcodec_free_context(&context);
-  return decoded;
+  return count;
+}
+
+int AvDecoder::flush(const PictureSink& onPicture) {
+  avcodec_send_packet(m_state->context, nullptr);
+  return m_state->receive(onPicture);
 }
 
 #else
 
 bool avAvailable() { return false; }
 AvStream avEncode(AvKind kind, Pattern, int, int) { return AvStream{kind, {}, 0}; }
-int avDecode(const AvStream&, const PictureSink&) { return 0; }
+
+struct AvDecoder::State {};
+AvDecoder::AvDecoder(AvKind) {}
+AvDecoder::~AvDecoder() = default;
+int AvDecoder::decode(const AvStream&, size_t, size_t, const PictureSink&) { return 0; }
+int AvDecoder::flush(const PictureSink&) { return 0; }
 
 #endif
+
+int avDecode(const AvStream& stream, const PictureSink& onPicture) {
+  AvDecoder decoder(stream.kind);
+  const int count = decoder.decode(stream, 0, stream.packets.size(), onPicture);
+  return count + decoder.flush(onPicture);
+}
 
 #if KV_BENCH_LIBYUV
 

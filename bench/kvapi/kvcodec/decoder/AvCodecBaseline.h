@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "bench/kvapi/kvcodec/decoder/TestSequence.h"
@@ -41,6 +42,26 @@ struct AvPicture {
 // planes. Returns the number of pictures decoded.
 using PictureSink = std::function<void(int index, const AvPicture& picture)>;
 int avDecode(const AvStream& stream, const PictureSink& onPicture);
+
+// A single-threaded decoder kept open from call to call, so that a stream can be decoded a few
+// pictures at a time between other work. Picture indices count on from call to call.
+class AvDecoder {
+ public:
+  explicit AvDecoder(AvKind kind);
+  ~AvDecoder();
+  AvDecoder(const AvDecoder&) = delete;
+  AvDecoder& operator=(const AvDecoder&) = delete;
+
+  // Decodes packets [first, end) of `stream` and hands out the pictures they give; returns their
+  // number.
+  int decode(const AvStream& stream, size_t first, size_t end, const PictureSink& onPicture);
+  // Ends the stream: hands out the pictures still held; returns their number.
+  int flush(const PictureSink& onPicture);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 // True when this build links libyuv.
 bool yuvAvailable();

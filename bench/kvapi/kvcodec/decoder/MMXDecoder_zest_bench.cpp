@@ -11,17 +11,19 @@
 //   Decode/<seq>/mjpeg+bgr        the same, each picture then converted by libyuv to 32-bit BGR
 //   Decode/<seq>/h264             libavcodec's H.264 decoder, single-threaded, to its 4:2:0 planes
 // The comparison cases exist when the build found libavcodec (and libyuv for the conversion). Each
-// iteration of a wavelet case decodes its sequence and then, outside its timing, the MJPEG sequence
-// to planes and to BGR, so that each ratio is one of pairs run back to back under the same load.
-// Counters: fps (median of the runs), psnr (of the coded sequence, and psnr_mjpeg of the MJPEG one
-// it is compared with), x_mjpeg and x_mjpeg_bgr (medians of the pairs' rate ratios, with the
-// smallest and largest as _lo and _hi), x_h264 (against the H.264 case's median rate).
+// iteration of a wavelet case decodes its sequence and, outside its timing, the MJPEG sequence to
+// planes and to BGR, the three taking turns every few pictures, so that each ratio is one of pairs
+// run interleaved under the same load.
+// Times are the decoding thread's CPU time. Counters: fps (median of the runs), psnr (of the coded
+// sequence, and psnr_mjpeg of the MJPEG one it is compared with), x_mjpeg and x_mjpeg_bgr (medians
+// of the pairs' rate ratios, with the smallest and largest as _lo and _hi), x_h264 (against the
+// H.264 case's median rate).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +41,7 @@ namespace {
 
 constexpr int kPictures = 250;
 constexpr int kSearchPictures = 6;
+constexpr int kTurnPictures = 5;  // pictures per turn of each side of a pair
 constexpr double kTargetPsnr = 38.0;
 constexpr uint32_t kColour = 3;
 
@@ -65,12 +68,13 @@ WaveletSequence waveletEncode(Pattern pattern, int quality, int count) {
   return sequence;
 }
 
-// Decodes every field into `codec`'s output picture (type, pitch in pixels); `fields` 1 or 2.
-void waveletDecode(MMXDecoder_zest& codec, const WaveletSequence& sequence, uint8_t* picture, int32_t pitch,
-                   uint32_t type, int fields, const std::function<void(int)>& onPicture) {
+// Decodes the fields of pictures [first, end) into `codec`'s output picture (type, pitch in
+// pixels); `fields` 1 or 2.
+void waveletDecode(MMXDecoder_zest& codec, const WaveletSequence& sequence, int first, int end, uint8_t* picture,
+                   int32_t pitch, uint32_t type, int fields, const std::function<void(int)>& onPicture) {
   const int32_t height = fields == 2 ? kPictureHeight : kPictureHeight / 2;
   const PictureFields views(picture, kPictureWidth, height, pitch, type);
-  for (size_t i = 0; i < sequence.frames.size(); i += 2) {
+  for (size_t i = 2 * static_cast<size_t>(first); i < 2 * static_cast<size_t>(end); i += 2) {
     for (int f = 0; f < fields; ++f) {
       std::vector<uint32_t>& frame = const_cast<std::vector<uint32_t>&>(sequence.frames[i + f]);
       const PictureFields::Field view = fields == 2 ? views.field(f) : PictureFields::Field{picture, pitch, 0};
@@ -103,7 +107,8 @@ double waveletPsnr(Pattern pattern, const WaveletSequence& sequence) {
       static_cast<uint8_t*>(alignedAlloc(static_cast<size_t>(pitch) * kPictureHeight * 2 + 16, 64)), alignedFree);
   uint8_t* yuy2 = frame.get() + 16;
   uint64_t error = 0, samples = 0;
-  waveletDecode(*codec, sequence, yuy2, pitch, FRAMEBUF_YUY2, 2, [&](int index) {
+  const int pictures = static_cast<int>(sequence.frames.size() / 2);
+  waveletDecode(*codec, sequence, 0, pictures, yuy2, pitch, FRAMEBUF_YUY2, 2, [&](int index) {
     error += lumaError(pattern, index, yuy2, 2, pitch * 2);
     samples += static_cast<uint64_t>(kPictureWidth) * kPictureHeight;
   });
@@ -139,10 +144,18 @@ int searchParameter(int lo, int hi, bool rising, double target, const std::funct
   return best;
 }
 
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the calling thread spent in `run`: every case decodes on one thread, so other
+// load on the machine changes it far less than the elapsed time.
 double secondsOf(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return threadSeconds() - start;
 }
 
 double median(std::vector<double> v) {
@@ -230,15 +243,26 @@ void BM_Wavelet(benchmark::State& state, Pattern pattern, int32_t scale) {
   auto codec = makeCodec(scale, picture.data(), pitch, FRAMEBUF_BGR);
   std::vector<double> seconds;
   std::map<std::string, std::vector<double>> comparisons;
+  const bool mjpeg = avAvailable(), toBgr = mjpeg && yuvAvailable();
+  const PictureSink convert = [&](int, const AvPicture& p) { i422ToBgr32(p, bgr.data(), kPictureWidth); };
+  AvDecoder planes(AvKind::kMjpeg), converted(AvKind::kMjpeg);
   for (auto _ : state) {
-    seconds.push_back(secondsOf(
-        [&] { waveletDecode(*codec, w.wavelet, picture.data(), pitch, FRAMEBUF_BGR, scale == 0 ? 2 : 1, {}); }));
-    benchmark::DoNotOptimize(picture.data());
-    state.PauseTiming();
-    if (avAvailable()) comparisons["x_mjpeg"].push_back(secondsOf([&] { avDecode(w.mjpeg, {}); }));
-    if (avAvailable() && yuvAvailable())
-      comparisons["x_mjpeg_bgr"].push_back(secondsOf([&] { mjpegToBgr(w.mjpeg, bgr); }));
-    state.ResumeTiming();
+    // The sides take turns every few pictures, so that a change of load falls on all of them alike.
+    double ours = 0, mjpegSeconds = 0, bgrSeconds = 0;
+    for (int first = 0; first < kPictures; first += kTurnPictures) {
+      const int end = std::min(kPictures, first + kTurnPictures);
+      ours += secondsOf([&] {
+        waveletDecode(*codec, w.wavelet, first, end, picture.data(), pitch, FRAMEBUF_BGR, scale == 0 ? 2 : 1, {});
+      });
+      benchmark::DoNotOptimize(picture.data());
+      state.PauseTiming();
+      if (mjpeg) mjpegSeconds += secondsOf([&] { planes.decode(w.mjpeg, first, end, {}); });
+      if (toBgr) bgrSeconds += secondsOf([&] { converted.decode(w.mjpeg, first, end, convert); });
+      state.ResumeTiming();
+    }
+    seconds.push_back(ours);
+    if (mjpeg) comparisons["x_mjpeg"].push_back(mjpegSeconds);
+    if (toBgr) comparisons["x_mjpeg_bgr"].push_back(bgrSeconds);
   }
   report(state, w, seconds, w.waveletPsnrDb, comparisons);
 }
