@@ -28,16 +28,18 @@
 // position, or the newest one, through the sequence table and checks the slot's sequence; it
 // scans the slots only when that chunk is gone (the reader was overtaken) or its tag does not
 // match. The writer finds the oldest chunk through its publication order and scans the slots
-// only when an unpublished one may have appeared. Lock words, reader bits, the slot count and js_newbuf's claim of a
-// slot change only by atomic read-modify-write with full ordering; every other shared word is an atomic load or store.
+// only when an unpublished one may have appeared. Lock words, reader bits, the slot count and
+// js_newbuf's claim of a slot change only by atomic read-modify-write with full ordering; every
+// other shared word is an atomic load or store.
 // Memory ordering: a slot's lock word hands the chunk over. The writer fills the chunk, stores
 // its sequence, time and tag, then clears bit 31 with a full-barrier read-modify-write; a reader
-// adds its bit with a compare-and-swap that reads that value or a later one of its release
-// sequence, so everything the writer wrote is visible to it. A reader clears its bit with a
-// full-barrier read-modify-write, so the writer's compare-and-swap that takes the slot again
-// comes after all the reader's reads of the chunk. js_delete_oldest stores the sequence before
-// it releases word 1 = 0, and js_newbuf claims a deleted slot only after an acquire load of
-// word 1, so each deleted slot is claimed once and only after its deletion has finished.
+// adds its bit with an atomic add that reads that value or a later one of its release sequence
+// (a value with bit 31 set makes it take the bit back), so everything the writer wrote is
+// visible to it. A reader clears its bit with a full-barrier read-modify-write, so the writer's
+// compare-and-swap that takes the slot again comes after all the reader's reads of the chunk.
+// js_delete_oldest stores the sequence before it releases word 1 = 0, and js_newbuf claims a
+// deleted slot only after an acquire load of word 1, so each deleted slot is claimed once and
+// only after its deletion has finished.
 #pragma once
 
 #include <atomic>

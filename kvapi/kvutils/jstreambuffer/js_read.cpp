@@ -110,6 +110,16 @@ Candidate pick(const js_buffer* b, int32_t start, const Selection& selection, bo
   return scan(b, start, selection, fallbackAllowed);
 }
 
+// Adds the reader's bit to the lock word of `s`, which showed `seen`. Only the reader itself
+// changes its bit, so one atomic add sets it whatever other readers do meanwhile, and a chunk it
+// holds already keeps its one bit. When the writer took the slot since, the bit is taken back.
+bool lockForReader(js_slot& s, uint32_t seen, uint32_t bit) {
+  if ((seen & bit) != 0) return true;
+  if ((s.lock.fetch_add(bit, std::memory_order_seq_cst) & kJsWriterBit) == 0) return true;
+  s.lock.fetch_and(~bit, std::memory_order_seq_cst);
+  return false;
+}
+
 int32_t readSlot(js_buffer* b, int32_t position, int32_t reader, const Selection& selection) {
   const int32_t keep = isSlotIndex(position) ? position : -1;
   const uint32_t bit = 1u << reader;
@@ -117,7 +127,7 @@ int32_t readSlot(js_buffer* b, int32_t position, int32_t reader, const Selection
     const Candidate c = pick(b, startSequence(b, position), selection, selection.anyTagFallback && keep < 0);
     if (c.slot < 0) return b->newestSlot.load(std::memory_order_acquire) == -1 ? -1 : keep;
     js_slot& s = b->slots[c.slot];
-    if (js_cas(&s.lock, c.lock, c.lock | bit) != c.lock) continue;
+    if (!lockForReader(s, c.lock, bit)) continue;
     // Between the scan and the lock the writer may have published another chunk in this slot.
     if (s.sequence.load(std::memory_order_relaxed) == c.sequence) return c.slot;
     js_unlock(b, c.slot, bit);
