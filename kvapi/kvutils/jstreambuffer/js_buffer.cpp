@@ -95,7 +95,10 @@ int32_t js_trylock(std::atomic<uint32_t>* word) {
 }
 
 void js_unlock(js_buffer* b, int32_t slot, uint32_t bits) {
-  b->slots[slot].lock.fetch_and(~bits, std::memory_order_seq_cst);
+  js_slot& s = b->slots[slot];
+  s.lock.fetch_and(~bits, std::memory_order_seq_cst);
+  if ((bits & kJsWriterBit) != 0 && s.sequence.load(std::memory_order_relaxed) < 0)
+    b->unpublishedMark.fetch_add(1, std::memory_order_seq_cst);
 }
 
 int32_t js_create(js_buffer* b, js_block header, int32_t queue, js_allocfn allocate, void* allocateContext,
@@ -110,6 +113,7 @@ int32_t js_create(js_buffer* b, js_block header, int32_t queue, js_allocfn alloc
   b->ownChunks = queue;
   b->allocator = new js_allocator{allocate, allocateContext};
   b->releaser = new js_releaser{release, releaseContext};
+  for (std::atomic<uint64_t>& entry : b->publications) entry.store(js_publication(-1, 0), std::memory_order_relaxed);
   for (int32_t i = static_cast<int32_t>(count); i < JS_MAXBUF; ++i) {
     b->slots[i].sequence.store(kJsReserved, std::memory_order_relaxed);
     b->slots[i].lock.store(kJsWriterBit, std::memory_order_relaxed);
@@ -161,6 +165,7 @@ int32_t js_newbuf(js_buffer* b) {
   if (s.block.word[1] == 0) return -2;
   s.sequence.store(kJsNew, std::memory_order_relaxed);
   s.lock.store(0, std::memory_order_release);
+  b->unpublishedMark.fetch_add(1, std::memory_order_seq_cst);
   return 0;
 }
 

@@ -24,18 +24,22 @@
 //
 // Thread safety: one writer thread calls the writer functions; any number of threads read,
 // attach and detach readers at the same time (at most 31 readers). The publish and read paths
-// take no lock, allocate nothing and make no system call: each is one scan of the slots and a
-// compare-and-swap. Lock words, reader bits, the slot count and js_newbuf's claim of a slot
-// change only by atomic read-modify-write with full ordering; every other shared word is an
-// atomic load or store.
+// take no lock, allocate nothing and make no system call. A read finds the chunk after its
+// position, or the newest one, through the sequence table and checks the slot's sequence; it
+// scans the slots only when that chunk is gone (the reader was overtaken) or its tag does not
+// match. The writer finds the oldest chunk through its publication order and scans the slots
+// only when an unpublished one may have appeared. Lock words, reader bits, the slot count and
+// js_newbuf's claim of a slot change only by atomic read-modify-write with full ordering; every
+// other shared word is an atomic load or store.
 // Memory ordering: a slot's lock word hands the chunk over. The writer fills the chunk, stores
 // its sequence, time and tag, then clears bit 31 with a full-barrier read-modify-write; a reader
-// adds its bit with a compare-and-swap that reads that value or a later one of its release
-// sequence, so everything the writer wrote is visible to it. A reader clears its bit with a
-// full-barrier read-modify-write, so the writer's compare-and-swap that takes the slot again
-// comes after all the reader's reads of the chunk. js_delete_oldest stores the sequence before
-// it releases word 1 = 0, and js_newbuf claims a deleted slot only after an acquire load of
-// word 1, so each deleted slot is claimed once and only after its deletion has finished.
+// adds its bit with an atomic add that reads that value or a later one of its release sequence
+// (a value with bit 31 set makes it take the bit back), so everything the writer wrote is
+// visible to it. A reader clears its bit with a full-barrier read-modify-write, so the writer's
+// compare-and-swap that takes the slot again comes after all the reader's reads of the chunk.
+// js_delete_oldest stores the sequence before it releases word 1 = 0, and js_newbuf claims a
+// deleted slot only after an acquire load of word 1, so each deleted slot is claimed once and
+// only after its deletion has finished.
 #pragma once
 
 #include <atomic>
@@ -74,6 +78,31 @@ struct js_slot {
   js_block block;                 // word 1 is accessed atomically (js_newbuf scans it)
 };
 
+// Publications the sequence table remembers: sequence s and its slot are at s % kJsSequenceRing.
+inline constexpr int32_t kJsSequenceRing = 256;
+
+// One entry of the sequence table: a publication's sequence (high word) and slot (low word).
+inline constexpr uint64_t js_publication(int32_t sequence, int32_t slot) {
+  return uint64_t{static_cast<uint32_t>(sequence)} << 32 | static_cast<uint32_t>(slot);
+}
+inline constexpr int32_t js_publication_sequence(uint64_t entry) { return static_cast<int32_t>(entry >> 32); }
+inline constexpr int32_t js_publication_slot(uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu); }
+
+// The writer's own list of the slots it published, in the order of their sequences (oldest
+// first), so that it finds the oldest chunk without a scan. Only the writer thread touches it; a
+// listed slot whose sequence is no longer the one it was published with (deleted, given back,
+// renewed) leaves the list when the writer next meets it.
+struct js_publication_order {
+  int16_t older[JS_MAXBUF];
+  int16_t newer[JS_MAXBUF];
+  int32_t sequence[JS_MAXBUF];  // of the slot's listed publication
+  bool listed[JS_MAXBUF];
+  int16_t oldest = -1;
+  int16_t newest = -1;
+  // The unpublished mark at the writer's last full scan that found no unpublished candidate.
+  uint32_t scannedMark = ~0u;
+};
+
 struct js_buffer {
   js_block header;                       // the block that holds this record, kept for its owner to give back
   std::atomic<int32_t> newestSlot;       // published last; -1 before the first publication
@@ -84,6 +113,15 @@ struct js_buffer {
   js_allocator* allocator;
   js_releaser* releaser;
   js_slot slots[JS_MAXBUF];
+  // The publication of sequence s at s % kJsSequenceRing, stored by js_publish once the slot is
+  // released to the readers; sequence -1 before any. An entry whose sequence is below the one a
+  // reader wants says that it is not published yet, one above that it went round. The slot
+  // holds that publication only while its own sequence is s.
+  std::atomic<uint64_t> publications[kJsSequenceRing];
+  // Raised whenever an unheld unpublished slot may have appeared (js_newbuf, or the writer giving
+  // a slot back unpublished); the writer scans every slot again when it has moved.
+  std::atomic<uint32_t> unpublishedMark;
+  js_publication_order order;
 };
 
 // Stores `value` in *word when it equals `expected`; returns the value *word held before. One
@@ -97,7 +135,8 @@ T js_cas(std::atomic<T>* word, T expected, T value) {
 
 // 1 when *word was 0 and is now 1, else 0; a word that is not 0 is only read.
 int32_t js_trylock(std::atomic<uint32_t>* word);
-// Clears `bits` in the lock word of `slot` atomically.
+// Clears `bits` in the lock word of `slot` atomically. Clearing bit 31 of an unpublished slot
+// (the writer gives it back) raises the unpublished mark.
 void js_unlock(js_buffer* b, int32_t slot, uint32_t bits);
 
 // Builds the record in `b` (the memory at word 1 of `header`) with queue + extra + 1 chunks from

@@ -7,7 +7,8 @@
 //
 // Thread safety: one writer thread per buffer (two writers could give the same sequence twice);
 // readers, attaching and detaching run concurrently (js_buffer.h). None of these takes a lock,
-// allocates or makes a system call.
+// allocates or makes a system call. The writer keeps its publication order in the buffer record
+// (js_publication_order), so the oldest chunk is found without a scan.
 #pragma once
 
 #include <cstdint>

@@ -46,6 +46,10 @@ struct Candidate {
   }
 };
 
+bool matches(const js_slot& s, const Selection& selection) {
+  return (s.tag.load(std::memory_order_relaxed) & selection.mask) == selection.value;
+}
+
 // One scan: the chunk the selection takes, or its fall-back, or none.
 Candidate scan(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
   const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
@@ -57,23 +61,73 @@ Candidate scan(const js_buffer* b, int32_t start, const Selection& selection, bo
     const int32_t sequence = s.sequence.load(std::memory_order_relaxed);
     if (sequence <= start) continue;
     const bool inRange = sequence <= highest;
-    const bool matches = (s.tag.load(std::memory_order_relaxed) & selection.mask) == selection.value;
-    if (matches && (selection.order == Order::kNewest || inRange))
+    if (matches(s, selection) && (selection.order == Order::kNewest || inRange))
       chosen.offer(i, sequence, lock, selection.order == Order::kNewest);
     if (fallbackAllowed && inRange) fallback.offer(i, sequence, lock, false);
   }
   return chosen.slot >= 0 ? chosen : fallback;
 }
 
+// What the sequence table tells about one publication.
+enum class Lookup { kFound, kNotYet, kGone };
+
+struct Found {
+  Lookup lookup;
+  Candidate candidate;
+};
+
+// Publication `sequence` through the sequence table: its slot when the slot still holds it
+// unheld by the writer and its tag matches; not yet published; or gone (overwritten, taken, or
+// its tag does not match).
+Found published(const js_buffer* b, int32_t sequence, const Selection& selection) {
+  const uint64_t entry = b->publications[sequence % kJsSequenceRing].load(std::memory_order_acquire);
+  const int32_t listed = js_publication_sequence(entry);
+  if (listed < sequence) return {Lookup::kNotYet, {}};
+  const int32_t slot = js_publication_slot(entry);
+  const js_slot& s = b->slots[slot];
+  const uint32_t lock = s.lock.load(std::memory_order_relaxed);
+  if (listed > sequence || (lock & kJsWriterBit) != 0 || s.sequence.load(std::memory_order_relaxed) != sequence ||
+      !matches(s, selection))
+    return {Lookup::kGone, {}};
+  return {Lookup::kFound, {slot, sequence, lock}};
+}
+
+// The chunk a read takes. The one the selection wants first, the publication right after the
+// start (a reader that keeps up reads nothing else) or the newest, comes from the sequence table;
+// the slots are scanned only when it is gone or does not match.
+Candidate pick(const js_buffer* b, int32_t start, const Selection& selection, bool fallbackAllowed) {
+  if (selection.order == Order::kOldest) {
+    const Found next = published(b, start + 1, selection);
+    if (next.lookup == Lookup::kFound) return next.candidate;
+    if (next.lookup == Lookup::kNotYet) return {};  // nothing after the start
+  }
+  const int32_t highest = b->highestSequence.load(std::memory_order_acquire);
+  if (start >= highest) return {};
+  if (selection.order == Order::kNewest) {
+    const Found newest = published(b, highest, selection);
+    if (newest.lookup == Lookup::kFound) return newest.candidate;
+  }
+  return scan(b, start, selection, fallbackAllowed);
+}
+
+// Adds the reader's bit to the lock word of `s`, which showed `seen`. Only the reader itself
+// changes its bit, so one atomic add sets it whatever other readers do meanwhile, and a chunk it
+// holds already keeps its one bit. When the writer took the slot since, the bit is taken back.
+bool lockForReader(js_slot& s, uint32_t seen, uint32_t bit) {
+  if ((seen & bit) != 0) return true;
+  if ((s.lock.fetch_add(bit, std::memory_order_seq_cst) & kJsWriterBit) == 0) return true;
+  s.lock.fetch_and(~bit, std::memory_order_seq_cst);
+  return false;
+}
+
 int32_t readSlot(js_buffer* b, int32_t position, int32_t reader, const Selection& selection) {
-  if (b->newestSlot.load(std::memory_order_acquire) == -1) return -1;
   const int32_t keep = isSlotIndex(position) ? position : -1;
   const uint32_t bit = 1u << reader;
   for (int pass = 0; pass < kReadPasses; ++pass) {
-    const Candidate c = scan(b, startSequence(b, position), selection, selection.anyTagFallback && keep < 0);
-    if (c.slot < 0) return keep;
+    const Candidate c = pick(b, startSequence(b, position), selection, selection.anyTagFallback && keep < 0);
+    if (c.slot < 0) return b->newestSlot.load(std::memory_order_acquire) == -1 ? -1 : keep;
     js_slot& s = b->slots[c.slot];
-    if (js_cas(&s.lock, c.lock, c.lock | bit) != c.lock) continue;
+    if (!lockForReader(s, c.lock, bit)) continue;
     // Between the scan and the lock the writer may have published another chunk in this slot.
     if (s.sequence.load(std::memory_order_relaxed) == c.sequence) return c.slot;
     js_unlock(b, c.slot, bit);

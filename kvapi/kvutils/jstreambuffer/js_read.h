@@ -3,9 +3,11 @@
 // Every read takes a position (js_buffer.h) and a reader index and returns the slot now locked
 // for the reader, or a keep value when there is nothing to take: -1 when nothing was ever
 // published; otherwise the position when it is a slot index (the reader keeps that slot), else -1.
-// A read scans the slots at most three times; a scan whose lock it loses (the writer took the
-// slot, another reader changed the word, or the slot no longer holds the chosen chunk) starts the
-// next, and after three the keep value is returned.
+// A read makes at most three attempts. Each finds its chunk through the sequence table (the
+// publication after the start, or the newest) and scans the slots only when that chunk is gone or
+// its tag does not match; an attempt whose lock it loses (the writer took the slot, or the slot
+// no longer holds the chosen chunk) starts the next, and after three the keep value is returned.
+// Other readers locking and releasing the same chunk never make an attempt fail.
 //
 // The js_read forms only lock: the slot held before stays locked. The js_next forms also release
 // the slot held before (when the position was a slot index and another slot was locked).

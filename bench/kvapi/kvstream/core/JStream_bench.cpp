@@ -15,13 +15,13 @@
 // PingPong (the round trip as the median of five thread pairs). Waiting threads spin, then yield.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "bench/kvapi/kvutils/jstreambuffer/ThreadHandOff.h"
 #include "kvapi/kvstream/base/FrameHeader.h"
 #include "kvapi/kvstream/core/JStream.h"
 #include "kvapi/kvstream/core/StreamClient.h"
@@ -31,41 +31,12 @@ namespace {
 
 constexpr int64_t kPayloadSizes[] = {4096, 65536};
 constexpr int64_t kReaderCounts[] = {1, 8, 31};
-constexpr uint64_t kCalibrationUs = 300000;
+constexpr std::chrono::microseconds kCalibration(300000);
 
 double memcpyBytesPerSecond[2];
 double roundTripNs;
 
-// Runs `step` in batches until kCalibrationUs have passed; nanoseconds per step.
-template <class Step>
-double nsPerStep(Step step) {
-  const JTime start = JTime::preciseNow();
-  int64_t steps = 0;
-  uint64_t elapsed;
-  do {
-    for (int i = 0; i < 1000; ++i) step();
-    steps += 1000;
-  } while ((elapsed = JTime::preciseNow().value - start.value) < kCalibrationUs);
-  return static_cast<double>(elapsed) * 1000.0 / static_cast<double>(steps);
-}
-
 double secondsSince(const JTime& start) { return static_cast<double>(JTime::preciseNow().value - start.value) * 1e-6; }
-
-// Spins a while, then lets other threads run: with 31 readers the waiting threads outnumber the cores.
-class Backoff {
- public:
-  void wait() {
-    if (++spins < kSpins)
-      __builtin_ia32_pause();
-    else
-      std::this_thread::yield();
-  }
-  void reset() { spins = 0; }
-
- private:
-  static constexpr int kSpins = 1000;
-  int spins = 0;
-};
 
 class MemcpyStep {
  public:
@@ -78,33 +49,6 @@ class MemcpyStep {
 
  private:
   std::vector<uint8_t> source, target;
-};
-
-// A partner thread answers every odd value with the next even one.
-class PingPong {
- public:
-  PingPong()
-      : partner([this] {
-          for (uint32_t seen; (seen = word.load(std::memory_order_acquire)) != kStop;)
-            if (seen & 1) word.store(seen + 1, std::memory_order_release);
-        }) {}
-  ~PingPong() {
-    word.store(kStop, std::memory_order_release);
-    partner.join();
-  }
-  void roundTrip() {
-    const uint32_t sent = next;
-    word.store(sent, std::memory_order_release);
-    while (word.load(std::memory_order_acquire) != sent + 1) {
-    }
-    next += 2;
-  }
-
- private:
-  static constexpr uint32_t kStop = 0xFFFFFFFFu;  // odd values below it are pings
-  alignas(64) std::atomic<uint32_t> word{0};
-  uint32_t next = 1;
-  std::thread partner;
 };
 
 // A reader on its own thread: copies every frame out, or acknowledges its sequence.
@@ -215,16 +159,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (int i = 0; i < 2; ++i) {
     MemcpyStep step(static_cast<size_t>(kPayloadSizes[i]));
-    memcpyBytesPerSecond[i] = static_cast<double>(kPayloadSizes[i]) * 1e9 / nsPerStep(step);
+    memcpyBytesPerSecond[i] = static_cast<double>(kPayloadSizes[i]) * 1e9 / nsPerStep(step, kCalibration);
   }
-  // Where the scheduler puts the two threads moves the round trip; the median of five pairs.
-  std::vector<double> roundTrips;
-  for (int i = 0; i < 5; ++i) {
-    PingPong pingPong;
-    roundTrips.push_back(nsPerStep([&] { pingPong.roundTrip(); }));
-  }
-  std::sort(roundTrips.begin(), roundTrips.end());
-  roundTripNs = roundTrips[2];
+  roundTripNs = medianRoundTripNs();
   for (const int64_t size : kPayloadSizes) benchmark::RegisterBenchmark("Memcpy", BM_Memcpy)->Arg(size);
   benchmark::RegisterBenchmark("PingPong", BM_PingPong)->UseRealTime();
   for (int i = 0; i < 2; ++i)

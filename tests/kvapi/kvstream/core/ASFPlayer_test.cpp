@@ -124,13 +124,19 @@ TEST_F(ASFPlayerTest, PacesOnTheVideoFrameDurationTimesTheSpeed) {
     SCOPED_TRACE(speed);
     auto player = open(path, false);
     Reader video(player->camera());
+    // A reader's first read takes the newest frame, so a reader that first polls after the
+    // second frame would start there: it holds the first frame, stepped out while paused, before
+    // the play starts, and then comes a frame and a half late and still gets every frame.
+    player->step();
+    Got got;
+    ASSERT_TRUE(video.next(got)) << "the stepped first frame";
     const uint64_t start = JTime::preciseNow().value;
     player->playAt(speed);
     EXPECT_DOUBLE_EQ(speed, player->speedFactor());
-    for (uint64_t n = 1; n <= 8; ++n) {
-      Got got;
+    Sleep(static_cast<DWORD>(1.5 * asftest::kFrameMicros / 1000 / speed));
+    for (uint64_t n = 2; n <= 8; ++n) {
       ASSERT_TRUE(video.next(got)) << "frame " << n << ", player at " << player->currentFrame();
-      EXPECT_GE(got.at - start, static_cast<uint64_t>((n - 1) * asftest::kFrameMicros / speed)) << "frame " << n;
+      EXPECT_GE(got.at - start, static_cast<uint64_t>((n - 2) * asftest::kFrameMicros / speed)) << "frame " << n;
     }
   }
 }

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
 #include "kvapi/kvutils/jstreambuffer/js_buffer.h"
 #include "kvapi/kvutils/jstreambuffer/js_publish.h"
 
-// Owns a buffer record and its chunks; counts the chunks alive and can make the allocator fail.
+// Owns a buffer record and its chunks; counts the chunks alive (readers attaching on several
+// threads allocate at once) and can make the allocator fail.
 class ChunkBuffer {
  public:
   ChunkBuffer() = default;
@@ -44,9 +46,9 @@ class ChunkBuffer {
   uint32_t lockOf(int32_t slot) const { return b->slots[slot].lock.load(); }
 
   js_buffer* const b = static_cast<js_buffer*>(std::aligned_alloc(64, (sizeof(js_buffer) + 63) / 64 * 64));
-  int alive = 0;           // chunks allocated and not yet given back
-  int allocations = 0;     // every allocator call
-  int failFrom = 1 << 30;  // the allocator call (counted from 0) from which it gives no memory
+  std::atomic<int> alive{0};        // chunks allocated and not yet given back
+  std::atomic<int> allocations{0};  // every allocator call
+  int failFrom = 1 << 30;           // the allocator call (counted from 0) from which it gives no memory
 
  private:
   static js_block allocate(void* context) {

@@ -81,6 +81,18 @@ TEST_F(JsReadPositions, AReaderThatHoldsAChunkKeepsItWhenNothingMatches) {
   EXPECT_TRUE(buffer.lockOf(slotOf[3]) & kBit);
 }
 
+TEST_F(JsReadPositions, ALockTouchesOnlyTheReadersOwnBit) {
+  js_buffer* b = buffer.b;
+  constexpr uint32_t kOther = kBit << 1;  // where a second add of the reader's bit would carry
+  b->slots[slotOf[2]].lock.fetch_or(kBit | kOther);
+  EXPECT_EQ(slotOf[2], js_read(b, 201, kReader)) << "the chunk after 1, which the reader holds already";
+  EXPECT_EQ(kBit | kOther, buffer.lockOf(slotOf[2]));
+  b->slots[slotOf[3]].lock.fetch_or(kOther);
+  EXPECT_EQ(slotOf[3], js_next(b, slotOf[2], kReader));
+  EXPECT_EQ(kBit | kOther, buffer.lockOf(slotOf[3]));
+  EXPECT_EQ(kOther, buffer.lockOf(slotOf[2])) << "the other reader still holds the chunk let go";
+}
+
 TEST_F(JsReadPositions, NextReleasesTheChunkHeldBeforeAndReadDoesNot) {
   js_buffer* b = buffer.b;
   const int32_t first = js_read(b, -100, kReader);
