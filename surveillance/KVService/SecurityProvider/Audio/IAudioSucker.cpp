@@ -69,6 +69,9 @@ void IAudioSucker::iterate() {
     std::memcpy(header + 12, &number, 4);
     gather[1] = {frame->payload(), frame->getLength()};
     notify->onFrame(gather);
+    // Handed on: held into the next step, the reader's lock would be held while the step lock is
+    // taken, the reverse of the order within a step.
+    reader.releaseFrame();
   } catch (JError* error) {
     logCatch(error, __FILE__, __LINE__);
   }

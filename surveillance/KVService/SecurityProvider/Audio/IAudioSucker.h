@@ -2,8 +2,8 @@
 // and hands each to the data channel as {16-byte media header, payload}.
 //
 // Media header (little-endian): flags 0 (4 bytes), the frame's time stamp with bit 63 cleared
-// (8 bytes), the frame's second header word (4 bytes). A frame stays held until the next wait or
-// stopSucking.
+// (8 bytes), the frame's second header word (4 bytes). A frame is held while the notify takes it
+// and given back within the same step.
 //
 // Thread safety: as IMediaSucker; the owner calls every operation, onFrame runs on the thread.
 #pragma once
@@ -36,7 +36,8 @@ class IAudioSucker : public IMediaSucker {
 
  protected:
   void setUp() override;
-  // The frame in use is given back on the pump's own thread, which holds its reader's lock.
+  // A frame still in use (a step ended by an error) is given back on the pump's own thread, which
+  // holds its reader's lock.
   void tearDown() override;
   bool isRunnable() override { return true; }
   void iterate() override;

@@ -56,4 +56,20 @@ TEST(IAudioSucker, AStopWhileAFrameIsInUseLeavesTheStreamFree) {
   delete stream;
 }
 
+// Frames flowing: each is handed on and given back within its step, so the pump never takes its
+// step lock while it holds the reader's lock (a lock-order cycle with the step's own wait).
+TEST(IAudioSucker, FramesAreGivenBackWithinTheirStep) {
+  FedAudioStream stream(StreamInfo::fromWaveFormat(8000, 16, 1, 160), 320, 16);
+  SlowNotify notify(0);
+  kvsec_provider::IAudioSucker sucker(&stream, &notify, {});
+  sucker.startSucking();
+  const uint8_t silence[320] = {};
+  for (int i = 0; i < 200 && notify.frames.load() < 5; ++i) {
+    stream.put(silence, sizeof silence, static_cast<uint32_t>(i), 0);
+    std::this_thread::sleep_for(10ms);
+  }
+  sucker.stopSucking();
+  EXPECT_GE(notify.frames.load(), 5);
+}
+
 }  // namespace
