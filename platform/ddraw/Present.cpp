@@ -68,6 +68,22 @@ void present(Chain& chain) {
   const int width = client.right - client.left, height = client.bottom - client.top;
   if (width < 1 || height < 1) return;
   const Surface& front = *chain.buffers.front();
+  const std::vector<Chain*>& overlays = drawState().overlays;
+  const auto shownHere = [&chain](const Chain* overlay) {
+    return overlay->overlayShown && overlay->overlayOnto == &chain && overlay->generation == drawState().generation;
+  };
+  const bool overlaid = std::any_of(overlays.begin(), overlays.end(), shownHere);
+  const bool inside = origin.x >= 0 && origin.y >= 0 && int64_t{origin.x} + width <= chain.width &&
+                      int64_t{origin.y} + height <= chain.height;
+  if (!overlaid && inside && chain.format.dwRGBBitCount == 32) {
+    // The window shows the primary's own pixels: one copy, straight from the primary.
+    const HDC dc = GetDC(window);
+    if (dc == 0) return;
+    drawRgbArea(dc, width, height, reinterpret_cast<const uint32_t*>(front.pixels.data()), chain.pitch / 4,
+                static_cast<int>(chain.height), origin.x, origin.y);
+    ReleaseDC(window, dc);
+    return;
+  }
   std::vector<uint32_t>& picture = chain.windowPicture;
   picture.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   // The window's columns [first, end) lie over the primary; the rest of the window shows 0.
@@ -84,9 +100,8 @@ void present(Chain& chain) {
     readRow(chain.format, front.pixels.data() + sy * chain.pitch, origin.x + first, end - first, out + first);
     std::fill_n(out + end, width - end, 0u);
   }
-  for (Chain* overlay : drawState().overlays)
-    if (overlay->overlayShown && overlay->overlayOnto == &chain && overlay->generation == drawState().generation)
-      compose(chain, *overlay, picture, origin, width, height);
+  for (Chain* overlay : overlays)
+    if (shownHere(overlay)) compose(chain, *overlay, picture, origin, width, height);
   const HDC dc = GetDC(window);
   if (dc == 0) return;
   drawPixels(dc, width, height, picture.data());

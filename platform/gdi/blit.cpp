@@ -13,13 +13,23 @@
 namespace {
 
 // Pixels to read from: row y starts at top + y * pitch (pitch in pixels, negative for rows stored
-// bottom row first).
+// bottom row first); each pixel is taken as pixel & keep.
 struct PixelSource {
   const uint32_t* top;
   ptrdiff_t pitch;
   int width;
   int height;
+  uint32_t keep = ~0u;
 };
+
+// Copies `count` pixels, each & keep.
+void copyPixels(uint32_t* out, const uint32_t* in, size_t count, uint32_t keep) {
+  if (keep == ~0u) {
+    std::memcpy(out, in, count * sizeof *out);
+    return;
+  }
+  for (size_t j = 0; j < count; ++j) out[j] = in[j] & keep;
+}
 
 // A rectangle's extent along one axis, as the first pixel and a count.
 struct Span {
@@ -69,19 +79,19 @@ void mapColumns(const Span& sx, const Span& dx, int64_t firstColumn, int64_t end
 
 // Writes each of the source pixels from `in` `factor` times into `out`, `count` pixels in all,
 // the first pixel's copies starting at `phase` (its earlier ones are clipped).
-void widenRow(uint32_t* out, const uint32_t* in, size_t count, int64_t factor, int64_t phase) {
+void widenRow(uint32_t* out, const uint32_t* in, size_t count, int64_t factor, int64_t phase, uint32_t keep) {
   size_t j = 0;
   if (phase != 0) {
-    const uint32_t value = *in++;
+    const uint32_t value = *in++ & keep;
     for (; phase < factor && j < count; ++phase) out[j++] = value;
   }
   const size_t group = static_cast<size_t>(factor);
   if (group == 2) {
-    for (; j + 2 <= count; j += 2, ++in) out[j] = out[j + 1] = *in;
+    for (; j + 2 <= count; j += 2, ++in) out[j] = out[j + 1] = *in & keep;
   } else {
-    for (; j + group <= count; j += group, ++in) std::fill_n(out + j, group, *in);
+    for (; j + group <= count; j += group, ++in) std::fill_n(out + j, group, *in & keep);
   }
-  if (j < count) std::fill_n(out + j, count - j, *in);
+  if (j < count) std::fill_n(out + j, count - j, *in & keep);
 }
 
 void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::Surface& target, const Span& dx,
@@ -101,8 +111,9 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
       static_cast<int64_t>(count) == source.width && static_cast<int64_t>(count) == target.width &&
       sy.start + firstRow >= 0 && sy.start + endRow <= source.height) {
     // Whole rows on both sides, one under the other: one copy of the block.
-    std::memcpy(target.pixels.data() + (dy.start + firstRow) * target.width,
-                source.top + (sy.start + firstRow) * source.pitch + map[0], static_cast<size_t>(rows) * count * 4);
+    copyPixels(target.pixels.data() + (dy.start + firstRow) * target.width,
+               source.top + (sy.start + firstRow) * source.pitch + map[0], static_cast<size_t>(rows) * count,
+               source.keep);
     return;
   }
   const uint32_t* previousOut = nullptr;
@@ -114,16 +125,25 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
     if (y == previousY) {
       std::memcpy(out, previousOut, count * sizeof *out);  // a repeated source row
     } else if (columns.contiguous) {
-      std::memcpy(out, source.top + y * source.pitch + map[0], count * sizeof *out);
+      copyPixels(out, source.top + y * source.pitch + map[0], count, source.keep);
     } else if (columns.factor > 1) {
-      widenRow(out, source.top + y * source.pitch + map[0], count, columns.factor, columns.first % columns.factor);
+      widenRow(out, source.top + y * source.pitch + map[0], count, columns.factor, columns.first % columns.factor,
+               source.keep);
     } else {
       const uint32_t* in = source.top + y * source.pitch;
-      for (size_t j = 0; j < count; ++j) out[j] = in[map[j]];
+      for (size_t j = 0; j < count; ++j) out[j] = in[map[j]] & source.keep;
     }
     previousY = y;
     previousOut = out;
   }
+}
+
+// Whether `info` is BI_BITFIELDS with the masks of 8-8-8 RGB, which follow the 40-byte header.
+bool colourMasks(const BITMAPINFO& info) {
+  if (info.bmiHeader.biCompression != BI_BITFIELDS) return false;
+  DWORD masks[3];
+  std::memcpy(masks, reinterpret_cast<const uint8_t*>(&info) + sizeof(BITMAPINFOHEADER), sizeof masks);
+  return masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
 }
 
 bool supportedRop(DWORD rop) {
@@ -170,8 +190,9 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
     return 0;
   }
   const BITMAPINFOHEADER& header = info->bmiHeader;
-  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 || header.biCompression != BI_RGB ||
-      header.biWidth < 1 || header.biHeight == 0 || header.biHeight == INT32_MIN) {
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 ||
+      (header.biCompression != BI_RGB && !colourMasks(*info)) || header.biWidth < 1 || header.biHeight == 0 ||
+      header.biHeight == INT32_MIN) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -180,7 +201,8 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
   const auto* rows = static_cast<const uint32_t*>(bits);
   const bool bottomUp = header.biHeight > 0;
   const PixelSource pixels{bottomUp ? rows + static_cast<ptrdiff_t>(height - 1) * header.biWidth : rows,
-                           bottomUp ? -ptrdiff_t{header.biWidth} : ptrdiff_t{header.biWidth}, header.biWidth, height};
+                           bottomUp ? -ptrdiff_t{header.biWidth} : ptrdiff_t{header.biWidth}, header.biWidth, height,
+                           header.biCompression == BI_RGB ? ~0u : 0x00FFFFFFu};
   Span sy = spanOf(ySrc, heightSrc);
   if (bottomUp) sy.start = height - (sy.start + sy.length);  // measured from the bottom row
   stretch(pixels, spanOf(xSrc, widthSrc), sy, *target, spanOf(xDest, widthDest), spanOf(yDest, heightDest));
