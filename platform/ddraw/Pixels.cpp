@@ -18,15 +18,27 @@ bool isRgb(const DDPIXELFORMAT& format) {
   return !(format.dwFlags & DDPF_FOURCC) && (format.dwRGBBitCount == 16 || format.dwRGBBitCount == 32);
 }
 
+// The chroma's share of each of R, G and B, rounding included: two pixels of a pair share it.
+struct ChromaTerms {
+  int red;
+  int green;
+  int blue;
+};
+
+ChromaTerms chromaTerms(int cb, int cr) {
+  const int d = cb - 128, e = cr - 128;
+  return {409 * e + 128, -100 * d - 208 * e + 128, 516 * d + 128};
+}
+
+uint32_t rgbOf(int y, const ChromaTerms& chroma) {
+  const int luma = 298 * (y - 16);
+  return clampByte((luma + chroma.red) >> 8) << 16 | clampByte((luma + chroma.green) >> 8) << 8 |
+         clampByte((luma + chroma.blue) >> 8);
+}
+
 }  // namespace
 
-uint32_t rgbOfYCbCr(int y, int cb, int cr) {
-  const int c = y - 16, d = cb - 128, e = cr - 128;
-  const uint32_t r = clampByte((298 * c + 409 * e + 128) >> 8);
-  const uint32_t g = clampByte((298 * c - 100 * d - 208 * e + 128) >> 8);
-  const uint32_t b = clampByte((298 * c + 516 * d + 128) >> 8);
-  return r << 16 | g << 8 | b;
-}
+uint32_t rgbOfYCbCr(int y, int cb, int cr) { return rgbOf(y, chromaTerms(cb, cr)); }
 
 uint32_t widen565(uint16_t pixel) {
   const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
@@ -55,6 +67,16 @@ void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int
       uint32_t pixel;
       std::memcpy(&pixel, at + i * 4, sizeof pixel);
       out[i] = pixel & 0x00FFFFFFu;
+    }
+    return;
+  }
+  if (isYuy2(format)) {
+    for (int64_t i = 0; i < count;) {
+      const int64_t x = first + i;
+      const uint8_t* pair = row + (x & ~int64_t{1}) * 2;
+      const ChromaTerms chroma = chromaTerms(pair[1], pair[3]);
+      if ((x & 1) == 0) out[i++] = rgbOf(pair[0], chroma);
+      if (i < count) out[i++] = rgbOf(pair[2], chroma);
     }
     return;
   }

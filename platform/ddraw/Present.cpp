@@ -30,23 +30,37 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
   const Surface& shown = *overlay.buffers.front();
   if (shown.locked) return;  // its pixels are being written; its Unlock or ReleaseDC presents again
   overlay.shownPixels = shown.pixels;
+  // The overlay's columns [first, end) lie over both the window and the primary.
+  const int64_t first = std::max<int64_t>({0, int64_t{origin.x} - dest.left, -int64_t{dest.left}});
+  const int64_t end =
+      std::min<int64_t>({dw, int64_t{origin.x} + width - dest.left, int64_t{primary.width} - dest.left});
+  if (first >= end) return;
+  thread_local std::vector<int64_t> columnTable;  // each column's pixel in the source row
+  std::vector<int64_t>& columns = columnTable;
+  columns.clear();
+  for (int64_t x = first; x < end; ++x) columns.push_back((2 * x + 1) * sw / (2 * dw));
+  thread_local std::vector<uint32_t> sourceRow;  // the source row in use as 0x00RRGGBB
+  sourceRow.resize(static_cast<size_t>(sw));
+  int64_t convertedRow = -1;
   const DWORD bytes = primary.format.dwRGBBitCount / 8;
+  const size_t count = columns.size();
   for (int64_t y = 0; y < dh; ++y) {
     const int64_t screenY = dest.top + y, row = screenY - origin.y;
     if (row < 0 || row >= height || screenY < 0 || screenY >= primary.height) continue;
     const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
-    const uint8_t* sourceRow = shown.pixels.data() + sy * overlay.pitch;
-    const uint8_t* primaryRow = primary.buffers.front()->pixels.data() + screenY * primary.pitch;
-    for (int64_t x = 0; x < dw; ++x) {
-      const int64_t screenX = dest.left + x, column = screenX - origin.x;
-      if (column < 0 || column >= width || screenX < 0 || screenX >= primary.width) continue;
+    if (sy != convertedRow) {
+      readRow(overlay.format, shown.pixels.data() + sy * overlay.pitch, src.left, sw, sourceRow.data());
+      convertedRow = sy;
+    }
+    const uint8_t* under =
+        primary.buffers.front()->pixels.data() + screenY * primary.pitch + (dest.left + first) * bytes;
+    uint32_t* out = picture.data() + static_cast<size_t>(row) * width + (dest.left + first - origin.x);
+    for (size_t j = 0; j < count; ++j) {
       if (overlay.overlayKeyed) {
-        const DWORD under = rawPixel(primary, primaryRow + screenX * bytes);
-        if (under < overlay.overlayKey.dwColorSpaceLowValue || under > overlay.overlayKey.dwColorSpaceHighValue)
-          continue;
+        const DWORD key = rawPixel(primary, under + j * bytes);
+        if (key < overlay.overlayKey.dwColorSpaceLowValue || key > overlay.overlayKey.dwColorSpaceHighValue) continue;
       }
-      const int64_t sx = src.left + (2 * x + 1) * sw / (2 * dw);
-      picture[static_cast<size_t>(row) * width + column] = readPixel(overlay.format, sourceRow, sx);
+      out[j] = sourceRow[static_cast<size_t>(columns[j])];
     }
   }
 }
