@@ -1,6 +1,7 @@
 // Pixels.cpp - reading and writing single pixels of the surface formats.
 #include "platform/ddraw/Pixels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr DWORD kYUY2 = kvMakeFourCC('Y', 'U', 'Y', '2');
 
-uint32_t clampByte(int value) { return value < 0 ? 0u : value > 255 ? 255u : static_cast<uint32_t>(value); }
+uint32_t clampByte(int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); }
 
 bool isYuy2(const DDPIXELFORMAT& format) { return (format.dwFlags & DDPF_FOURCC) && format.dwFourCC == kYUY2; }
 
@@ -71,13 +72,18 @@ void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int
     return;
   }
   if (isYuy2(format)) {
-    for (int64_t i = 0; i < count;) {
-      const int64_t x = first + i;
-      const uint8_t* pair = row + (x & ~int64_t{1}) * 2;
-      const ChromaTerms chroma = chromaTerms(pair[1], pair[3]);
-      if ((x & 1) == 0) out[i++] = rgbOf(pair[0], chroma);
-      if (i < count) out[i++] = rgbOf(pair[2], chroma);
+    const uint8_t* pair = row + (first & ~int64_t{1}) * 2;
+    int64_t i = 0;
+    if (first & 1) {  // the second pixel of its pair
+      out[i++] = rgbOf(pair[2], chromaTerms(pair[1], pair[3]));
+      pair += 4;
     }
+    for (; i + 2 <= count; i += 2, pair += 4) {
+      const ChromaTerms chroma = chromaTerms(pair[1], pair[3]);
+      out[i] = rgbOf(pair[0], chroma);
+      out[i + 1] = rgbOf(pair[2], chroma);
+    }
+    if (i < count) out[i] = rgbOf(pair[0], chromaTerms(pair[1], pair[3]));
     return;
   }
   for (int64_t i = 0; i < count; ++i) out[i] = readPixel(format, row, first + i);

@@ -13,10 +13,22 @@ namespace kvddraw {
 
 namespace {
 
-// The raw value of a primary pixel, as colour keys give it.
-DWORD rawPixel(const Chain& chain, const uint8_t* at) {
-  if (chain.format.dwRGBBitCount == 16) return DWORD{at[0]} | DWORD{at[1]} << 8;
+// The raw value of a primary pixel of `bytes` bytes, as colour keys give it.
+template <size_t bytes>
+DWORD rawPixel(const uint8_t* at) {
+  if constexpr (bytes == 2) return DWORD{at[0]} | DWORD{at[1]} << 8;
   return DWORD{at[0]} | DWORD{at[1]} << 8 | DWORD{at[2]} << 16;
+}
+
+// Writes source[columns[j]] to out[j] where the primary pixel under it (`under`, pixels of
+// `bytes` bytes) lies within `key`.
+template <size_t bytes>
+void composeKeyedRow(uint32_t* out, const uint32_t* source, const int64_t* columns, size_t count, const uint8_t* under,
+                     const DDCOLORKEY& key) {
+  for (size_t j = 0; j < count; ++j) {
+    const DWORD value = rawPixel<bytes>(under + j * bytes);
+    if (value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue) out[j] = source[columns[j]];
+  }
 }
 
 // Composes `overlay` into `picture`, the width x height pixels of the primary at screen `origin`.
@@ -55,13 +67,12 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
     const uint8_t* under =
         primary.buffers.front()->pixels.data() + screenY * primary.pitch + (dest.left + first) * bytes;
     uint32_t* out = picture.data() + static_cast<size_t>(row) * width + (dest.left + first - origin.x);
-    for (size_t j = 0; j < count; ++j) {
-      if (overlay.overlayKeyed) {
-        const DWORD key = rawPixel(primary, under + j * bytes);
-        if (key < overlay.overlayKey.dwColorSpaceLowValue || key > overlay.overlayKey.dwColorSpaceHighValue) continue;
-      }
-      out[j] = sourceRow[static_cast<size_t>(columns[j])];
-    }
+    if (!overlay.overlayKeyed)
+      for (size_t j = 0; j < count; ++j) out[j] = sourceRow[static_cast<size_t>(columns[j])];
+    else if (bytes == 2)
+      composeKeyedRow<2>(out, sourceRow.data(), columns.data(), count, under, overlay.overlayKey);
+    else
+      composeKeyedRow<4>(out, sourceRow.data(), columns.data(), count, under, overlay.overlayKey);
   }
 }
 

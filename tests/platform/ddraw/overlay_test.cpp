@@ -157,6 +157,39 @@ TEST_F(Overlays, ComposedPixelsTakeTheOverlayPixelUnderEachCentre) {
   }
 }
 
+using SixteenBitOverlays = DDrawTest;
+
+// On a 5-6-5 primary the key is matched against the primary's 16-bit pixel values.
+TEST_F(SixteenBitOverlays, TheKeyIsMatchedOnTheSixteenBitPixels) {
+  kvtest::DDrawDriver driver;
+  driver.desktop = {1024, 768, 16, DDSCAPS_OVERLAY};
+  kvtest::setDDrawDriver(driver);
+  ASSERT_NE(nullptr, makeDraw());
+  IDirectDrawSurface2* primary = nullptr;
+  IDirectDrawSurface2* overlay = nullptr;
+  ASSERT_EQ(DD_OK, create(descOf(DDSCAPS_PRIMARYSURFACE), &primary));
+  const HWND window = makeWindow(8, 4, 100, 50);
+  clipTo(primary, window);
+  DDCOLORKEY key{0x0800, 0x0800};
+  ASSERT_EQ(DD_OK, primary->SetColorKey(DDCKEY_DESTOVERLAY, &key));
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0x0800;
+  RECT keyed{102, 50, 106, 54};
+  ASSERT_EQ(DD_OK, primary->Blt(&keyed, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+  ASSERT_EQ(DD_OK, create(yuy2OffScreen(4, 1, DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY), &overlay));
+  fillRows(overlay, {81, 90, 81, 240, 235, 128, 16, 128}, 8);  // red red white black
+  RECT dest{100, 50, 108, 54};
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(nullptr, primary, &dest, DDOVER_SHOW | DDOVER_KEYDEST, nullptr));
+  const std::vector<uint32_t> pixels = kvtest::windowPixels(window, nullptr, nullptr);
+  ASSERT_EQ(32u, pixels.size());
+  const uint32_t row[8] = {0, 0, 0xFF0000, 0xFF0000, 0xFFFFFF, 0xFFFFFF, 0, 0};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(row[x], pixels[static_cast<size_t>(y) * 8 + x]) << x << "," << y;
+  overlay->Release();
+  primary->Release();
+}
+
 TEST_F(Overlays, AFlippingOverlayShowsItsFrontAfterEachFlip) {
   DDSURFACEDESC desc = offScreen(8, 4, DDSCAPS_OVERLAY | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY);
   desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
