@@ -20,15 +20,31 @@ DWORD rawPixel(const uint8_t* at) {
   return DWORD{at[0]} | DWORD{at[1]} << 8 | DWORD{at[2]} << 16;
 }
 
-// Writes source[columns[j]] to out[j] where the primary pixel under it (`under`, pixels of
-// `bytes` bytes) lies within `key`.
+// Writes source[columns[j]] without its top byte to out[j] where the primary pixel under it
+// (`under`, pixels of `bytes` bytes) lies within `key`.
 template <size_t bytes>
 void composeKeyedRow(uint32_t* out, const uint32_t* source, const int64_t* columns, size_t count, const uint8_t* under,
                      const DDCOLORKEY& key) {
   for (size_t j = 0; j < count; ++j) {
     const DWORD value = rawPixel<bytes>(under + j * bytes);
-    if (value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue) out[j] = source[columns[j]];
+    if (value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue)
+      out[j] = source[columns[j]] & 0x00FFFFFFu;
   }
+}
+
+// The pixels of overlay row `row` at the source columns in use, as 0x00RRGGBB once their top
+// byte is cleared: a 32-bit RGB row as it is, else converted into `converted` (at each column in
+// use when fewer columns are used than the row has, else the whole row).
+const uint32_t* overlayRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t left, int64_t sourceWidth,
+                           const std::vector<int64_t>& columns, std::vector<uint32_t>& converted) {
+  if (!(format.dwFlags & DDPF_FOURCC) && format.dwRGBBitCount == 32)
+    return reinterpret_cast<const uint32_t*>(row) + left;
+  if (static_cast<int64_t>(columns.size()) < sourceWidth) {
+    for (const int64_t column : columns) converted[static_cast<size_t>(column)] = readPixel(format, row, left + column);
+  } else {
+    readRow(format, row, left, sourceWidth, converted.data());
+  }
+  return converted.data();
 }
 
 // Composes `overlay` into `picture`, the width x height pixels of the primary at screen `origin`.
@@ -51,28 +67,30 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
   std::vector<int64_t>& columns = columnTable;
   columns.clear();
   for (int64_t x = first; x < end; ++x) columns.push_back((2 * x + 1) * sw / (2 * dw));
-  thread_local std::vector<uint32_t> sourceRow;  // the source row in use as 0x00RRGGBB
-  sourceRow.resize(static_cast<size_t>(sw));
-  int64_t convertedRow = -1;
+  thread_local std::vector<uint32_t> convertedRow;
+  convertedRow.resize(static_cast<size_t>(sw));
+  const uint32_t* source = nullptr;  // the pixels of source row `sourceY`
+  int64_t sourceY = -1;
   const DWORD bytes = primary.format.dwRGBBitCount / 8;
   const size_t count = columns.size();
   for (int64_t y = 0; y < dh; ++y) {
     const int64_t screenY = dest.top + y, row = screenY - origin.y;
     if (row < 0 || row >= height || screenY < 0 || screenY >= primary.height) continue;
     const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
-    if (sy != convertedRow) {
-      readRow(overlay.format, shown.pixels.data() + sy * overlay.pitch, src.left, sw, sourceRow.data());
-      convertedRow = sy;
+    if (sy != sourceY) {
+      source =
+          overlayRow(overlay.format, shown.pixels.data() + sy * overlay.pitch, src.left, sw, columns, convertedRow);
+      sourceY = sy;
     }
     const uint8_t* under =
         primary.buffers.front()->pixels.data() + screenY * primary.pitch + (dest.left + first) * bytes;
     uint32_t* out = picture.data() + static_cast<size_t>(row) * width + (dest.left + first - origin.x);
     if (!overlay.overlayKeyed)
-      for (size_t j = 0; j < count; ++j) out[j] = sourceRow[static_cast<size_t>(columns[j])];
+      for (size_t j = 0; j < count; ++j) out[j] = source[columns[j]] & 0x00FFFFFFu;
     else if (bytes == 2)
-      composeKeyedRow<2>(out, sourceRow.data(), columns.data(), count, under, overlay.overlayKey);
+      composeKeyedRow<2>(out, source, columns.data(), count, under, overlay.overlayKey);
     else
-      composeKeyedRow<4>(out, sourceRow.data(), columns.data(), count, under, overlay.overlayKey);
+      composeKeyedRow<4>(out, source, columns.data(), count, under, overlay.overlayKey);
   }
 }
 

@@ -123,6 +123,7 @@ TEST_F(Overlays, ComposedPixelsTakeTheOverlayPixelUnderEachCentre) {
       {"rgb shrunk keyed", false, {0, 0, 7, 3}, {101, 51, 104, 53}, DDOVER_SHOW | DDOVER_KEYDEST},
       {"yuy2 from an odd column enlarged keyed", true, {1, 0, 6, 3}, {99, 49, 108, 55}, DDOVER_SHOW | DDOVER_KEYDEST},
       {"yuy2 shrunk", true, {0, 0, 7, 3}, {100, 50, 103, 52}, DDOVER_SHOW},
+      {"yuy2 enlarged, mostly right of the window", true, {0, 0, 7, 3}, {103, 50, 117, 53}, DDOVER_SHOW},
       {"yuy2 to an odd column, left of the window", true, {0, 1, 5, 3}, {96, 50, 107, 54}, DDOVER_SHOW},
   };
   for (const auto& c : cases) {
