@@ -13,18 +13,22 @@
 namespace {
 
 // Pixels to read from: row y starts at top + y * pitch (pitch in pixels, negative for rows stored
-// bottom row first); each pixel is taken as pixel & keep.
+// bottom row first).
 struct PixelSource {
   const uint32_t* top;
   ptrdiff_t pitch;
   int width;
   int height;
-  uint32_t keep = ~0u;
 };
 
-// Copies `count` pixels, each & keep.
-void copyPixels(uint32_t* out, const uint32_t* in, size_t count, uint32_t keep) {
-  if (keep == ~0u) {
+// The functions below take each source pixel as pixel & keep: all of it, or its colour bytes.
+constexpr uint32_t kWholePixel = ~0u;
+constexpr uint32_t kColourBytes = 0x00FFFFFFu;
+
+// Copies `count` pixels.
+template <uint32_t keep>
+void copyPixels(uint32_t* out, const uint32_t* in, size_t count) {
+  if constexpr (keep == kWholePixel) {
     std::memcpy(out, in, count * sizeof *out);
     return;
   }
@@ -79,7 +83,8 @@ void mapColumns(const Span& sx, const Span& dx, int64_t firstColumn, int64_t end
 
 // Writes each of the source pixels from `in` `factor` times into `out`, `count` pixels in all,
 // the first pixel's copies starting at `phase` (its earlier ones are clipped).
-void widenRow(uint32_t* out, const uint32_t* in, size_t count, int64_t factor, int64_t phase, uint32_t keep) {
+template <uint32_t keep>
+void widenRow(uint32_t* out, const uint32_t* in, size_t count, int64_t factor, int64_t phase) {
   size_t j = 0;
   if (phase != 0) {
     const uint32_t value = *in++ & keep;
@@ -94,6 +99,7 @@ void widenRow(uint32_t* out, const uint32_t* in, size_t count, int64_t factor, i
   if (j < count) std::fill_n(out + j, count - j, *in & keep);
 }
 
+template <uint32_t keep>
 void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::Surface& target, const Span& dx,
              const Span& dy) {
   if (sx.length == 0 || sy.length == 0 || dx.length == 0 || dy.length == 0) return;
@@ -111,9 +117,8 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
       static_cast<int64_t>(count) == source.width && static_cast<int64_t>(count) == target.width &&
       sy.start + firstRow >= 0 && sy.start + endRow <= source.height) {
     // Whole rows on both sides, one under the other: one copy of the block.
-    copyPixels(target.pixels.data() + (dy.start + firstRow) * target.width,
-               source.top + (sy.start + firstRow) * source.pitch + map[0], static_cast<size_t>(rows) * count,
-               source.keep);
+    copyPixels<keep>(target.pixels.data() + (dy.start + firstRow) * target.width,
+                     source.top + (sy.start + firstRow) * source.pitch + map[0], static_cast<size_t>(rows) * count);
     return;
   }
   const uint32_t* previousOut = nullptr;
@@ -125,13 +130,13 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
     if (y == previousY) {
       std::memcpy(out, previousOut, count * sizeof *out);  // a repeated source row
     } else if (columns.contiguous) {
-      copyPixels(out, source.top + y * source.pitch + map[0], count, source.keep);
+      copyPixels<keep>(out, source.top + y * source.pitch + map[0], count);
     } else if (columns.factor > 1) {
-      widenRow(out, source.top + y * source.pitch + map[0], count, columns.factor, columns.first % columns.factor,
-               source.keep);
+      widenRow<keep>(out, source.top + y * source.pitch + map[0], count, columns.factor,
+                     columns.first % columns.factor);
     } else {
       const uint32_t* in = source.top + y * source.pitch;
-      for (size_t j = 0; j < count; ++j) out[j] = in[map[j]] & source.keep;
+      for (size_t j = 0; j < count; ++j) out[j] = in[map[j]] & keep;
     }
     previousY = y;
     previousOut = out;
@@ -170,8 +175,8 @@ BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int height
   if (from == target) before = from->pixels;
   const PixelSource pixels{from == target ? before.data() : from->pixels.data(), from->width, from->width,
                            from->height};
-  stretch(pixels, spanOf(xSrc, widthSrc), spanOf(ySrc, heightSrc), *target, spanOf(xDest, widthDest),
-          spanOf(yDest, heightDest));
+  stretch<kWholePixel>(pixels, spanOf(xSrc, widthSrc), spanOf(ySrc, heightSrc), *target, spanOf(xDest, widthDest),
+                       spanOf(yDest, heightDest));
   return TRUE;
 }
 
@@ -201,10 +206,14 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
   const auto* rows = static_cast<const uint32_t*>(bits);
   const bool bottomUp = header.biHeight > 0;
   const PixelSource pixels{bottomUp ? rows + static_cast<ptrdiff_t>(height - 1) * header.biWidth : rows,
-                           bottomUp ? -ptrdiff_t{header.biWidth} : ptrdiff_t{header.biWidth}, header.biWidth, height,
-                           header.biCompression == BI_RGB ? ~0u : 0x00FFFFFFu};
+                           bottomUp ? -ptrdiff_t{header.biWidth} : ptrdiff_t{header.biWidth}, header.biWidth, height};
   Span sy = spanOf(ySrc, heightSrc);
   if (bottomUp) sy.start = height - (sy.start + sy.length);  // measured from the bottom row
-  stretch(pixels, spanOf(xSrc, widthSrc), sy, *target, spanOf(xDest, widthDest), spanOf(yDest, heightDest));
+  if (header.biCompression == BI_RGB)
+    stretch<kWholePixel>(pixels, spanOf(xSrc, widthSrc), sy, *target, spanOf(xDest, widthDest),
+                         spanOf(yDest, heightDest));
+  else
+    stretch<kColourBytes>(pixels, spanOf(xSrc, widthSrc), sy, *target, spanOf(xDest, widthDest),
+                          spanOf(yDest, heightDest));
   return std::abs(heightSrc);
 }
