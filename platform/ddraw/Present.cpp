@@ -98,35 +98,16 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
 
 bool frontChanged(const Chain& chain) { return chain.primary || chain.shownPixels != chain.buffers.front()->pixels; }
 
-void present(Chain& chain) {
-  if (!chain.primary) {
-    if (chain.overlayShown && chain.overlayOnto != nullptr) present(*chain.overlayOnto);
-    return;
-  }
-  if (chain.clipper == nullptr || chain.clipper->window() == 0) return;
-  const HWND window = chain.clipper->window();
-  RECT client{};
-  POINT origin{0, 0};
-  if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return;
-  const int width = client.right - client.left, height = client.bottom - client.top;
-  if (width < 1 || height < 1) return;
+namespace {
+
+bool shownOn(const Chain* overlay, const Chain& primary) {
+  return overlay->overlayShown && overlay->overlayOnto == &primary && overlay->generation == drawState().generation;
+}
+
+// Fills the primary's window picture: the width x height pixels of the primary at screen
+// `origin` (0 off the primary) with the overlays shown on it composed over them.
+void composeWindowPicture(Chain& chain, POINT origin, int width, int height) {
   const Surface& front = *chain.buffers.front();
-  const std::vector<Chain*>& overlays = drawState().overlays;
-  const auto shownHere = [&chain](const Chain* overlay) {
-    return overlay->overlayShown && overlay->overlayOnto == &chain && overlay->generation == drawState().generation;
-  };
-  const bool overlaid = std::any_of(overlays.begin(), overlays.end(), shownHere);
-  const bool inside = origin.x >= 0 && origin.y >= 0 && int64_t{origin.x} + width <= chain.width &&
-                      int64_t{origin.y} + height <= chain.height;
-  if (!overlaid && inside && chain.format.dwRGBBitCount == 32) {
-    // The window shows the primary's own pixels: one copy, straight from the primary.
-    const HDC dc = GetDC(window);
-    if (dc == 0) return;
-    drawRgbArea(dc, width, height, reinterpret_cast<const uint32_t*>(front.pixels.data()), chain.pitch / 4,
-                static_cast<int>(chain.height), origin.x, origin.y);
-    ReleaseDC(window, dc);
-    return;
-  }
   std::vector<uint32_t>& picture = chain.windowPicture;
   picture.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   // The window's columns [first, end) lie over the primary; the rest of the window shows 0.
@@ -143,11 +124,40 @@ void present(Chain& chain) {
     readRow(chain.format, front.pixels.data() + sy * chain.pitch, origin.x + first, end - first, out + first);
     std::fill_n(out + end, width - end, 0u);
   }
-  for (Chain* overlay : overlays)
-    if (shownHere(overlay)) compose(chain, *overlay, picture, origin, width, height);
+  for (Chain* overlay : drawState().overlays)
+    if (shownOn(overlay, chain)) compose(chain, *overlay, picture, origin, width, height);
+}
+
+}  // namespace
+
+void present(Chain& chain) {
+  if (!chain.primary) {
+    if (chain.overlayShown && chain.overlayOnto != nullptr) present(*chain.overlayOnto);
+    return;
+  }
+  if (chain.clipper == nullptr || chain.clipper->window() == 0) return;
+  const HWND window = chain.clipper->window();
+  RECT client{};
+  POINT origin{0, 0};
+  if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return;
+  const int width = client.right - client.left, height = client.bottom - client.top;
+  if (width < 1 || height < 1) return;
+  const std::vector<Chain*>& overlays = drawState().overlays;
+  const bool overlaid =
+      std::any_of(overlays.begin(), overlays.end(), [&chain](const Chain* overlay) { return shownOn(overlay, chain); });
+  const bool inside = origin.x >= 0 && origin.y >= 0 && int64_t{origin.x} + width <= chain.width &&
+                      int64_t{origin.y} + height <= chain.height;
+  // A window wholly on a 32-bit primary with no overlay shows the primary's own pixels: they are
+  // copied straight from the primary, without composing a picture first.
+  const bool direct = !overlaid && inside && chain.format.dwRGBBitCount == 32;
+  if (!direct) composeWindowPicture(chain, origin, width, height);
   const HDC dc = GetDC(window);
   if (dc == 0) return;
-  drawPixels(dc, width, height, picture.data());
+  if (direct)
+    drawRgbArea(dc, width, height, reinterpret_cast<const uint32_t*>(chain.buffers.front()->pixels.data()),
+                chain.pitch / 4, static_cast<int>(chain.height), origin.x, origin.y);
+  else
+    drawPixels(dc, width, height, chain.windowPicture.data());
   ReleaseDC(window, dc);
 }
 
