@@ -222,6 +222,21 @@ TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
     }
 }
 
+// A whole-window copy of bit fields is copied in parts; every part loses its top bytes.
+TEST_F(BlitTest, ABitFieldsBlockCopyClearsTheTopByteOfEveryPart) {
+  constexpr int kWidth = 64, kHeight = 40;  // more pixels than one part
+  const HWND hwnd = makeWindow(kWidth, kHeight);
+  const std::vector<uint32_t> picture = numbered(kWidth, kHeight);
+  std::vector<uint32_t> dib = picture;
+  for (uint32_t& pixel : dib) pixel |= 0xCD000000u;
+  const MaskedInfo info = maskedInfoOf(kWidth, -kHeight);
+  const HDC hdc = GetDC(hwnd);
+  EXPECT_EQ(kHeight, StretchDIBits(hdc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, dib.data(),
+                                   reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY));
+  EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
+  EXPECT_EQ(picture, pixelsOf(hwnd));
+}
+
 TEST_F(BlitTest, StretchBltCopiesBetweenContextsAndWithinOne) {
   const HWND hwnd = makeWindow(6, 4);
   const HDC window = GetDC(hwnd);
