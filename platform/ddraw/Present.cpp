@@ -94,12 +94,6 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
   }
 }
 
-}  // namespace
-
-bool frontChanged(const Chain& chain) { return chain.primary || chain.shownPixels != chain.buffers.front()->pixels; }
-
-namespace {
-
 bool shownOn(const Chain* overlay, const Chain& primary) {
   return overlay->overlayShown && overlay->overlayOnto == &primary && overlay->generation == drawState().generation;
 }
@@ -129,6 +123,8 @@ void composeWindowPicture(Chain& chain, POINT origin, int width, int height) {
 }
 
 }  // namespace
+
+bool frontChanged(const Chain& chain) { return chain.primary || chain.shownPixels != chain.buffers.front()->pixels; }
 
 void present(Chain& chain) {
   if (!chain.primary) {
