@@ -21,6 +21,26 @@ struct PixelSource {
   int height;
 };
 
+// The functions below take each source pixel as pixel & keep: all of it, or its colour bytes.
+constexpr uint32_t kWholePixel = ~0u;
+constexpr uint32_t kColourBytes = 0x00FFFFFFu;
+
+// Copies `count` pixels. A masked copy is a block copy, then the mask applied to each part while
+// that part is still in the cache: the block copy writes memory faster than a loop does.
+template <uint32_t keep>
+void copyPixels(uint32_t* out, const uint32_t* in, size_t count) {
+  if constexpr (keep == kWholePixel) {
+    std::memcpy(out, in, count * sizeof *out);
+    return;
+  }
+  constexpr size_t kPart = 2048;  // pixels
+  for (size_t done = 0; done < count; done += kPart) {
+    const size_t length = std::min(kPart, count - done);
+    std::memcpy(out + done, in + done, length * sizeof *out);
+    for (size_t j = done; j < done + length; ++j) out[j] &= keep;
+  }
+}
+
 // A rectangle's extent along one axis, as the first pixel and a count.
 struct Span {
   int64_t start;
@@ -69,21 +89,23 @@ void mapColumns(const Span& sx, const Span& dx, int64_t firstColumn, int64_t end
 
 // Writes each of the source pixels from `in` `factor` times into `out`, `count` pixels in all,
 // the first pixel's copies starting at `phase` (its earlier ones are clipped).
+template <uint32_t keep>
 void widenRow(uint32_t* out, const uint32_t* in, size_t count, int64_t factor, int64_t phase) {
   size_t j = 0;
   if (phase != 0) {
-    const uint32_t value = *in++;
+    const uint32_t value = *in++ & keep;
     for (; phase < factor && j < count; ++phase) out[j++] = value;
   }
   const size_t group = static_cast<size_t>(factor);
   if (group == 2) {
-    for (; j + 2 <= count; j += 2, ++in) out[j] = out[j + 1] = *in;
+    for (; j + 2 <= count; j += 2, ++in) out[j] = out[j + 1] = *in & keep;
   } else {
-    for (; j + group <= count; j += group, ++in) std::fill_n(out + j, group, *in);
+    for (; j + group <= count; j += group, ++in) std::fill_n(out + j, group, *in & keep);
   }
-  if (j < count) std::fill_n(out + j, count - j, *in);
+  if (j < count) std::fill_n(out + j, count - j, *in & keep);
 }
 
+template <uint32_t keep>
 void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::Surface& target, const Span& dx,
              const Span& dy) {
   if (sx.length == 0 || sy.length == 0 || dx.length == 0 || dy.length == 0) return;
@@ -101,8 +123,8 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
       static_cast<int64_t>(count) == source.width && static_cast<int64_t>(count) == target.width &&
       sy.start + firstRow >= 0 && sy.start + endRow <= source.height) {
     // Whole rows on both sides, one under the other: one copy of the block.
-    std::memcpy(target.pixels.data() + (dy.start + firstRow) * target.width,
-                source.top + (sy.start + firstRow) * source.pitch + map[0], static_cast<size_t>(rows) * count * 4);
+    copyPixels<keep>(target.pixels.data() + (dy.start + firstRow) * target.width,
+                     source.top + (sy.start + firstRow) * source.pitch + map[0], static_cast<size_t>(rows) * count);
     return;
   }
   const uint32_t* previousOut = nullptr;
@@ -114,12 +136,13 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
     if (y == previousY) {
       std::memcpy(out, previousOut, count * sizeof *out);  // a repeated source row
     } else if (columns.contiguous) {
-      std::memcpy(out, source.top + y * source.pitch + map[0], count * sizeof *out);
+      copyPixels<keep>(out, source.top + y * source.pitch + map[0], count);
     } else if (columns.factor > 1) {
-      widenRow(out, source.top + y * source.pitch + map[0], count, columns.factor, columns.first % columns.factor);
+      widenRow<keep>(out, source.top + y * source.pitch + map[0], count, columns.factor,
+                     columns.first % columns.factor);
     } else {
       const uint32_t* in = source.top + y * source.pitch;
-      for (size_t j = 0; j < count; ++j) out[j] = in[map[j]];
+      for (size_t j = 0; j < count; ++j) out[j] = in[map[j]] & keep;
     }
     previousY = y;
     previousOut = out;
@@ -133,6 +156,14 @@ bool coversWhole(const Span& sx, const Span& sy, int sourceWidth, int sourceHeig
   return sx.length > 0 && sy.length > 0 && sx.start >= 0 && sx.start + sx.length <= sourceWidth && sy.start >= 0 &&
          sy.start + sy.length <= sourceHeight && dx.start <= 0 && dx.start + dx.length >= width && dy.start <= 0 &&
          dy.start + dy.length >= height;
+}
+
+// Whether `info` is BI_BITFIELDS with the masks of 8-8-8 RGB, which follow the 40-byte header.
+bool colourMasks(const BITMAPINFO& info) {
+  if (info.bmiHeader.biCompression != BI_BITFIELDS) return false;
+  DWORD masks[3];
+  std::memcpy(masks, reinterpret_cast<const uint8_t*>(&info) + sizeof(BITMAPINFOHEADER), sizeof masks);
+  return masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
 }
 
 bool supportedRop(DWORD rop) {
@@ -164,7 +195,7 @@ BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int height
   if (from == target) before = from->pixels;
   const PixelSource pixels{from == target ? before.data() : from->pixels.data(), from->width, from->width,
                            from->height};
-  stretch(pixels, sx, sy, *target, dx, dy);
+  stretch<kWholePixel>(pixels, sx, sy, *target, dx, dy);
   return TRUE;
 }
 
@@ -183,8 +214,9 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
     return 0;
   }
   const BITMAPINFOHEADER& header = info->bmiHeader;
-  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 || header.biCompression != BI_RGB ||
-      header.biWidth < 1 || header.biHeight == 0 || header.biHeight == INT32_MIN) {
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 ||
+      (header.biCompression != BI_RGB && !colourMasks(*info)) || header.biWidth < 1 || header.biHeight == 0 ||
+      header.biHeight == INT32_MIN) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -199,6 +231,9 @@ int StretchDIBits(HDC destination, int xDest, int yDest, int widthDest, int heig
   if (bottomUp) sy.start = height - (sy.start + sy.length);  // measured from the bottom row
   kvgdi::Surface* target = kvgdi::targetOf(
       state, destination, coversWhole(sx, sy, header.biWidth, height, dx, dy, seen->width, seen->height));
-  stretch(pixels, sx, sy, *target, dx, dy);
+  if (header.biCompression == BI_RGB)
+    stretch<kWholePixel>(pixels, sx, sy, *target, dx, dy);
+  else
+    stretch<kColourBytes>(pixels, sx, sy, *target, dx, dy);
   return std::abs(heightSrc);
 }

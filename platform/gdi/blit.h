@@ -20,9 +20,11 @@ BOOL StretchBlt(HDC destination, int xDest, int yDest, int widthDest, int height
                 int widthSrc, int heightSrc, DWORD rop);
 
 // Copies the source rectangle of the DIB `bits` described by `info` onto the destination
-// rectangle of `destination`. The DIB is 32 bits per pixel, BI_RGB, rows of 4 x biWidth bytes;
-// a positive biHeight stores the bottom row first and then measures ySrc from the bottom row, a
-// negative one stores the top row first. `usage` is not read (the DIB has no palette). Returns
+// rectangle of `destination`. The DIB is 32 bits per pixel, rows of 4 x biWidth bytes, either
+// BI_RGB (each pixel copied as it is) or BI_BITFIELDS with the masks 0xFF0000, 0xFF00, 0xFF
+// after the 40-byte header (each pixel copied with its top byte cleared); a positive biHeight
+// stores the bottom row first and then measures ySrc from the bottom row, a negative one stores
+// the top row first. `usage` is not read (the DIB has no palette). Returns
 // the number of source scan lines, or 0 with ERROR_INVALID_HANDLE for an unknown context,
 // ERROR_INVALID_PARAMETER for a null DIB or another format, ERROR_NOT_SUPPORTED for a raster
 // operation other than SRCCOPY.

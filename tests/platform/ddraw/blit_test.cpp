@@ -126,6 +126,7 @@ TEST_F(Blits, AClippedPrimaryIsDrawnOnlyWhereTheWindowIsOnTheScreen) {
   };
   const Case cases[] = {
       {"inside", 100, 50, {100, 50, 108, 54}},
+      {"inside at the bottom right corner", 1016, 764, {1016, 764, 1024, 768}},
       {"partly off the top left", -3, -2, {-3, -2, 5, 2}},
       {"partly off the bottom right", 1020, 766, {1020, 766, 1028, 770}},
       {"destination wider than the window", 100, 50, {96, 50, 112, 54}},
@@ -139,7 +140,7 @@ TEST_F(Blits, AClippedPrimaryIsDrawnOnlyWhereTheWindowIsOnTheScreen) {
     ASSERT_EQ(DD_OK, create(descOf(DDSCAPS_PRIMARYSURFACE), &primary));
     ASSERT_EQ(DD_OK, create(offScreen(16, 8), &picture));
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 16; ++x) poke(picture, x, y, pictureAt(x, y));
+      for (int x = 0; x < 16; ++x) poke(picture, x, y, 0xAB000000u | pictureAt(x, y));  // a top byte never shown
     const HWND window = makeWindow(8, 4, c.x, c.y);
     clipTo(primary, window);
     RECT dest = c.dest;

@@ -1,6 +1,7 @@
 // overlay_test.cpp - overlays composed into the window under them: keyed by the primary's
 // destination colour key or over their whole rectangle, RGB and YUY2, following updates, moves
 // and hiding.
+#include "platform/ddraw/Pixels.h"
 #include "tests/platform/ddraw/DDrawTest.h"
 
 namespace {
@@ -106,6 +107,88 @@ TEST_F(Overlays, AYuy2OverlayIsConvertedAndAnUnkeyedOneCoversItsRectangle) {
   EXPECT_EQ(0xFFB3B2u, pixels[8 + 4]) << "over the primary's own pixels too";
   EXPECT_EQ(0xFFB3B2u, pixels[8 + 5]);
   EXPECT_EQ(0u, pixels[8 + 6]);
+}
+
+// Stretched, offset and clipped overlays show, pixel for pixel, the overlay pixel under each
+// destination pixel's centre as one pixel is read on its own, wherever the key lets them.
+TEST_F(Overlays, ComposedPixelsTakeTheOverlayPixelUnderEachCentre) {
+  const struct {
+    const char* name;
+    bool yuy2;
+    RECT source, dest;
+    DWORD flags;
+  } cases[] = {
+      {"rgb 1:1 keyed", false, {0, 0, 7, 3}, {100, 50, 107, 53}, DDOVER_SHOW | DDOVER_KEYDEST},
+      {"rgb enlarged over the window's edges", false, {1, 0, 6, 3}, {97, 48, 110, 56}, DDOVER_SHOW},
+      {"rgb shrunk keyed", false, {0, 0, 7, 3}, {101, 51, 104, 53}, DDOVER_SHOW | DDOVER_KEYDEST},
+      {"yuy2 from an odd column enlarged keyed", true, {1, 0, 6, 3}, {99, 49, 108, 55}, DDOVER_SHOW | DDOVER_KEYDEST},
+      {"yuy2 shrunk", true, {0, 0, 7, 3}, {100, 50, 103, 52}, DDOVER_SHOW},
+      {"yuy2 enlarged, mostly right of the window", true, {0, 0, 7, 3}, {103, 50, 117, 53}, DDOVER_SHOW},
+      {"yuy2 to an odd column, left of the window", true, {0, 1, 5, 3}, {96, 50, 107, 54}, DDOVER_SHOW},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirectDrawSurface2* picture = nullptr;
+    const DWORD caps = DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY;
+    ASSERT_EQ(DD_OK, create(c.yuy2 ? yuy2OffScreen(7, 3, caps) : offScreen(7, 3, caps), &picture));
+    const size_t rowBytes = c.yuy2 ? 16 : 28;
+    std::vector<uint8_t> bytes(rowBytes * 3);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(16 + i * 37 % 224);
+    fillRows(picture, bytes, rowBytes);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(DD_OK, picture->GetSurfaceDesc(&desc));
+    RECT source = c.source, dest = c.dest;
+    ASSERT_EQ(DD_OK, picture->UpdateOverlay(&source, primary, &dest, c.flags, nullptr));
+    const std::vector<uint32_t> pixels = shown();
+    const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    const int64_t sw = source.right - source.left, sh = source.bottom - source.top;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const int64_t dx = 100 + x - dest.left, dy = 50 + y - dest.top;
+        const uint32_t under = x < 4 ? kKey : 0;
+        uint32_t expected = under;
+        if (dx >= 0 && dx < dw && dy >= 0 && dy < dh && (!(c.flags & DDOVER_KEYDEST) || under == kKey)) {
+          const int64_t sx = source.left + (2 * dx + 1) * sw / (2 * dw), sy = source.top + (2 * dy + 1) * sh / (2 * dh);
+          expected = kvddraw::readPixel(desc.ddpfPixelFormat, bytes.data() + sy * rowBytes, sx);
+        }
+        EXPECT_EQ(expected, pixels[static_cast<size_t>(y) * 8 + x]) << x << "," << y;
+      }
+    picture->Release();
+  }
+}
+
+using SixteenBitOverlays = DDrawTest;
+
+// On a 5-6-5 primary the key is matched against the primary's 16-bit pixel values.
+TEST_F(SixteenBitOverlays, TheKeyIsMatchedOnTheSixteenBitPixels) {
+  kvtest::DDrawDriver driver;
+  driver.desktop = {1024, 768, 16, DDSCAPS_OVERLAY};
+  kvtest::setDDrawDriver(driver);
+  ASSERT_NE(nullptr, makeDraw());
+  IDirectDrawSurface2* primary = nullptr;
+  IDirectDrawSurface2* overlay = nullptr;
+  ASSERT_EQ(DD_OK, create(descOf(DDSCAPS_PRIMARYSURFACE), &primary));
+  const HWND window = makeWindow(8, 4, 100, 50);
+  clipTo(primary, window);
+  DDCOLORKEY key{0x0800, 0x0800};
+  ASSERT_EQ(DD_OK, primary->SetColorKey(DDCKEY_DESTOVERLAY, &key));
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0x0800;
+  RECT keyed{102, 50, 106, 54};
+  ASSERT_EQ(DD_OK, primary->Blt(&keyed, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+  ASSERT_EQ(DD_OK, create(yuy2OffScreen(4, 1, DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY), &overlay));
+  fillRows(overlay, {81, 90, 81, 240, 235, 128, 16, 128}, 8);  // red red white black
+  RECT dest{100, 50, 108, 54};
+  ASSERT_EQ(DD_OK, overlay->UpdateOverlay(nullptr, primary, &dest, DDOVER_SHOW | DDOVER_KEYDEST, nullptr));
+  const std::vector<uint32_t> pixels = kvtest::windowPixels(window, nullptr, nullptr);
+  ASSERT_EQ(32u, pixels.size());
+  const uint32_t row[8] = {0, 0, 0xFF0000, 0xFF0000, 0xFFFFFF, 0xFFFFFF, 0, 0};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(row[x], pixels[static_cast<size_t>(y) * 8 + x]) << x << "," << y;
+  overlay->Release();
+  primary->Release();
 }
 
 TEST_F(Overlays, AFlippingOverlayShowsItsFrontAfterEachFlip) {

@@ -143,8 +143,19 @@ void modelStretch(const Stretch& c, const std::vector<uint32_t>& picture, std::v
     }
 }
 
+// A DIB header followed by the BI_BITFIELDS masks of 8-8-8 RGB.
+struct MaskedInfo {
+  BITMAPINFOHEADER header;
+  DWORD masks[3];
+};
+
+MaskedInfo maskedInfoOf(int width, int height) {
+  return {{sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_BITFIELDS, 0, 0, 0, 0, 0}, {0xFF0000, 0xFF00, 0xFF}};
+}
+
 // Whole-row copies, repeated rows and the column table give what the rule gives, pixel for pixel,
-// over ratios (1:1, multiples, fractions, shrinking), mirrors, odd widths and clipping on both sides.
+// over ratios (1:1, multiples, fractions, shrinking), mirrors, odd widths and clipping on both sides;
+// a BI_BITFIELDS DIB gives the same with the top byte of its pixels cleared.
 TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
   constexpr int kWidth = 41, kHeight = 29;
   const Stretch cases[] = {
@@ -180,29 +191,50 @@ TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
       {7, 5, 3, 3, 35, 20, 1, 1, 5, 4},
       {13, -9, -1, 0, 39, 9, 0, 0, 13, 9},
   };
-  for (const Stretch& c : cases) {
-    SCOPED_TRACE(testing::Message() << "dib " << c.dibWidth << "x" << c.dibHeight << " to (" << c.xDest << ","
-                                    << c.yDest << " " << c.widthDest << "x" << c.heightDest << ") from (" << c.xSrc
-                                    << "," << c.ySrc << " " << c.widthSrc << "x" << c.heightSrc << ")");
-    const HWND hwnd = makeWindow(kWidth, kHeight);
-    std::vector<uint32_t> expected(kWidth * kHeight);
-    for (size_t i = 0; i < expected.size(); ++i) expected[i] = 0x00AA0000u + static_cast<uint32_t>(i);
-    paint(hwnd, expected, kWidth, kHeight);
-    const std::vector<uint32_t> picture = numbered(c.dibWidth, std::abs(c.dibHeight));
-    std::vector<uint32_t> dib = picture;
-    if (c.dibHeight > 0) {  // stored bottom row first
-      const int height = c.dibHeight;
-      for (int y = 0; y < height; ++y)
-        std::copy_n(picture.begin() + (height - 1 - y) * c.dibWidth, c.dibWidth, dib.begin() + y * c.dibWidth);
+  for (const bool masked : {false, true})
+    for (const Stretch& c : cases) {
+      SCOPED_TRACE(testing::Message() << (masked ? "bit fields " : "") << "dib " << c.dibWidth << "x" << c.dibHeight
+                                      << " to (" << c.xDest << "," << c.yDest << " " << c.widthDest << "x"
+                                      << c.heightDest << ") from (" << c.xSrc << "," << c.ySrc << " " << c.widthSrc
+                                      << "x" << c.heightSrc << ")");
+      const HWND hwnd = makeWindow(kWidth, kHeight);
+      std::vector<uint32_t> expected(kWidth * kHeight);
+      for (size_t i = 0; i < expected.size(); ++i) expected[i] = 0x00AA0000u + static_cast<uint32_t>(i);
+      paint(hwnd, expected, kWidth, kHeight);
+      const std::vector<uint32_t> picture = numbered(c.dibWidth, std::abs(c.dibHeight));
+      std::vector<uint32_t> dib = picture;
+      if (c.dibHeight > 0) {  // stored bottom row first
+        const int height = c.dibHeight;
+        for (int y = 0; y < height; ++y)
+          std::copy_n(picture.begin() + (height - 1 - y) * c.dibWidth, c.dibWidth, dib.begin() + y * c.dibWidth);
+      }
+      modelStretch(c, picture, expected, kWidth, kHeight);
+      if (masked)
+        for (uint32_t& pixel : dib) pixel |= 0xAB000000u;  // not shown
+      const BITMAPINFO plain = infoOf(c.dibWidth, c.dibHeight);
+      const MaskedInfo withMasks = maskedInfoOf(c.dibWidth, c.dibHeight);
+      const BITMAPINFO* info = masked ? reinterpret_cast<const BITMAPINFO*>(&withMasks) : &plain;
+      const HDC hdc = GetDC(hwnd);
+      StretchDIBits(hdc, c.xDest, c.yDest, c.widthDest, c.heightDest, c.xSrc, c.ySrc, c.widthSrc, c.heightSrc,
+                    dib.data(), info, DIB_RGB_COLORS, SRCCOPY);
+      EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
+      EXPECT_EQ(expected, pixelsOf(hwnd));
     }
-    modelStretch(c, picture, expected, kWidth, kHeight);
-    const BITMAPINFO info = infoOf(c.dibWidth, c.dibHeight);
-    const HDC hdc = GetDC(hwnd);
-    StretchDIBits(hdc, c.xDest, c.yDest, c.widthDest, c.heightDest, c.xSrc, c.ySrc, c.widthSrc, c.heightSrc, dib.data(),
-                  &info, DIB_RGB_COLORS, SRCCOPY);
-    EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
-    EXPECT_EQ(expected, pixelsOf(hwnd));
-  }
+}
+
+// A whole-window copy of bit fields is copied in parts; every part loses its top bytes.
+TEST_F(BlitTest, ABitFieldsBlockCopyClearsTheTopByteOfEveryPart) {
+  constexpr int kWidth = 64, kHeight = 40;  // more pixels than one part
+  const HWND hwnd = makeWindow(kWidth, kHeight);
+  const std::vector<uint32_t> picture = numbered(kWidth, kHeight);
+  std::vector<uint32_t> dib = picture;
+  for (uint32_t& pixel : dib) pixel |= 0xCD000000u;
+  const MaskedInfo info = maskedInfoOf(kWidth, -kHeight);
+  const HDC hdc = GetDC(hwnd);
+  EXPECT_EQ(kHeight, StretchDIBits(hdc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, dib.data(),
+                                   reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY));
+  EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
+  EXPECT_EQ(picture, pixelsOf(hwnd));
 }
 
 TEST_F(BlitTest, StretchBltCopiesBetweenContextsAndWithinOne) {
@@ -254,6 +286,11 @@ TEST_F(BlitTest, RefusesUnknownContextsFormatsAndRasterOperations) {
   EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
   info.bmiHeader.biBitCount = 24;
   EXPECT_EQ(0, StretchDIBits(hdc, 0, 0, 2, 2, 0, 0, 2, 2, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+  MaskedInfo swapped = maskedInfoOf(2, 2);  // bit fields other than 8-8-8 RGB
+  std::swap(swapped.masks[0], swapped.masks[2]);
+  EXPECT_EQ(0, StretchDIBits(hdc, 0, 0, 2, 2, 0, 0, 2, 2, pixels.data(), reinterpret_cast<const BITMAPINFO*>(&swapped),
+                             DIB_RGB_COLORS, SRCCOPY));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
   EXPECT_EQ(std::vector<uint32_t>(4, 0), pixelsOf(hwnd)) << "a refused call draws nothing";
   EXPECT_EQ(1, ReleaseDC(hwnd, hdc));
