@@ -15,11 +15,15 @@ bool composeWindow(HWND top, kvuser::Picture& picture, kvuser::Compose when) {
   const RECT& whole = family.front().rect;
   if (whole.right < 1 || whole.bottom < 1) return false;
   GdiState& state = gdiState();
-  std::lock_guard hold(state.mutex);
-  if (when == kvuser::Compose::betweenPaints &&
-      std::any_of(family.begin(), family.end(),
-                  [&](const kvuser::FamilyMember& member) { return state.openWindowContexts.count(member.hwnd) != 0; }))
+  std::unique_lock hold(state.mutex, std::defer_lock);
+  if (when == kvuser::Compose::now) {
+    hold.lock();
+  } else if (!hold.try_lock() ||  // a drawing call under way may be a paint
+             std::any_of(family.begin(), family.end(), [&](const kvuser::FamilyMember& member) {
+               return state.openWindowContexts.count(member.hwnd) != 0;
+             })) {
     return false;
+  }
   picture.width = whole.right;
   picture.height = whole.bottom;
   for (const kvuser::FamilyMember& member : family) {

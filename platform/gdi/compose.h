@@ -14,7 +14,7 @@ namespace kvgdi {
 
 // The picture of `top` into `picture` (kvuser::drawPicture draws it), sized to its client area;
 // false for no window, an empty client area or, for Compose::betweenPaints, a window of the
-// family being painted.
+// family being painted or the layer's lock taken (it never waits for it then).
 bool composeWindow(HWND top, kvuser::Picture& picture, kvuser::Compose when = kvuser::Compose::now);
 
 }  // namespace kvgdi

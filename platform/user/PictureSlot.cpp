@@ -54,4 +54,14 @@ bool PictureSlot::takeDeclined() {
   return true;
 }
 
+void PictureSlot::askAgain() {
+  std::lock_guard hold(mutex);
+  declined = true;
+}
+
+bool PictureSlot::pictureWaiting() {
+  std::lock_guard hold(mutex);
+  return waiting != nullptr;
+}
+
 }  // namespace kvuser

@@ -17,7 +17,8 @@
 namespace kvuser {
 
 // When a picture may be composed: at once, or only while no window of the family is being
-// painted (has a context from GetDC open), so that no half-painted window shows.
+// painted (has a context from GetDC open) and no drawing call is under way, so that no
+// half-painted window shows and the composing thread never waits for the painters.
 enum class Compose { now, betweenPaints };
 
 class PictureSlot {
@@ -34,9 +35,12 @@ class PictureSlot {
   // Whether a painter is to compose its window's picture now: false while a picture waits
   // unseen (the paint is then remembered for takeDeclined).
   bool wanted();
-  // True once after wanted() said no, when no picture waits: the showing thread then composes
-  // the window itself, since the picture it showed may be older than the last paint.
+  // True once after wanted() said no (or askAgain), when no picture waits: the showing thread
+  // then composes the window itself, since the picture it showed may be older than the last paint.
   bool takeDeclined();
+  // The showing thread could not compose the window yet: takeDeclined says so again.
+  void askAgain();
+  bool pictureWaiting();
 
  private:
   std::mutex mutex;

@@ -168,7 +168,7 @@ class SdlDisplay final : public Display {
       hold.unlock();
       SDL_Event event{};
       while (SDL_PollEvent(&event) != 0) handle(event);
-      if (woken) catchUp();
+      if (woken || std::exchange(retrying, false)) catchUp();
       hold.lock();
       wakeUp.wait_for(hold, kEventPoll, [this] { return wakePending || stopping; });
     }
@@ -241,18 +241,29 @@ class SdlDisplay final : public Display {
   }
 
   // Shows the window's newest picture, if one came. Paints made while it waited composed none:
-  // the window is composed anew, between paints, to be shown next (a paint under way composes
-  // it when it ends).
+  // the window is then composed anew.
   void present(HWND hwnd, Shown& shown) {
-    std::unique_ptr<Picture> picture = shown.slot->latest();
-    if (!picture) return;
-    const bool drawn = draw(shown, *picture);
-    shown.slot->giveBack(std::move(picture));  // the windows may write their pixels again
-    if (drawn) {
-      SDL_UpdateWindowSurface(shown.window);
-      countPresent();
+    if (std::unique_ptr<Picture> picture = shown.slot->latest()) {
+      const bool drawn = draw(shown, *picture);
+      shown.slot->giveBack(std::move(picture));  // the windows may write their pixels again
+      if (drawn) {
+        SDL_UpdateWindowSurface(shown.window);
+        countPresent();
+      }
     }
-    if (shown.slot->takeDeclined() && publishPicture(hwnd, *shown.slot, Compose::betweenPaints)) wake();
+    if (shown.slot->takeDeclined()) recompose(hwnd, shown);
+  }
+
+  // Composes the window anew, between paints, to be shown next. While a paint is under way (or
+  // the drawing layer is busy) it is asked for again at the next round: this thread never waits
+  // for the painters.
+  void recompose(HWND hwnd, Shown& shown) {
+    if (publishPicture(hwnd, *shown.slot, Compose::betweenPaints)) {
+      wake();
+    } else if (!shown.slot->pictureWaiting()) {
+      shown.slot->askAgain();
+      retrying = true;
+    }
   }
 
   // Draws the picture into the window's frame buffer (stretched when the two sizes differ, as
@@ -314,9 +325,7 @@ class SdlDisplay final : public Display {
     switch (event.event) {
       case SDL_WINDOWEVENT_CLOSE: PostMessageW(top, WM_CLOSE, 0, 0); break;
       case SDL_WINDOWEVENT_SIZE_CHANGED: onSize(top, shown, SIZE{event.data1, event.data2}); break;
-      case SDL_WINDOWEVENT_EXPOSED:  // the frame buffer may be new: the window is drawn anew
-        if (publishPicture(top, *shown.slot, Compose::betweenPaints)) wake();
-        break;
+      case SDL_WINDOWEVENT_EXPOSED: recompose(top, shown); break;  // the frame buffer may be new
       default: break;
     }
   }
@@ -369,6 +378,7 @@ class SdlDisplay final : public Display {
   std::condition_variable wakeUp;
   bool stopping = false;     // guarded by wakeMutex
   bool wakePending = false;  // guarded by wakeMutex
+  bool retrying = false;     // a window is to be composed again at the next round
   SIZE screenSize{};
   // The display thread's own.
   std::unordered_map<HWND, Shown> shownWindows;

@@ -64,7 +64,10 @@ TEST(PictureSlot, WhileAPictureWaitsPaintersComposeNoneAndTheDisplayAsksOnceAfte
   slot.giveBack(slot.latest());
   EXPECT_TRUE(slot.takeDeclined()) << "the paints since want a picture";
   EXPECT_FALSE(slot.takeDeclined()) << "once";
+  slot.askAgain();  // the display could not compose yet
+  EXPECT_TRUE(slot.takeDeclined());
   EXPECT_TRUE(slot.wanted());
+  EXPECT_FALSE(slot.pictureWaiting());
 }
 
 TEST(PictureSlot, PicturesFromAnotherThreadArriveWholeAndInOrder) {
