@@ -29,7 +29,10 @@ libraries=(
   kvactivexctrl/quartermaster/libQuartermaster.so kvactivexctrl/outpost/libOutpost.so
 )
 rate=50  # the server's default, PAL
-build=${KV_MAIN_JOB_BUILD:-$PWD/build/release}
+build=$PWD/build/release
+if [[ -n "${KV_MAIN_JOB_BUILD:-}" ]]; then  # taken from where the caller stands
+  build=$(cd "$caller" && cd "$KV_MAIN_JOB_BUILD" && pwd) || { echo "no build folder $KV_MAIN_JOB_BUILD" >&2; exit 2; }
+fi
 kvhost=${installed_bin:-$build/tools/kvhost}/kvhost
 kvvideoserver=${installed_bin:-$build/tools/kvvideoserver}/kvvideoserver
 script=$PWD/examples/main-job.kvhost
