@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/ddraw/Yuy2Row_twins.h"
+
 namespace kvddraw {
 
 namespace {
@@ -19,27 +21,13 @@ bool isRgb(const DDPIXELFORMAT& format) {
   return !(format.dwFlags & DDPF_FOURCC) && (format.dwRGBBitCount == 16 || format.dwRGBBitCount == 32);
 }
 
-// The chroma's share of each of R, G and B, rounding included: two pixels of a pair share it.
-struct ChromaTerms {
-  int red;
-  int green;
-  int blue;
-};
-
-ChromaTerms chromaTerms(int cb, int cr) {
-  const int d = cb - 128, e = cr - 128;
-  return {409 * e + 128, -100 * d - 208 * e + 128, 516 * d + 128};
-}
-
-uint32_t rgbOf(int y, const ChromaTerms& chroma) {
-  const int luma = 298 * (y - 16);
-  return clampByte((luma + chroma.red) >> 8) << 16 | clampByte((luma + chroma.green) >> 8) << 8 |
-         clampByte((luma + chroma.blue) >> 8);
-}
-
 }  // namespace
 
-uint32_t rgbOfYCbCr(int y, int cb, int cr) { return rgbOf(y, chromaTerms(cb, cr)); }
+uint32_t rgbOfYCbCr(int y, int cb, int cr) {
+  const int luma = 298 * (y - 16), d = cb - 128, e = cr - 128;
+  return clampByte((luma + 409 * e + 128) >> 8) << 16 | clampByte((luma - 100 * d - 208 * e + 128) >> 8) << 8 |
+         clampByte((luma + 516 * d + 128) >> 8);
+}
 
 uint32_t widen565(uint16_t pixel) {
   const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
@@ -74,16 +62,15 @@ void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int
   if (isYuy2(format)) {
     const uint8_t* pair = row + (first & ~int64_t{1}) * 2;
     int64_t i = 0;
-    if (first & 1) {  // the second pixel of its pair
-      out[i++] = rgbOf(pair[2], chromaTerms(pair[1], pair[3]));
+    if ((first & 1) && count > 0) {  // the second pixel of its pair
+      out[i++] = rgbOfYCbCr(pair[2], pair[1], pair[3]);
       pair += 4;
     }
-    for (; i + 2 <= count; i += 2, pair += 4) {
-      const ChromaTerms chroma = chromaTerms(pair[1], pair[3]);
-      out[i] = rgbOf(pair[0], chroma);
-      out[i + 1] = rgbOf(pair[2], chroma);
-    }
-    if (i < count) out[i] = rgbOf(pair[0], chromaTerms(pair[1], pair[3]));
+    const int64_t pairCount = (count - i) / 2;
+    yuy2Row_sse2(pair, pairCount, out + i);
+    i += 2 * pairCount;
+    pair += 4 * pairCount;
+    if (i < count) out[i] = rgbOfYCbCr(pair[0], pair[1], pair[3]);
     return;
   }
   for (int64_t i = 0; i < count; ++i) out[i] = readPixel(format, row, first + i);
