@@ -32,17 +32,19 @@ void composeKeyedRow(uint32_t* out, const uint32_t* source, const int64_t* colum
   }
 }
 
-// The pixels of overlay row `row` at the source columns in use, as 0x00RRGGBB once their top
-// byte is cleared: a 32-bit RGB row as it is, else converted into `converted` (at each column in
-// use when fewer columns are used than the row has, else the whole row).
-const uint32_t* overlayRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t left, int64_t sourceWidth,
+// The pixels of overlay row `row` at the source columns in use (ascending), as 0x00RRGGBB once
+// their top byte is cleared: a 32-bit RGB row as it is, else converted into `converted`. A YUY2
+// row, which converts whole SIMD steps at a time, and a row whose columns in use fill their range
+// are converted over that range; a 16-bit row used sparsely only at the columns in use.
+const uint32_t* overlayRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t left,
                            const std::vector<int64_t>& columns, std::vector<uint32_t>& converted) {
-  if (!(format.dwFlags & DDPF_FOURCC) && format.dwRGBBitCount == 32)
-    return reinterpret_cast<const uint32_t*>(row) + left;
-  if (static_cast<int64_t>(columns.size()) < sourceWidth) {
-    for (const int64_t column : columns) converted[static_cast<size_t>(column)] = readPixel(format, row, left + column);
+  const bool yuy2 = format.dwFlags & DDPF_FOURCC;
+  if (!yuy2 && format.dwRGBBitCount == 32) return reinterpret_cast<const uint32_t*>(row) + left;
+  const int64_t from = columns.front(), span = columns.back() + 1 - from;
+  if (yuy2 || static_cast<int64_t>(columns.size()) >= span) {
+    readRow(format, row, left + from, span, converted.data() + from);
   } else {
-    readRow(format, row, left, sourceWidth, converted.data());
+    for (const int64_t column : columns) converted[static_cast<size_t>(column)] = readPixel(format, row, left + column);
   }
   return converted.data();
 }
@@ -78,8 +80,7 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
     if (row < 0 || row >= height || screenY < 0 || screenY >= primary.height) continue;
     const int64_t sy = src.top + (2 * y + 1) * sh / (2 * dh);
     if (sy != sourceY) {
-      source =
-          overlayRow(overlay.format, shown.pixels.data() + sy * overlay.pitch, src.left, sw, columns, convertedRow);
+      source = overlayRow(overlay.format, shown.pixels.data() + sy * overlay.pitch, src.left, columns, convertedRow);
       sourceY = sy;
     }
     const uint8_t* under =
