@@ -65,8 +65,7 @@ void compose(const Chain& primary, Chain& overlay, std::vector<uint32_t>& pictur
   const int64_t end =
       std::min<int64_t>({dw, int64_t{origin.x} + width - dest.left, int64_t{primary.width} - dest.left});
   if (first >= end) return;
-  thread_local std::vector<int64_t> columnTable;  // each column's pixel in the source row
-  std::vector<int64_t>& columns = columnTable;
+  thread_local std::vector<int64_t> columns;  // each column's pixel in the source row
   columns.clear();
   for (int64_t x = first; x < end; ++x) columns.push_back((2 * x + 1) * sw / (2 * dw));
   thread_local std::vector<uint32_t> convertedRow;

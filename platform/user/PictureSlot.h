@@ -4,8 +4,8 @@
 // waits unseen, painters compose no other (it would be dropped unseen too): the showing thread
 // asks for a new one once it has shown the one waiting.
 //
-// Thread safety: take, publish, wanted and giveBack from any thread; latest and takeDeclined
-// from the one showing thread.
+// Thread safety: take, publish, wanted and giveBack from any thread; latest, takeDeclined,
+// askAgain and pictureWaiting from the one showing thread.
 #pragma once
 
 #include <memory>
@@ -40,6 +40,7 @@ class PictureSlot {
   bool takeDeclined();
   // The showing thread could not compose the window yet: takeDeclined says so again.
   void askAgain();
+  // Whether a picture waits to be shown.
   bool pictureWaiting();
 
  private:
