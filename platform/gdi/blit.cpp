@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiState.h"
+#include "platform/gdi/HalveRow_twins.h"
 #include "platform/kernel/base/lasterror.h"
 #include "platform/kernel/base/winerror.h"
 
@@ -66,6 +67,7 @@ struct ColumnMap {
   int64_t first = 0;
   int64_t end = 0;
   bool contiguous = false;  // source column = source[0] + (j - first): rows are copied whole
+  bool halving = false;     // source column = source[0] + 2 * (j - first)
   int64_t factor = 0;       // > 1: source column = sx.start + j / factor (an exact enlargement)
   std::vector<int32_t> source;
 };
@@ -83,6 +85,7 @@ void mapColumns(const Span& sx, const Span& dx, int64_t firstColumn, int64_t end
     map.end = j + 1;
   }
   map.contiguous = sx.length == dx.length && sx.reversed == dx.reversed;
+  map.halving = sx.length == 2 * dx.length && sx.reversed == dx.reversed;
   const bool multiple = sx.reversed == dx.reversed && dx.length > sx.length && dx.length % sx.length == 0;
   map.factor = multiple ? dx.length / sx.length : 0;
 }
@@ -137,6 +140,8 @@ void stretch(const PixelSource& source, const Span& sx, const Span& sy, kvgdi::S
       std::memcpy(out, previousOut, count * sizeof *out);  // a repeated source row
     } else if (columns.contiguous) {
       copyPixels<keep>(out, source.top + y * source.pitch + map[0], count);
+    } else if (columns.halving) {
+      kvgdi::halveRow_sse2(source.top + y * source.pitch + map[0], count, keep, out);
     } else if (columns.factor > 1) {
       widenRow<keep>(out, source.top + y * source.pitch + map[0], count, columns.factor,
                      columns.first % columns.factor);

@@ -1,5 +1,6 @@
-// Blit_bench.cpp - StretchDIBits of a 720 x 576 picture into a window at 1:1, doubled and at a
-// ratio that is no multiple (to 1024 x 768), against a memcpy of the picture.
+// Blit_bench.cpp - StretchDIBits of a 720 x 576 picture into a window at 1:1, doubled, halved (to
+// the display control's default 360 x 288) and at a ratio that is no multiple (to 1024 x 768),
+// against a memcpy of the picture.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -63,4 +64,9 @@ void BM_Memcpy(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StretchDIBits)->Args({720, 576})->Args({1440, 1152})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchDIBits)
+    ->Args({720, 576})
+    ->Args({1440, 1152})
+    ->Args({360, 288})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMicrosecond);

@@ -153,9 +153,10 @@ MaskedInfo maskedInfoOf(int width, int height) {
   return {{sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_BITFIELDS, 0, 0, 0, 0, 0}, {0xFF0000, 0xFF00, 0xFF}};
 }
 
-// Whole-row copies, repeated rows and the column table give what the rule gives, pixel for pixel,
-// over ratios (1:1, multiples, fractions, shrinking), mirrors, odd widths and clipping on both sides;
-// a BI_BITFIELDS DIB gives the same with the top byte of its pixels cleared.
+// Whole-row copies, halved rows, repeated rows and the column table give what the rule gives,
+// pixel for pixel, over ratios (1:1, multiples, halves, fractions, shrinking), mirrors, odd widths
+// and clipping on both sides; a BI_BITFIELDS DIB gives the same with the top byte of its pixels
+// cleared.
 TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
   constexpr int kWidth = 41, kHeight = 29;
   const Stretch cases[] = {
@@ -190,6 +191,16 @@ TEST_F(BlitTest, StretchDIBitsMatchesCentreSamplingAtEveryRatio) {
       {13, -9, 0, 0, 26, 9, -2, 0, 13, 9},
       {7, 5, 3, 3, 35, 20, 1, 1, 5, 4},
       {13, -9, -1, 0, 39, 9, 0, 0, 13, 9},
+      // Halved across: from an odd column of a wider DIB, clipped, past the DIB's edge, both
+      // mirrored, one side mirrored, with rows doubled, and fewer columns than one step.
+      {41, -9, 0, 0, 20, 9, 1, 0, 40, 9},
+      {41, 9, -3, 2, 20, 5, 0, 0, 40, 5},
+      {40, -9, 30, 0, 20, 9, 0, 0, 40, 9},
+      {40, -9, 0, 0, 20, 9, 2, 0, 40, 9},
+      {40, -29, 20, 0, -20, 29, 40, 0, -40, 29},
+      {40, -9, 20, 0, -20, 9, 0, 0, 40, 9},
+      {40, -14, 0, 0, 20, 28, 0, 0, 40, 14},
+      {7, -3, 1, 1, 3, 3, 0, 0, 6, 3},
   };
   for (const bool masked : {false, true})
     for (const Stretch& c : cases) {
