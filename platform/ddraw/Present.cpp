@@ -1,5 +1,7 @@
 // Present.cpp - composing the display's pixels under a window, with the shown overlays over them,
 // straight into the window's client pixels.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -50,6 +52,19 @@ const uint32_t* overlayRow(const DDPIXELFORMAT& format, const uint8_t* row, int6
   return converted.data();
 }
 
+// Writes in[first + 2 * j] without its top byte to out[j] for j < count: a row halved.
+void pickEveryOther(uint32_t* out, const uint32_t* in, size_t count) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j)));
+    const __m128 high = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j + 4)));
+    const __m128i picked = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_and_si128(picked, colour));
+  }
+  for (; j < count; ++j) out[j] = in[2 * j] & 0x00FFFFFFu;
+}
+
 bool shownOn(const Chain* overlay, const Chain& primary) {
   return overlay->overlayShown && overlay->overlayOnto == &primary && overlay->generation == drawState().generation;
 }
@@ -88,6 +103,8 @@ class LayerRows {
     if (first >= end) return;
     for (int64_t x = first; x < end; ++x) columns.push_back((2 * x + 1) * sw / (2 * dw));
     converted.resize(static_cast<size_t>(sw));
+    halved = std::adjacent_find(columns.begin(), columns.end(),
+                                [](int64_t left, int64_t right) { return right - left != 2; }) == columns.end();
     windowLeft = dest.left + first - origin.x;
     screenLeft = dest.left + first;
     // A keyed layer over a colour fill in its key shows over all of it.
@@ -125,7 +142,10 @@ class LayerRows {
         readRow(layer.chain.format, sourceRow, src.left + columns.front(), static_cast<int64_t>(count), out);
       } else {
         const uint32_t* picked = rowOf(sy, sourceRow);
-        for (size_t j = 0; j < count; ++j) out[j] = picked[columns[j]] & 0x00FFFFFFu;
+        if (halved)
+          pickEveryOther(out, picked + columns.front(), count);
+        else
+          for (size_t j = 0; j < count; ++j) out[j] = picked[columns[j]] & 0x00FFFFFFu;
       }
       sourceY = sy;
       lastOut = out;
@@ -173,6 +193,7 @@ class LayerRows {
   int64_t convertedY = -1;                 // the source row `source` holds
   const uint32_t* source = nullptr;        // overlayRow's pixels of row convertedY
   const uint32_t* lastOut = nullptr;       // the window's pixels of row sourceY, where opaque
+  bool halved = false;                     // each column two source pixels on from the one before
   bool topsSet = false;
 };
 
