@@ -241,9 +241,9 @@ std::vector<Layer> overlayLayers(const Chain& primary) {
   return layers;
 }
 
-// Composes `layers` over the primary into its window; `lent`, when not null, gets the window's
-// pixels as painted. Returns false when there was no window to paint, else whether a source pixel
-// read of the layer `checked` has no bit of its top byte set.
+// Composes `layers` over the primary into its window; `lent` and `at`, when not null, get the
+// window's pixels as painted and its screen origin. Returns false when there was no window to
+// paint, else whether no source pixel read of the layer `checked` has a bit of its top byte set.
 bool paintWindow(Chain& chain, const std::vector<Layer>& layers, const Layer* checked, kvgdi::LentPixels* lent,
                  POINT* at) {
   if (chain.clipper == nullptr || chain.clipper->window() == 0) return false;
