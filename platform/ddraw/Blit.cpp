@@ -66,15 +66,21 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
   if (locked) return DDERR_SURFACEBUSY;
   const DWORD bytes = chain.format.dwRGBBitCount / 8;
   const LONG pitch = chain.pitch;
+  bool presented = false;
   if (flags & DDBLT_COLORFILL) {
     if (fx == nullptr || fx->dwSize != sizeof *fx) return DDERR_INVALIDPARAMS;
+    if (index == 0) frontWritten(chain, drawn, true);
     for (LONG y = drawn.top; y < drawn.bottom; ++y)
       for (LONG x = drawn.left; x < drawn.right; ++x)
         for (DWORD b = 0; b < bytes; ++b) pixels[y * pitch + x * bytes + b] = BYTE(fx->dwFillColor >> (8 * b));
+    if (index == 0 && chain.primary) {
+      chain.solidArea = drawn;
+      chain.solidValue = fx->dwFillColor & (bytes == 2 ? 0xFFFFu : 0xFFFFFFu);
+    }
   } else {
     if (source == nullptr) return DDERR_INVALIDPARAMS;
     auto* from = static_cast<Surface*>(source);
-    const Chain& fromChain = from->chain();
+    Chain& fromChain = from->chain();
     if (fromChain.generation != state.generation) return DDERR_SURFACELOST;
     const bool same = sameFormat(fromChain.format, chain.format);
     const bool converted =
@@ -83,6 +89,14 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
     if (from->locked) return DDERR_SURFACEBUSY;
     RECT src = sourceRect ? *sourceRect : wholeOf(fromChain);
     if (isEmpty(src) || !inside(src, wholeOf(fromChain))) return DDERR_INVALIDRECT;
+    settle(fromChain);
+    if (index == 0) frontWritten(chain, drawn, true);
+    // Onto a 32-bit primary's window with no overlay, the pixels go straight into the window.
+    if (index == 0 && chain.primary && chain.format.dwRGBBitCount == 32 && same && from != this && !isEmpty(drawn) &&
+        clipWindowOf(chain, &window) && !overlaid(chain)) {
+      if (presentBlit(chain, *from, src, dest)) return DD_OK;
+      presented = true;  // the window shows the blit; the front is written below
+    }
     const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
     const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
     // A blit of a surface onto itself reads from a copy, so that overlapping areas stay exact.
@@ -119,7 +133,7 @@ HRESULT Surface::Blt(RECT* destRect, LPDIRECTDRAWSURFACE2 source, RECT* sourceRe
       previousRow = row;
     }
   }
-  if (index == 0 && frontChanged(chain)) present(chain);
+  if (index == 0 && !presented && frontChanged(chain)) present(chain);
   return DD_OK;
 }
 

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/test_hooks.h"
+#include "platform/gdi/PaintInPlace.h"
 
 namespace kvddraw {
 
@@ -77,6 +79,7 @@ class Surface final : public IDirectDrawSurface2 {
   HRESULT STDMETHODCALLTYPE ReleaseDC(HDC dc) override;
 
   Chain& chain() { return *ownerChain; }
+  const Chain& chain() const { return *ownerChain; }
   // REQUIRES: drawState().mutex held.
   void GetSurfaceDescLocked(LPDDSURFACEDESC desc) const;
   std::vector<uint8_t> pixels;  // pitch x height bytes
@@ -111,15 +114,50 @@ struct Chain {
   bool overlayKeyed = false;  // shown only where the primary holds the key
   DDCOLORKEY overlayKey{};
   std::vector<std::unique_ptr<Surface>> buffers;
-  std::vector<uint32_t> windowPicture;  // a primary's last present, its memory kept for the next
-  std::vector<uint8_t> shownPixels;     // an overlay's front pixels as last composed into a window
+  std::vector<uint8_t> shownPixels;  // an overlay's front pixels as last composed into a window
+  // A primary's front pixels of `area` (screen) that a blit drew only into the window: they are
+  // the window's pixels from screen `origin`, lent as the blit left them (top bytes 0).
+  struct WindowHeld {
+    RECT area;
+    POINT origin;
+    kvgdi::LentPixels window;
+  };
+  std::optional<WindowHeld> heldInWindow;
+  // A primary's front area that a colour fill left holding `solidValue` (as colour keys read
+  // pixels) and nothing has written since; empty when none is known.
+  RECT solidArea{};
+  DWORD solidValue = 0;
   ~Chain();
 };
+
+// Writes a primary's window-held pixels back into its front: every read or write of the front's
+// pixels in place comes after it.
+// REQUIRES: drawState().mutex held.
+void settle(Chain& chain);
+
+// Called before the front's pixels of `area` (surface coordinates) may be written: settles the
+// front, or drops the pixels held in its window when `overwritten` (every pixel of `area` is
+// about to be written) and `area` covers them, and forgets a colour fill that `area` meets.
+// REQUIRES: drawState().mutex held.
+void frontWritten(Chain& chain, const RECT& area, bool overwritten);
 
 // Copies the front buffer of a primary chain into its clipper's window, with the shown overlays
 // composed over it; for a shown overlay chain, presents the primary it is shown on.
 // REQUIRES: drawState().mutex held.
 void present(Chain& chain);
+
+// Whether an overlay is shown on `primary`.
+// REQUIRES: drawState().mutex held.
+bool overlaid(const Chain& primary);
+
+// Presents a 32-bit primary as a same-format blit of `source` (rectangle `from`) onto `onto` would
+// leave it, drawing the blit's pixels straight into the window: true when they are then held
+// there (heldInWindow) and not written into the front; false when the caller still writes them
+// (a source pixel's top byte is set, or there was no window to draw into), the window being
+// presented already if there was one.
+// REQUIRES: drawState().mutex held; no overlay shown on `primary`; no pixels held in its window;
+// `onto` meets the primary's window; the blit's rectangles are valid.
+bool presentBlit(Chain& primary, const Surface& source, const RECT& from, const RECT& onto);
 
 // Whether the window would show anything new if the front buffer of `chain` were presented: false
 // only for an overlay whose front pixels equal those its last present showed.

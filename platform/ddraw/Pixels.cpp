@@ -1,6 +1,8 @@
 // Pixels.cpp - reading and writing single pixels of the surface formats.
 #include "platform/ddraw/Pixels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -52,7 +54,13 @@ void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int
   if (isRgb(format) && format.dwRGBBitCount == 32) {
     static_assert(std::endian::native == std::endian::little, "pixels are stored blue byte first");
     const uint8_t* at = row + first * 4;
-    for (int64_t i = 0; i < count; ++i) {
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i * 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(pixels, colour));
+    }
+    for (; i < count; ++i) {
       uint32_t pixel;
       std::memcpy(&pixel, at + i * 4, sizeof pixel);
       out[i] = pixel & 0x00FFFFFFu;
@@ -74,6 +82,17 @@ void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int
     return;
   }
   for (int64_t i = 0; i < count; ++i) out[i] = readPixel(format, row, first + i);
+}
+
+bool topBytesClear(const uint8_t* pixels, int64_t count) {
+  __m128i seen = _mm_setzero_si128();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    seen = _mm_or_si128(seen, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4)));
+  const __m128i tops = _mm_and_si128(seen, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  bool clear = _mm_movemask_epi8(_mm_cmpeq_epi32(tops, _mm_setzero_si128())) == 0xFFFF;
+  for (; i < count; ++i) clear = clear && pixels[i * 4 + 3] == 0;
+  return clear;
 }
 
 void writePixel(const DDPIXELFORMAT& format, uint8_t* at, uint32_t rgb) {

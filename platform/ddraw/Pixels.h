@@ -34,6 +34,9 @@ uint32_t readPixel(const DDPIXELFORMAT& format, const uint8_t* row, int64_t x);
 // REQUIRES: readableFormat(format); the pixels within the row.
 void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int64_t count, uint32_t* out);
 
+// Whether none of the `count` 32-bit pixels at `pixels` has a bit of its top byte set.
+bool topBytesClear(const uint8_t* pixels, int64_t count);
+
 // Stores 0x00RRGGBB `rgb` at `at` in `format` (16-bit: the top bits of each field).
 // REQUIRES: writableFormat(format).
 void writePixel(const DDPIXELFORMAT& format, uint8_t* at, uint32_t rgb);

@@ -81,6 +81,7 @@ HRESULT Surface::Lock(RECT* rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
   if (locked) return DDERR_SURFACEBUSY;
   RECT area{};
   if (!areaOf(*ownerChain, rect, &area)) return DDERR_INVALIDRECT;
+  if (index == 0) frontWritten(*ownerChain, area, false);
   locked = true;
   GetSurfaceDescLocked(desc);
   desc->lpSurface = pixels.data() + area.top * ownerChain->pitch + area.left * bytesPerPixel(*ownerChain);
@@ -172,6 +173,7 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE2 target, DWORD) {
   if (ownerChain->generation != state.generation) return DDERR_SURFACELOST;
   for (const auto& buffer : ownerChain->buffers)
     if (buffer->locked) return DDERR_SURFACEBUSY;
+  frontWritten(*ownerChain, wholeOf(*ownerChain), false);
   for (size_t i = 0; i + 1 < ownerChain->buffers.size(); ++i)
     ownerChain->buffers[i]->pixels.swap(ownerChain->buffers[i + 1]->pixels);
   present(*ownerChain);
@@ -197,6 +199,8 @@ HRESULT Surface::Restore() {
     ownerChain->pitch = static_cast<LONG>(ownerChain->width * bytesPerPixel(*ownerChain));
     for (const auto& buffer : ownerChain->buffers)
       buffer->pixels.assign(size_t(ownerChain->pitch) * ownerChain->height, 0);
+    ownerChain->heldInWindow.reset();
+    ownerChain->solidArea = RECT{};
   }
   ownerChain->generation = state.generation;
   return DD_OK;

@@ -32,6 +32,7 @@ HRESULT Surface::GetDC(HDC* out) {
   if (locked) return DDERR_SURFACEBUSY;
   if (!writableFormat(chain.format)) return DDERR_CANTCREATEDC;
   const int width = static_cast<int>(chain.width), height = static_cast<int>(chain.height);
+  if (index == 0) frontWritten(chain, {0, 0, width, height}, false);
   dc = CreateCompatibleDC(0);
   if (dc != 0) dcBitmap = CreateCompatibleBitmap(dc, width, height);
   if (dcBitmap != 0) dcFormer = SelectObject(dc, dcBitmap);

@@ -25,7 +25,8 @@ struct GdiObjectCounts {
 };
 GdiObjectCounts gdiObjectCounts();
 
-// StretchDIBits calls made so far, whatever their outcome (each paint of a memory picture).
+// StretchDIBits and kvgdi::paintInPlace calls made so far, whatever their outcome (each paint of a
+// memory picture).
 size_t stretchDIBitsCalls();
 
 }  // namespace kvtest

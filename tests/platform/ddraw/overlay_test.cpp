@@ -109,9 +109,41 @@ TEST_F(Overlays, AYuy2OverlayIsConvertedAndAnUnkeyedOneCoversItsRectangle) {
   EXPECT_EQ(0u, pixels[8 + 6]);
 }
 
+// The pixel a window pixel at screen (x, y) shows of an overlay on `source` shown at `dest`, as
+// one pixel is read on its own, or `under` where the overlay does not cover it.
+uint32_t centrePixel(const DDPIXELFORMAT& format, const std::vector<uint8_t>& bytes, size_t rowBytes,
+                     const RECT& source, const RECT& dest, int64_t x, int64_t y, uint32_t under) {
+  const int64_t dx = x - dest.left, dy = y - dest.top;
+  const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+  const int64_t sw = source.right - source.left, sh = source.bottom - source.top;
+  if (dx < 0 || dx >= dw || dy < 0 || dy >= dh) return under;
+  const int64_t sx = source.left + (2 * dx + 1) * sw / (2 * dw), sy = source.top + (2 * dy + 1) * sh / (2 * dh);
+  return kvddraw::readPixel(format, bytes.data() + sy * rowBytes, sx);
+}
+
+// A 10 x 3 overlay surface, RGB or YUY2, filled with distinct bytes (returned, `rowBytes` a row).
+class OverlayPictures : public Overlays {
+ protected:
+  std::vector<uint8_t> makePicture(bool yuy2, IDirectDrawSurface2** picture, DDPIXELFORMAT* format, size_t* rowBytes,
+                                   int seed = 0) {
+    const DWORD caps = DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY;
+    EXPECT_EQ(DD_OK, create(yuy2 ? yuy2OffScreen(10, 3, caps) : offScreen(10, 3, caps), picture));
+    *rowBytes = yuy2 ? 20 : 40;
+    std::vector<uint8_t> bytes(*rowBytes * 3);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(16 + (i + seed) * 37 % 224);
+    fillRows(*picture, bytes, *rowBytes);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(DD_OK, (*picture)->GetSurfaceDesc(&desc));
+    *format = desc.ddpfPixelFormat;
+    return bytes;
+  }
+};
+
 // Stretched, offset and clipped overlays show, pixel for pixel, the overlay pixel under each
-// destination pixel's centre as one pixel is read on its own, wherever the key lets them.
-TEST_F(Overlays, ComposedPixelsTakeTheOverlayPixelUnderEachCentre) {
+// destination pixel's centre as one pixel is read on its own, wherever the key lets them; one
+// covering whole rows of the window hides the primary there and no further.
+TEST_F(OverlayPictures, ComposedPixelsTakeTheOverlayPixelUnderEachCentre) {
   const struct {
     const char* name;
     bool yuy2;
@@ -119,8 +151,28 @@ TEST_F(Overlays, ComposedPixelsTakeTheOverlayPixelUnderEachCentre) {
     DWORD flags;
   } cases[] = {
       {"rgb 1:1 keyed", false, {0, 0, 7, 3}, {100, 50, 107, 53}, DDOVER_SHOW | DDOVER_KEYDEST},
+      {"rgb 1:1 over the window's first three rows", false, {1, 0, 10, 3}, {99, 50, 108, 53}, DDOVER_SHOW},
+      {"rgb 1:1 rows doubled keyed", false, {0, 0, 8, 2}, {100, 50, 108, 54}, DDOVER_SHOW | DDOVER_KEYDEST},
+      {"rgb 1:1 keyed within the key fill", false, {0, 0, 4, 3}, {100, 50, 104, 53}, DDOVER_SHOW | DDOVER_KEYDEST},
+      {"yuy2 1:1 rows doubled keyed within the key fill",
+       true,
+       {1, 0, 5, 2},
+       {100, 50, 104, 54},
+       DDOVER_SHOW | DDOVER_KEYDEST},
       {"rgb enlarged over the window's edges", false, {1, 0, 6, 3}, {97, 48, 110, 56}, DDOVER_SHOW},
       {"rgb shrunk keyed", false, {0, 0, 7, 3}, {101, 51, 104, 53}, DDOVER_SHOW | DDOVER_KEYDEST},
+      {"rgb halved", false, {0, 0, 10, 3}, {100, 50, 105, 53}, DDOVER_SHOW},
+      {"yuy2 halved, rows doubled, keyed within the key fill",
+       true,
+       {0, 0, 8, 2},
+       {100, 50, 104, 54},
+       DDOVER_SHOW | DDOVER_KEYDEST},
+      {"yuy2 1:1 from an odd column, rows doubled over the window",
+       true,
+       {1, 0, 9, 2},
+       {100, 50, 108, 54},
+       DDOVER_SHOW},
+      {"yuy2 1:1 clipped on both sides", true, {0, 1, 10, 3}, {99, 51, 109, 53}, DDOVER_SHOW},
       {"yuy2 from an odd column enlarged keyed", true, {1, 0, 6, 3}, {99, 49, 108, 55}, DDOVER_SHOW | DDOVER_KEYDEST},
       {"yuy2 shrunk", true, {0, 0, 7, 3}, {100, 50, 103, 52}, DDOVER_SHOW},
       {"yuy2 enlarged, mostly right of the window", true, {0, 0, 7, 3}, {103, 50, 117, 53}, DDOVER_SHOW},
@@ -129,33 +181,83 @@ TEST_F(Overlays, ComposedPixelsTakeTheOverlayPixelUnderEachCentre) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     IDirectDrawSurface2* picture = nullptr;
-    const DWORD caps = DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY;
-    ASSERT_EQ(DD_OK, create(c.yuy2 ? yuy2OffScreen(7, 3, caps) : offScreen(7, 3, caps), &picture));
-    const size_t rowBytes = c.yuy2 ? 16 : 28;
-    std::vector<uint8_t> bytes(rowBytes * 3);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(16 + i * 37 % 224);
-    fillRows(picture, bytes, rowBytes);
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    ASSERT_EQ(DD_OK, picture->GetSurfaceDesc(&desc));
+    DDPIXELFORMAT format{};
+    size_t rowBytes = 0;
+    const std::vector<uint8_t> bytes = makePicture(c.yuy2, &picture, &format, &rowBytes);
     RECT source = c.source, dest = c.dest;
     ASSERT_EQ(DD_OK, picture->UpdateOverlay(&source, primary, &dest, c.flags, nullptr));
     const std::vector<uint32_t> pixels = shown();
-    const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-    const int64_t sw = source.right - source.left, sh = source.bottom - source.top;
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 8; ++x) {
-        const int64_t dx = 100 + x - dest.left, dy = 50 + y - dest.top;
         const uint32_t under = x < 4 ? kKey : 0;
-        uint32_t expected = under;
-        if (dx >= 0 && dx < dw && dy >= 0 && dy < dh && (!(c.flags & DDOVER_KEYDEST) || under == kKey)) {
-          const int64_t sx = source.left + (2 * dx + 1) * sw / (2 * dw), sy = source.top + (2 * dy + 1) * sh / (2 * dh);
-          expected = kvddraw::readPixel(desc.ddpfPixelFormat, bytes.data() + sy * rowBytes, sx);
-        }
+        const uint32_t expected = !(c.flags & DDOVER_KEYDEST) || under == kKey
+                                      ? centrePixel(format, bytes, rowBytes, source, dest, 100 + x, 50 + y, under)
+                                      : under;
         EXPECT_EQ(expected, pixels[static_cast<size_t>(y) * 8 + x]) << x << "," << y;
       }
     picture->Release();
   }
+}
+
+// A keyed overlay over the primary's key fill gives way wherever the fill is written over, and
+// shows again over a new fill.
+TEST_F(OverlayPictures, AKeyedOverlayOverItsFillGivesWayToWhatIsWrittenOverIt) {
+  IDirectDrawSurface2* picture = nullptr;
+  DDPIXELFORMAT format{};
+  size_t rowBytes = 0;
+  const std::vector<uint8_t> bytes = makePicture(false, &picture, &format, &rowBytes);
+  RECT source{0, 0, 4, 2}, dest{100, 50, 104, 54};
+  ASSERT_EQ(DD_OK, picture->UpdateOverlay(&source, primary, &dest, DDOVER_SHOW | DDOVER_KEYDEST, nullptr));
+  const auto overlayAt = [&](int x, int y) {
+    return centrePixel(format, bytes, rowBytes, source, dest, 100 + x, 50 + y, 0);
+  };
+  poke(primary, 101, 51, 0x123456);
+  std::vector<uint32_t> pixels = shown();
+  EXPECT_EQ(0x123456u, pixels[8 + 1]);
+  EXPECT_EQ(overlayAt(2, 1), pixels[8 + 2]);
+  IDirectDrawSurface2* patch = nullptr;
+  ASSERT_EQ(DD_OK, create(offScreen(1, 1), &patch));
+  poke(patch, 0, 0, 0x654321);
+  RECT onto{102, 52, 103, 53};
+  ASSERT_EQ(DD_OK, primary->Blt(&onto, patch, nullptr, DDBLT_WAIT, nullptr));
+  pixels = shown();
+  EXPECT_EQ(0x654321u, pixels[16 + 2]);
+  EXPECT_EQ(overlayAt(3, 2), pixels[16 + 3]);
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = kKey;
+  for (const RECT& refill : {RECT{100, 50, 104, 54}, RECT{100, 50, 104, 51}}) {  // the fill known in part
+    RECT area = refill;
+    ASSERT_EQ(DD_OK, primary->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+    pixels = shown();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(overlayAt(x, y), pixels[static_cast<size_t>(y) * 8 + x]) << x << "," << y;
+  }
+  patch->Release();
+  picture->Release();
+}
+
+// Overlays shown together are composed in the order they were made, the later over the earlier,
+// also where the earlier repeats a source row.
+TEST_F(OverlayPictures, OverlaysShownTogetherStackInTheOrderTheyWereMade) {
+  IDirectDrawSurface2* pictures[2] = {};
+  DDPIXELFORMAT formats[2] = {};
+  size_t rowBytes[2] = {};
+  const std::vector<uint8_t> bytes[2] = {makePicture(true, &pictures[0], &formats[0], &rowBytes[0]),
+                                         makePicture(false, &pictures[1], &formats[1], &rowBytes[1], 5)};
+  RECT sources[2] = {{1, 0, 9, 2}, {0, 0, 2, 2}};
+  RECT dests[2] = {{100, 50, 108, 54}, {102, 51, 104, 53}};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(DD_OK, pictures[i]->UpdateOverlay(&sources[i], primary, &dests[i], DDOVER_SHOW, nullptr));
+  const std::vector<uint32_t> pixels = shown();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint32_t expected = x < 4 ? kKey : 0;
+      for (int i = 0; i < 2; ++i)
+        expected = centrePixel(formats[i], bytes[i], rowBytes[i], sources[i], dests[i], 100 + x, 50 + y, expected);
+      EXPECT_EQ(expected, pixels[static_cast<size_t>(y) * 8 + x]) << x << "," << y;
+    }
+  for (IDirectDrawSurface2* picture : pictures) picture->Release();
 }
 
 using SixteenBitOverlays = DDrawTest;
