@@ -1,13 +1,12 @@
 // Present.cpp - composing the display's pixels under a window, with the shown overlays over them,
 // straight into the window's client pixels.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/ddraw/DrawState.h"
 #include "platform/ddraw/Pixels.h"
+#include "platform/gdi/HalveRow_twins.h"
 #include "platform/gdi/PaintInPlace.h"
 #include "platform/gdi/dc.h"
 #include "platform/user/window.h"
@@ -50,19 +49,6 @@ const uint32_t* overlayRow(const DDPIXELFORMAT& format, const uint8_t* row, int6
     for (const int64_t column : columns) converted[static_cast<size_t>(column)] = readPixel(format, row, left + column);
   }
   return converted.data();
-}
-
-// Writes in[first + 2 * j] without its top byte to out[j] for j < count: a row halved.
-void pickEveryOther(uint32_t* out, const uint32_t* in, size_t count) {
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  size_t j = 0;
-  for (; j + 4 <= count; j += 4) {
-    const __m128 low = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j)));
-    const __m128 high = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j + 4)));
-    const __m128i picked = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_and_si128(picked, colour));
-  }
-  for (; j < count; ++j) out[j] = in[2 * j] & 0x00FFFFFFu;
 }
 
 bool shownOn(const Chain* overlay, const Chain& primary) {
@@ -143,7 +129,7 @@ class LayerRows {
       } else {
         const uint32_t* picked = rowOf(sy, sourceRow);
         if (halved)
-          pickEveryOther(out, picked + columns.front(), count);
+          kvgdi::halveRow_sse2(picked + columns.front(), count, 0x00FFFFFFu, out);
         else
           for (size_t j = 0; j < count; ++j) out[j] = picked[columns[j]] & 0x00FFFFFFu;
       }
