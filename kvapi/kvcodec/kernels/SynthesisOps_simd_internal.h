@@ -372,18 +372,12 @@ void SimdStoreBytes(uint8_t* dst, const uint8_t* src, size_t n, bool nonTemporal
   std::memcpy(dst + i, src + i, n - i);
 }
 
-void SimdPrefetchOnce(const void* p, size_t bytes) {
-  const char* c = static_cast<const char*>(p);
-  for (size_t o = 0; o < bytes; o += 64) _mm_prefetch(c + o, _MM_HINT_NTA);
-}
-
 void SimdStoreFence() { _mm_sfence(); }
 
 template <class V>
 constexpr SynthesisOps MakeSimdOps() {
-  return SynthesisOps{
-      SimdVerticalPass<V>,       SimdVerticalPair<V>, SimdHorizontalPass<V>, SimdToSigned8,    SimdToLuma8,
-      SimdHorizontalToColour<V>, SimdToYuy2,          SimdStoreBytes,        SimdPrefetchOnce, SimdStoreFence};
+  return SynthesisOps{SimdVerticalPass<V>,       SimdVerticalPair<V>, SimdHorizontalPass<V>, SimdToSigned8, SimdToLuma8,
+                      SimdHorizontalToColour<V>, SimdToYuy2,          SimdStoreBytes,        SimdStoreFence};
 }
 
 }  // namespace
