@@ -45,8 +45,6 @@ struct SynthesisOps {
   void (*toYuy2)(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n);
   // Copies n bytes; with `nonTemporal` the whole aligned blocks bypass the cache.
   void (*storeBytes)(uint8_t* dst, const uint8_t* src, size_t n, bool nonTemporal);
-  // Hints that `bytes` bytes from `p` are read once soon (no-op in the reference).
-  void (*prefetchOnce)(const void* p, size_t bytes);
   // Completes the non-temporal stores made so far (no-op in the reference).
   void (*storeFence)();
 };

@@ -70,13 +70,11 @@ void ToYuy2(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, 
 
 void StoreBytes(uint8_t* dst, const uint8_t* src, size_t n, bool) { std::memcpy(dst, src, n); }
 
-void PrefetchOnce(const void*, size_t) {}
-
 void StoreFence() {}
 
 }  // namespace
 
-const SynthesisOps kSynthesisOpsScalar = {VerticalPass,       VerticalPair, HorizontalPass, ToSigned8,    ToLuma8,
-                                          HorizontalToColour, ToYuy2,       StoreBytes,     PrefetchOnce, StoreFence};
+const SynthesisOps kSynthesisOpsScalar = {VerticalPass,       VerticalPair, HorizontalPass, ToSigned8, ToLuma8,
+                                          HorizontalToColour, ToYuy2,       StoreBytes,     StoreFence};
 
 }  // namespace kvkernels

@@ -20,6 +20,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "kvapi/kvcodec/kernels/SynthesisFilters.h"
 #include "kvapi/kvcodec/kernels/SynthesisOps.h"
@@ -182,6 +183,16 @@ class SimdFilters {
     return V::Add(o, Tap(V::Add(h(-2), h(2)), high4));
   }
 
+  // Even and Odd of an all-zero high row: its taps are products of 0.
+  template <class Low>
+  R EvenLow(Low l) const {
+    return V::Add(Tap(l(0), low0), Tap(V::Add(l(-1), l(1)), low2));
+  }
+  template <class Low>
+  R OddLow(Low l) const {
+    return V::Add(Tap(V::Add(l(0), l(1)), low1), Tap(V::Add(l(-1), l(2)), low3));
+  }
+
  private:
   static R Tap(R s, R c) { return V::MulHi(V::template Shl<2>(s), c); }
 
@@ -299,7 +310,7 @@ class SimdColourTerms {
 
 // 2 * kLanes pixels per iteration. E(k) and O(k) share chroma sample k, so each chroma term serves
 // one vector of E and one of O as it is, and E and O meet only as finished pixels.
-template <class V, LumaGain kGain, PixelOrder kOrder>
+template <class V, LumaGain kGain, PixelOrder kOrder, bool kZeroHigh = false>
 void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb, const int8_t* cr,
                              int steps, bool nonTemporal) {
   using R = typename V::Reg;
@@ -311,7 +322,14 @@ void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, c
   for (; k + V::kLanes <= n; k += V::kLanes) {
     auto low = [&](int i) { return V::Load(l + k + i); };
     auto high = [&](int i) { return V::Load(h + k + i); };
-    const R yE = terms.Luma(f.Even(low, high)), yO = terms.Luma(f.Odd(low, high));
+    R yE, yO;
+    if constexpr (kZeroHigh) {
+      yE = terms.Luma(f.EvenLow(low));
+      yO = terms.Luma(f.OddLow(low));
+    } else {
+      yE = terms.Luma(f.Even(low, high));
+      yO = terms.Luma(f.Odd(low, high));
+    }
     R rc, gc, bc;
     terms.Chroma(V::LoadBytes(cb + k), V::LoadBytes(cr + k), rc, gc, bc);
     auto channel = [&](R term) {  // per 8-lane group: the E bytes, then the O bytes
@@ -329,20 +347,43 @@ void SimdHorizontalToColourT(uint8_t* out, const int16_t* l, const int16_t* h, c
   out = sink.End();
   if constexpr (requires { typename V::Narrower; })
     if (k < n)
-      SimdHorizontalToColourT<typename V::Narrower, kGain, kOrder>(out, l + k, h + k, cb + k, cr + k, (n - k) / 4,
-                                                                   nonTemporal);
+      SimdHorizontalToColourT<typename V::Narrower, kGain, kOrder, kZeroHigh>(out, l + k, h + k, cb + k, cr + k,
+                                                                              (n - k) / 4, nonTemporal);
 }
 
+// True when the n samples (a multiple of 4) from p on are all zero; stops at the first vector
+// that is not.
+inline bool AllZero(const int16_t* p, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero)) != 0xFFFF)
+      return false;
+  return i == n ||
+         _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)), zero)) == 0xFFFF;
+}
+
+// A high row of zeros (the luma of flat pictures often has no high band) takes the filters without
+// its taps, which add nothing then.
 template <class V>
 void SimdHorizontalToColour(uint8_t* out, const int16_t* l, const int16_t* h, const int8_t* cb, const int8_t* cr,
                             int steps, PixelOrder order, LumaGain gain, bool nonTemporal) {
-  const bool rgb = order == PixelOrder::kRgb0;
-  if (gain == LumaGain::kBuildA)
-    (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kRgb0>
-         : SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kBgr0>)(out, l, h, cb, cr, steps, nonTemporal);
+  auto run = [&](auto zeroHigh) {
+    constexpr bool kZeroHigh = decltype(zeroHigh)::value;
+    const bool rgb = order == PixelOrder::kRgb0;
+    if (gain == LumaGain::kBuildA)
+      (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kRgb0, kZeroHigh>
+           : SimdHorizontalToColourT<V, LumaGain::kBuildA, PixelOrder::kBgr0, kZeroHigh>)(out, l, h, cb, cr, steps,
+                                                                                          nonTemporal);
+    else
+      (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kRgb0, kZeroHigh>
+           : SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kBgr0, kZeroHigh>)(out, l, h, cb, cr, steps,
+                                                                                          nonTemporal);
+  };
+  if (AllZero(h - 2, 4 * steps + 4))  // every sample the taps read
+    run(std::true_type{});
   else
-    (rgb ? SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kRgb0>
-         : SimdHorizontalToColourT<V, LumaGain::kBuildB, PixelOrder::kBgr0>)(out, l, h, cb, cr, steps, nonTemporal);
+    run(std::false_type{});
 }
 
 void SimdToYuy2(uint8_t* out, const int16_t* v, const int8_t* cb, const int8_t* cr, int n) {
@@ -372,18 +413,12 @@ void SimdStoreBytes(uint8_t* dst, const uint8_t* src, size_t n, bool nonTemporal
   std::memcpy(dst + i, src + i, n - i);
 }
 
-void SimdPrefetchOnce(const void* p, size_t bytes) {
-  const char* c = static_cast<const char*>(p);
-  for (size_t o = 0; o < bytes; o += 64) _mm_prefetch(c + o, _MM_HINT_NTA);
-}
-
 void SimdStoreFence() { _mm_sfence(); }
 
 template <class V>
 constexpr SynthesisOps MakeSimdOps() {
-  return SynthesisOps{
-      SimdVerticalPass<V>,       SimdVerticalPair<V>, SimdHorizontalPass<V>, SimdToSigned8,    SimdToLuma8,
-      SimdHorizontalToColour<V>, SimdToYuy2,          SimdStoreBytes,        SimdPrefetchOnce, SimdStoreFence};
+  return SynthesisOps{SimdVerticalPass<V>,       SimdVerticalPair<V>, SimdHorizontalPass<V>, SimdToSigned8, SimdToLuma8,
+                      SimdHorizontalToColour<V>, SimdToYuy2,          SimdStoreBytes,        SimdStoreFence};
 }
 
 }  // namespace

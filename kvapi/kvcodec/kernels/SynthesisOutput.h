@@ -13,9 +13,9 @@
 // (firstColumn, firstRow), and only pixels inside [firstColumn, endColumn) x [firstRow, endRow) are
 // written (YUY2 members: whole pairs whose first column lies in the window).
 //
-// Build A (mmxOutputNN) and build B (mmxOutputNtNN, non-temporal stores, prefetches and a closing
-// store fence) leave the same bytes, except that the RGB colour writers (08 to 13, 21 to 23) of
-// build B form the luma term with another multiplication, so a channel can be one higher.
+// Build A (mmxOutputNN) and build B (mmxOutputNtNN, non-temporal stores and a closing store fence)
+// leave the same bytes, except that the RGB colour writers (08 to 13, 21 to 23) of build B form the
+// luma term with another multiplication, so a channel can be one higher.
 //
 // REQUIRES (unchecked): pitches from PlanePitch, planes allocated with their margins, every filtered
 // line at least 5 samples long, 0 <= firstRow < endRow <= h, 0 <= firstColumn < endColumn <= w

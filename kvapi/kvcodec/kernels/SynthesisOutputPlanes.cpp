@@ -69,7 +69,6 @@ void TwoStageToPlane(SynthesisBuild build, const SynthesisBands& bands, int16_t*
   const int groups = (bands.w + 3) / 4;
   for (int r = 0; r < bands.h; ++r) {
     top.PrepareRow(r);
-    if (build.nonTemporal) top.PrefetchRow(r + 1);
     for (int g = 0; g < groups; g += kStepsPerChunk) {
       const int n = std::min(kStepsPerChunk, groups - g);
       if constexpr (kBytes) {

@@ -8,8 +8,8 @@
 
 namespace kvkernels {
 
-// Build A stores normally; build B stores non-temporally, prefetches, fences at the end and forms
-// the RGB writers' luma term with the unsigned multiplication.
+// Build A stores normally; build B stores non-temporally, fences at the end and forms the RGB
+// writers' luma term with the unsigned multiplication.
 struct SynthesisBuild {
   bool nonTemporal;
   LumaGain gain;

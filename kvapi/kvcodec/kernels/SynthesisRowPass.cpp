@@ -56,12 +56,6 @@ void SynthesisLevel::PrepareRow(int r) {
   const int16_t* lh = Origin(bands.lh, bands.lhPitch) + static_cast<ptrdiff_t>(k) * bands.lhPitch;
   const int16_t* hl = Origin(bands.hl, bands.hlPitch) + static_cast<ptrdiff_t>(k) * bands.hlPitch;
   const int16_t* hh = Origin(bands.hh, bands.hhPitch) + static_cast<ptrdiff_t>(k) * bands.hhPitch;
-  if (odd && nonTemporalStores) {
-    opsTable.prefetchOnce(ll + 2 * ptrdiff_t{bands.llPitch}, sizeof(int16_t) * RoundUp4(wL));
-    opsTable.prefetchOnce(lh + 2 * ptrdiff_t{bands.llPitch}, sizeof(int16_t) * RoundUp4(wL));
-    opsTable.prefetchOnce(hl + 2 * ptrdiff_t{bands.hlPitch}, sizeof(int16_t) * RoundUp4(wH));
-    opsTable.prefetchOnce(hh + 2 * ptrdiff_t{bands.hlPitch}, sizeof(int16_t) * RoundUp4(wH));
-  }
   parity = odd ? 1 : 0;
   if (!odd && r + 1 < bands.h) {
     opsTable.verticalPair(t0[0], t0[1], ll, lh, bands.llPitch, RoundUp4(wL));
@@ -110,11 +104,6 @@ void SynthesisTopLevel::PrepareRow(int r) {
 
 void SynthesisTopLevel::Groups(int16_t* v, int firstGroup, int groups) const {
   level.ops().horizontalPass(v, t2 + 4 * firstGroup, row + 4 * firstGroup, groups);
-}
-
-void SynthesisTopLevel::PrefetchRow(int r) const {
-  level.ops().prefetchOnce(Origin(x, xPitch) + static_cast<ptrdiff_t>(r) * xPitch,
-                           sizeof(int16_t) * static_cast<size_t>(w));
 }
 
 }  // namespace kvkernels

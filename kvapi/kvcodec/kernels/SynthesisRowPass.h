@@ -39,7 +39,7 @@ struct HorizontalRows {
 
 class SynthesisLevel {
  public:
-  // `nonTemporal` selects build B's store and prefetch policy (same bytes as build A).
+  // `nonTemporal` selects build B's store policy (same bytes as build A).
   SynthesisLevel(const SynthesisOps& ops, const SynthesisBands& bands, bool nonTemporal);
 
   // Writes the vertical edge extension of all four bands (top before bottom).
@@ -92,9 +92,6 @@ class SynthesisTopLevel {
 
   // T2 and X's row of the row prepared last.
   HorizontalRows Rows() const { return {t2, row}; }
-
-  // Prefetch hint for X's row r (build B).
-  void PrefetchRow(int r) const;
 
  private:
   SynthesisLevel& level;

@@ -36,11 +36,6 @@ class RowWriter {
       const int cr = r >> target.chroma->rowShift;
       cbRow = ChromaRow(target.chroma->cb, target.chroma->cbPitch, cr);
       crRow = ChromaRow(target.chroma->cr, target.chroma->crPitch, cr);
-      if (nonTemporal) {
-        const size_t bytes = static_cast<size_t>((target.endColumn + 7) / 8 * 4);
-        ops.prefetchOnce(cbRow, bytes);
-        ops.prefetchOnce(crRow, bytes);
-      }
     }
   }
 
@@ -141,7 +136,6 @@ void WriteTwoStage(SynthesisLevel& level, SynthesisTopLevel& top, const WriterTa
   level.ExtendVertically();
   for (int r = target.firstRow; r < target.endRow; ++r) {
     top.PrepareRow(r);
-    if (level.nonTemporal()) top.PrefetchRow(r + 1);
     writer.BeginRow(r);
     for (int g = 0; g < groups; g += kChunk / 8) {
       const int n = std::min(kChunk / 8, groups - g);

@@ -102,10 +102,12 @@ TEST(SynthesisTwins, WindowsMatchTheReference) {
 
 TEST(SynthesisTwins, ColourPixelsOfFullRangeRowsMatchTheReference) {
   // Rows of any 16-bit values reach the clamps and wraps of the luma and chroma terms; odd step
-  // counts, unaligned rows and destinations, both builds' stores; guard bytes after the pixels.
+  // counts, unaligned rows and destinations, both builds' stores; guard bytes after the pixels. A
+  // high row of zeros takes the twins' form without its taps; one with a single value at either
+  // end of what the taps read must not.
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> sample(-32768, 32767);
-  std::vector<int16_t> l(800), h(800);
+  std::vector<int16_t> l(800), h(800), zeros(800);
   std::vector<int8_t> cb(400), cr(400);
   for (auto& x : l) x = static_cast<int16_t>(sample(rng));
   for (auto& x : h) x = static_cast<int16_t>(sample(rng));
@@ -116,22 +118,27 @@ TEST(SynthesisTwins, ColourPixelsOfFullRangeRowsMatchTheReference) {
     if (twin.isa == KernelIsa::kScalar || !kernelIsaAllowed(twin.isa)) continue;
     for (const int steps : {1, 2, 3, 5, 6, 7, 11, 45, 90})
       for (const int shift : {0, 1, 3})
-        for (const size_t at : {size_t{0}, size_t{4}, size_t{16}, size_t{32}})
-          for (const bool nt : {false, true})
-            for (const auto gain : {LumaGain::kBuildA, LumaGain::kBuildB})
-              for (const auto order : {PixelOrder::kRgb0, PixelOrder::kBgr0}) {
-                SCOPED_TRACE(testing::Message()
-                             << twin.name << " steps " << steps << " shift " << shift << " at " << at << " nt " << nt);
-                std::memset(want, 0x5A, sizeof want);
-                std::memset(got, 0x5A, sizeof got);
-                const int16_t* lo = l.data() + 2 + shift;
-                const int16_t* hi = h.data() + 2 + 2 * shift;
-                kSynthesisOpsScalar.horizontalToColour(want + at, lo, hi, cb.data() + shift, cr.data(), steps, order,
-                                                       gain, false);
-                twin.fn->horizontalToColour(got + at, lo, hi, cb.data() + shift, cr.data(), steps, order, gain, nt);
-                twin.fn->storeFence();
-                ASSERT_EQ(0, std::memcmp(want, got, sizeof want));
-              }
+        for (const int high : {0, 1, 2, 3})  // random, zeros, zeros but the first or the last sample read
+          for (const size_t at : {size_t{0}, size_t{4}, size_t{16}, size_t{32}})
+            for (const bool nt : {false, true})
+              for (const auto gain : {LumaGain::kBuildA, LumaGain::kBuildB})
+                for (const auto order : {PixelOrder::kRgb0, PixelOrder::kBgr0}) {
+                  SCOPED_TRACE(testing::Message() << twin.name << " steps " << steps << " shift " << shift << " high "
+                                                  << high << " at " << at << " nt " << nt);
+                  std::memset(want, 0x5A, sizeof want);
+                  std::memset(got, 0x5A, sizeof got);
+                  const int16_t* lo = l.data() + 2 + shift;
+                  std::fill(zeros.begin(), zeros.end(), int16_t{0});
+                  int16_t* hz = zeros.data() + 2 + 2 * shift;
+                  if (high == 2) hz[-2] = 4000;
+                  if (high == 3) hz[4 * steps + 1] = -4000;
+                  const int16_t* hi = high == 0 ? h.data() + 2 + 2 * shift : hz;
+                  kSynthesisOpsScalar.horizontalToColour(want + at, lo, hi, cb.data() + shift, cr.data(), steps, order,
+                                                         gain, false);
+                  twin.fn->horizontalToColour(got + at, lo, hi, cb.data() + shift, cr.data(), steps, order, gain, nt);
+                  twin.fn->storeFence();
+                  ASSERT_EQ(0, std::memcmp(want, got, sizeof want));
+                }
   }
 }
 
