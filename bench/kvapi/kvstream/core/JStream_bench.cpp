@@ -15,10 +15,8 @@
 // PingPong (the round trip as the median of five thread pairs). Waiting threads spin, then yield.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "bench/kvapi/kvutils/jstreambuffer/ThreadHandOff.h"
@@ -51,46 +49,26 @@ class MemcpyStep {
   std::vector<uint8_t> source, target;
 };
 
-// A reader on its own thread: copies every frame out, or acknowledges its sequence.
-class BenchReader : public StreamClient {
+// A stream's reader: copies every frame out of its chunk.
+class StreamReader : public StreamClient {
  public:
-  BenchReader(JStream& stream, size_t payloadBytes) : copy(payloadBytes) {
-    connect(&stream, nullptr);
-    thread = std::thread([this] { run(); });
+  StreamReader(JStream& stream, size_t payloadBytes) : copy(payloadBytes) { connect(&stream, nullptr); }
+
+  // The sequence of the frame copied out, or -1 when there is nothing new.
+  int32_t take() {
+    int32_t sequence = -1;
+    lockFrame();
+    const auto* header = reinterpret_cast<const FrameHeader*>(getFrameAt(&sequence, 0, 0));
+    if (header != nullptr) std::memcpy(copy.data(), header->payload(), header->getLength());
+    releaseFrame();
+    return header != nullptr ? sequence : -1;
   }
-  ~BenchReader() override {
-    stop.store(true, std::memory_order_release);
-    thread.join();
-  }
-  int64_t framesRead() const { return frames.load(std::memory_order_acquire); }
-  int32_t acknowledged() const { return ack.load(std::memory_order_acquire); }
 
  private:
-  void run() {
-    Backoff backoff;
-    while (!stop.load(std::memory_order_acquire)) {
-      int32_t sequence;
-      lockFrame();
-      const auto* header = reinterpret_cast<const FrameHeader*>(getFrameAt(&sequence, 0, 0));
-      if (header != nullptr) {
-        std::memcpy(copy.data(), header->payload(), header->getLength());
-        frames.fetch_add(1, std::memory_order_relaxed);
-        ack.store(sequence, std::memory_order_release);
-      }
-      releaseFrame();
-      if (header == nullptr)
-        backoff.wait();
-      else
-        backoff.reset();
-    }
-  }
-
   std::vector<uint8_t> copy;
-  std::atomic<bool> stop{false};
-  std::atomic<int64_t> frames{0};
-  alignas(64) std::atomic<int32_t> ack{-1};
-  std::thread thread;
 };
+
+using BenchReader = ReaderThread<StreamReader>;
 
 std::vector<std::unique_ptr<BenchReader>> startReaders(JStream& stream, int64_t count, size_t payloadBytes) {
   std::vector<std::unique_ptr<BenchReader>> readers;
@@ -142,11 +120,7 @@ void BM_PublishSeenByAll(benchmark::State& state) {
   for (auto _ : state) {
     auto* header = reinterpret_cast<FrameHeader*>(stream.getWriteBuffer());
     header->setLength(0);
-    const int32_t sequence = stream.publishFrame() - 1;
-    for (const auto& reader : readers) {
-      Backoff backoff;
-      while (reader->acknowledged() < sequence) backoff.wait();
-    }
+    awaitAcknowledged(readers, stream.publishFrame() - 1);
   }
   const double seconds = secondsSince(start);
   readers.clear();

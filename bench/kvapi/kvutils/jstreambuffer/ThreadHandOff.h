@@ -1,5 +1,6 @@
-// ThreadHandOff.h - the pieces the hand-over benchmarks share: a backoff for waiting threads and
-// one core-to-core cache-line round trip as the unit of a hand-over's latency.
+// ThreadHandOff.h - the pieces the hand-over benchmarks share: a backoff for waiting threads, reader
+// threads that count and acknowledge what they take, and one core-to-core cache-line round trip as
+// the unit of a hand-over's latency.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Spins a while, then lets other threads run: with many readers the waiting threads outnumber the cores.
@@ -24,6 +26,54 @@ class Backoff {
   static constexpr int kSpins = 1000;
   int spins = 0;
 };
+
+// A reader on its own thread: `Reader::take()` gives the sequence of the frame it took, or < 0 when
+// nothing is new; the thread counts the frames and acknowledges each sequence taken.
+template <class Reader>
+class ReaderThread {
+ public:
+  template <class... Args>
+  explicit ReaderThread(Args&&... args) : reader(std::forward<Args>(args)...), thread([this] { run(); }) {}
+  ~ReaderThread() {
+    stop.store(true, std::memory_order_release);
+    thread.join();
+  }
+  ReaderThread(const ReaderThread&) = delete;
+  ReaderThread& operator=(const ReaderThread&) = delete;
+
+  int64_t framesRead() const { return frames.load(std::memory_order_acquire); }
+  int32_t acknowledged() const { return ack.load(std::memory_order_acquire); }
+
+ private:
+  void run() {
+    Backoff backoff;
+    while (!stop.load(std::memory_order_acquire)) {
+      const int32_t sequence = reader.take();
+      if (sequence < 0) {
+        backoff.wait();
+        continue;
+      }
+      backoff.reset();
+      frames.fetch_add(1, std::memory_order_relaxed);
+      ack.store(sequence, std::memory_order_release);
+    }
+  }
+
+  Reader reader;
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> frames{0};
+  alignas(64) std::atomic<int32_t> ack{-1};
+  std::thread thread;
+};
+
+// Waits until each of `readers` (pointers to ReaderThreads) has acknowledged `sequence`.
+template <class Readers>
+void awaitAcknowledged(const Readers& readers, int32_t sequence) {
+  for (const auto& reader : readers) {
+    Backoff backoff;
+    while (reader->acknowledged() < sequence) backoff.wait();
+  }
+}
 
 // A partner thread answers every odd value with the next even one.
 class PingPong {

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "bench/kvapi/kvutils/jstreambuffer/ThreadHandOff.h"
@@ -69,12 +68,14 @@ class ChunkBuffer {
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    // The sequence of the frame taken and copied to *frame, or -1 when there is nothing new.
-    int32_t take(uint64_t* frame) {
+    // The sequence of the frame taken and copied out, or -1 when there is nothing new.
+    int32_t take() {
       const int32_t slot = js_next(b, position, reader);
       if (slot < 0 || slot == position) return -1;
       position = slot;
-      std::memcpy(frame, b->slots[slot].block.address(), kFrameBytes);
+      uint64_t frame;
+      std::memcpy(&frame, b->slots[slot].block.address(), kFrameBytes);
+      benchmark::DoNotOptimize(frame);
       return b->slots[slot].sequence.load(std::memory_order_relaxed);
     }
 
@@ -115,16 +116,19 @@ class BroadcastRing {
   class Reader {
    public:
     Reader(BroadcastRing& ring, int) : ring(ring) {}
-    int32_t take(uint64_t* frame) {
+    int32_t take() {
       const std::vector<Slot>& slots = ring.slots;
       for (;;) {
         const Slot& s = slots[static_cast<size_t>(expected) % slots.size()];
         const int32_t seen = s.sequence.load(std::memory_order_acquire);
         if (seen < expected) return -1;  // not yet published, or being written
         if (seen == expected) {
-          *frame = s.frame.load(std::memory_order_relaxed);
+          const uint64_t frame = s.frame.load(std::memory_order_relaxed);
           std::atomic_thread_fence(std::memory_order_acquire);
-          if (s.sequence.load(std::memory_order_relaxed) == expected) return expected++;
+          if (s.sequence.load(std::memory_order_relaxed) == expected) {
+            benchmark::DoNotOptimize(frame);
+            return expected++;
+          }
         }
         // Overtaken: continue with the oldest frame the ring still holds.
         expected = std::max(expected + 1, seen - static_cast<int32_t>(slots.size()) + 1);
@@ -146,42 +150,6 @@ class BroadcastRing {
   int32_t next = 0;
 };
 
-// A reader thread: takes every frame it can, counts them and the sequences it skipped.
-template <class Impl>
-class ReaderThread {
- public:
-  ReaderThread(Impl& impl, int index) : reader(impl, index), thread([this] { run(); }) {}
-  ~ReaderThread() {
-    stop.store(true, std::memory_order_release);
-    thread.join();
-  }
-  int64_t framesRead() const { return frames.load(std::memory_order_acquire); }
-  int32_t acknowledged() const { return ack.load(std::memory_order_acquire); }
-
- private:
-  void run() {
-    Backoff backoff;
-    uint64_t frame;
-    while (!stop.load(std::memory_order_acquire)) {
-      const int32_t sequence = reader.take(&frame);
-      if (sequence < 0) {
-        backoff.wait();
-        continue;
-      }
-      benchmark::DoNotOptimize(frame);
-      backoff.reset();
-      frames.fetch_add(1, std::memory_order_relaxed);
-      ack.store(sequence, std::memory_order_release);
-    }
-  }
-
-  typename Impl::Reader reader;
-  std::atomic<bool> stop{false};
-  std::atomic<int64_t> frames{0};
-  alignas(64) std::atomic<int32_t> ack{-1};
-  std::thread thread;
-};
-
 // The chunk buffer of `readers` readers and a ring of the same slot count.
 struct Pair {
   explicit Pair(int readers) : buffer(readers), ring(buffer.slotCount()) {}
@@ -190,9 +158,9 @@ struct Pair {
 };
 
 template <class Impl>
-std::vector<std::unique_ptr<ReaderThread<Impl>>> startReaders(Impl& impl, int count) {
-  std::vector<std::unique_ptr<ReaderThread<Impl>>> readers;
-  for (int i = 0; i < count; ++i) readers.push_back(std::make_unique<ReaderThread<Impl>>(impl, i));
+std::vector<std::unique_ptr<ReaderThread<typename Impl::Reader>>> startReaders(Impl& impl, int count) {
+  std::vector<std::unique_ptr<ReaderThread<typename Impl::Reader>>> readers;
+  for (int i = 0; i < count; ++i) readers.push_back(std::make_unique<ReaderThread<typename Impl::Reader>>(impl, i));
   return readers;
 }
 
@@ -215,11 +183,7 @@ void seenByAll(benchmark::State& state, Impl& impl, int readerCount) {
   uint64_t frame = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const int32_t sequence = impl.publish(++frame);
-    for (const auto& reader : readers) {
-      Backoff backoff;
-      while (reader->acknowledged() < sequence) backoff.wait();
-    }
+    awaitAcknowledged(readers, impl.publish(++frame));
   }
   const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
   readers.clear();
