@@ -4,10 +4,9 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "platform/ddraw/Yuy2Row_twins.h"
+#include "platform/gdi/ColourBytes.h"
 
 namespace kvddraw {
 
@@ -52,19 +51,7 @@ uint32_t readPixel(const DDPIXELFORMAT& format, const uint8_t* row, int64_t x) {
 
 void readRow(const DDPIXELFORMAT& format, const uint8_t* row, int64_t first, int64_t count, uint32_t* out) {
   if (isRgb(format) && format.dwRGBBitCount == 32) {
-    static_assert(std::endian::native == std::endian::little, "pixels are stored blue byte first");
-    const uint8_t* at = row + first * 4;
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    int64_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i * 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(pixels, colour));
-    }
-    for (; i < count; ++i) {
-      uint32_t pixel;
-      std::memcpy(&pixel, at + i * 4, sizeof pixel);
-      out[i] = pixel & 0x00FFFFFFu;
-    }
+    kvgdi::copyColourBytes(row + first * 4, static_cast<size_t>(count), out);
     return;
   }
   if (isYuy2(format)) {

@@ -22,15 +22,17 @@ DWORD rawPixel(const uint8_t* at) {
   return DWORD{at[0]} | DWORD{at[1]} << 8 | DWORD{at[2]} << 16;
 }
 
+bool inKey(DWORD value, const DDCOLORKEY& key) {
+  return value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue;
+}
+
 // Writes source[columns[j]] without its top byte to out[j] where the primary pixel under it
 // (`under`, pixels of `bytes` bytes) lies within `key`.
 template <size_t bytes>
 void composeKeyedRow(uint32_t* out, const uint32_t* source, const int64_t* columns, size_t count, const uint8_t* under,
                      const DDCOLORKEY& key) {
   for (size_t j = 0; j < count; ++j) {
-    const DWORD value = rawPixel<bytes>(under + j * bytes);
-    if (value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue)
-      out[j] = source[columns[j]] & 0x00FFFFFFu;
+    if (inKey(rawPixel<bytes>(under + j * bytes), key)) out[j] = source[columns[j]] & 0x00FFFFFFu;
   }
 }
 
@@ -53,10 +55,6 @@ const uint32_t* overlayRow(const DDPIXELFORMAT& format, const uint8_t* row, int6
 
 bool shownOn(const Chain* overlay, const Chain& primary) {
   return overlay->overlayShown && overlay->overlayOnto == &primary && overlay->generation == drawState().generation;
-}
-
-bool inKey(DWORD value, const DDCOLORKEY& key) {
-  return value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue;
 }
 
 // Pixels shown over a primary's, `source` of them stretched onto `dest` (screen): an overlay's
@@ -213,8 +211,9 @@ bool composeWindow(const Chain& chain, POINT origin, const kvgdi::PixelRows& win
   return std::any_of(rows.begin(), rows.end(), [](const LayerRows& layer) { return layer.readTopBytesSet(); });
 }
 
-// The overlays shown on `primary` as layers, in the order they were made. A locked overlay's
-// pixels are being written and are left out: its Unlock or ReleaseDC presents again.
+// The overlays shown on `primary` as layers, in the order they were made, each noting the pixels
+// it shows (shownPixels). A locked overlay's pixels are being written and are left out: its
+// Unlock or ReleaseDC presents again.
 std::vector<Layer> overlayLayers(const Chain& primary) {
   std::vector<Layer> layers;
   for (Chain* overlay : drawState().overlays) {

@@ -38,12 +38,17 @@ GdiState& gdiState() {
   return *state;
 }
 
-const Surface* sourceOf(GdiState& state, HDC hdc) {
+const std::shared_ptr<Surface>* surfaceOf(GdiState& state, HDC hdc) {
   DeviceContext* context = state.contexts.find(hdc);
   if (context == nullptr) return nullptr;
-  if (context->target) return context->target.get();
+  if (context->target) return &context->target;
   Bitmap* bitmap = state.bitmaps.find(context->selected);
-  return bitmap == nullptr ? nullptr : bitmap->surface.get();
+  return bitmap == nullptr ? nullptr : &bitmap->surface;
+}
+
+const Surface* sourceOf(GdiState& state, HDC hdc) {
+  const std::shared_ptr<Surface>* surface = surfaceOf(state, hdc);
+  return surface == nullptr ? nullptr : surface->get();
 }
 
 Surface* targetOf(GdiState& state, HDC hdc, bool overwritesAll) {

@@ -100,6 +100,9 @@ struct GdiState {
 // The state, with the stock bitmap made.
 GdiState& gdiState();
 
+// The surface a context draws into, as held; null for an unknown context.
+// REQUIRES: gdiState().mutex held.
+const std::shared_ptr<Surface>* surfaceOf(GdiState& state, HDC hdc);
 // The surface a context draws into, or null for an unknown context; its pixels are ready to be
 // written (beforeWrite), all of them when `overwritesAll`.
 // REQUIRES: gdiState().mutex held.

@@ -12,12 +12,7 @@ bool paintInPlace(HDC hdc, bool overwritesAll, const std::function<void(const Pi
   Surface* target = targetOf(state, hdc, overwritesAll);
   if (target == nullptr) return false;
   paint({target->pixels.data(), target->width, target->height});
-  if (lent != nullptr) {
-    const DeviceContext& context = *state.contexts.find(hdc);
-    const std::shared_ptr<Surface>& surface =
-        context.target ? context.target : state.bitmaps.find(context.selected)->surface;
-    *lent = {lend(surface), surface->pixels.data(), surface->width, surface->height};
-  }
+  if (lent != nullptr) *lent = {lend(*surfaceOf(state, hdc)), target->pixels.data(), target->width, target->height};
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/ColourBytes.h"
 #include "platform/gdi/GdiState.h"
 #include "platform/gdi/HalveRow_twins.h"
 #include "platform/kernel/base/lasterror.h"
@@ -26,20 +27,14 @@ struct PixelSource {
 constexpr uint32_t kWholePixel = ~0u;
 constexpr uint32_t kColourBytes = 0x00FFFFFFu;
 
-// Copies `count` pixels. A masked copy is a block copy, then the mask applied to each part while
-// that part is still in the cache: the block copy writes memory faster than a loop does.
+// Copies `count` pixels.
 template <uint32_t keep>
 void copyPixels(uint32_t* out, const uint32_t* in, size_t count) {
-  if constexpr (keep == kWholePixel) {
+  static_assert(keep == kWholePixel || keep == kColourBytes);
+  if constexpr (keep == kWholePixel)
     std::memcpy(out, in, count * sizeof *out);
-    return;
-  }
-  constexpr size_t kPart = 2048;  // pixels
-  for (size_t done = 0; done < count; done += kPart) {
-    const size_t length = std::min(kPart, count - done);
-    std::memcpy(out + done, in + done, length * sizeof *out);
-    for (size_t j = done; j < done + length; ++j) out[j] &= keep;
-  }
+  else
+    kvgdi::copyColourBytes(in, count, out);
 }
 
 // A rectangle's extent along one axis, as the first pixel and a count.
